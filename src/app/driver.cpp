@@ -1,0 +1,115 @@
+#include "app/driver.h"
+
+#include <exception>
+
+#include "app/options.h"
+#include "base/error.h"
+#include "base/exit_commands.h"
+#include "base/files.h"
+#include "base/messages.h"
+#include "base/platform.h"
+#include "base/timers.h"
+#include "base/version.h"
+#include "game/settings.h"
+
+namespace tazel {
+namespace {
+
+void initialise_game_dirs() {
+  auto& dirs = loader_settings().game_dirs;
+  dirs = {"."};
+  for (const auto& candidate : game_dir_candidates()) dirs.push_back(candidate);
+}
+
+// Step 21: a --tlkout file that exists must be writable before anything is installed.
+void check_tlkout_writable(Options& options) {
+  if (!options.tlkout || file_size(*options.tlkout) <= 0) return;
+  const std::string& path = *options.tlkout;
+  try {
+    if (int error = check_writable(path); error != 0) throw SystemError(error, path);
+    log_or_print("[%s] claims to be writeable.\n", path);
+    if (!is_regular_file(path)) throw Failure(path + " is a not a regular file");
+    log_or_print("[%s] claims to be a regular file.\n", path);
+  } catch (const Error&) {
+    log_and_print(
+        "\nERROR: The file [%s] cannot be written to.\nPerhaps it is in use by another process "
+        "(close ShadowKeeper, all Infinity\nEngine games and editors, etc.). It may also be "
+        "naturally read-only: use\nWindows Explorer and right-click on the file to pull up its "
+        "properties.\nMake sure that the \"read-only\" box is NOT checked. Please fix this\n"
+        "problem and try again.\n",
+        path);
+    options.pause_at_exit = true;
+    throw;
+  }
+}
+
+// Steps 6 to 28 of a run: the game, then every job the command line asked for.
+void run_jobs(Options& options) {
+  // Steps 6 to 20 (the game, comparisons, string and archive jobs, dialogues, translations
+  // and D files) arrive with the modules that do them.
+  check_tlkout_writable(options);
+  if (!options.tp2_files.empty()) {
+    options.pause_at_exit = true;
+    // Running installer scripts arrives with the installer.
+  }
+  // Steps 23 to 28 (effects, appended strings, merges, saving the tables, the installer's
+  // success lines) arrive with the modules that do them.
+}
+
+void run_exit_commands() {
+  const auto& commands = exit_commands();
+  for (auto it = commands.rbegin(); it != commands.rend(); ++it) {
+    log_or_print("Executing: [%s]\n", *it);
+    try {
+      run_command(interpreter_command_line(*it));
+    } catch (const Error& e) {
+      log_and_print("ERROR: %s\n", e.describe());
+    }
+  }
+}
+
+void exit_sequence(const Options& options, const std::string* failure) {
+  if (failure != nullptr) log_and_print("\nERROR: %s\n", *failure);
+  if (OutputChannel* log = log_channel()) {
+    print_timings(*log, "\n\t\tTazel Timings\n");
+    log->flush();
+  }
+  if (options.pause_at_exit) {
+    print_console("\nPress ENTER to exit.\n");
+    read_console_line();
+  }
+  run_exit_commands();
+  close_log();
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& words) {
+  set_command_line(words);
+  Options options;
+  const std::string program = words.empty() ? "" : words[0];
+  std::string failure;
+  bool failed = false;
+  try {
+    std::string base = program_base_name(program);
+    log_and_print("[%s] Tazel version %s\n", program, version);
+    initialise_game_dirs();
+    if (base.find("SETUP") != std::string::npos) {
+      setup_mode(base, options);
+    } else if (words.size() <= 1) {
+      print_usage();
+      return 1;
+    }
+    parse_command_line(words, options);
+    run_jobs(options);
+  } catch (const CommandLineExit& exit) {
+    return exit.status;
+  } catch (const std::exception& e) {
+    failure = describe_exception(e);
+    failed = true;
+  }
+  exit_sequence(options, failed ? &failure : nullptr);
+  return 0;
+}
+
+}  // namespace tazel

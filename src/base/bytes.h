@@ -1,0 +1,34 @@
+// Byte-string helpers: the program's own upper-casing rule and name splitting.
+// Texts are raw bytes; nothing here depends on a locale.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tazel {
+
+// a-z and the Latin-1 letters 224-246 and 248-254 drop by 32; every other byte is kept.
+inline unsigned char upper_byte(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 224 && c <= 246) || (c >= 248 && c <= 254)) return c - 32;
+  return c;
+}
+
+std::string to_upper(std::string_view text);
+
+// Whether the two texts are equal once both are upper-cased.
+bool equal_upper(std::string_view a, std::string_view b);
+
+struct SplitName {
+  std::string base;
+  std::string ext;
+};
+
+// Splits at the last "." anywhere in the name: "SCRIPTS.V2/FOO" gives ("SCRIPTS", "V2/FOO");
+// a name without "." gives (name, "").
+SplitName split_ext(std::string_view name);
+
+// Every occurrence of `from` replaced by `to`.
+std::string replace_all(std::string_view text, char from, char to);
+
+}  // namespace tazel

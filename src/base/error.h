@@ -1,0 +1,64 @@
+// The one error type of the program: a failure with a message, a failed lookup,
+// a parse error or an operating-system error, each with its one-line description.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tazel {
+
+class Error : public std::runtime_error {
+ public:
+  enum class Kind { Failure, NotFound, ParseError, System };
+
+  Kind kind() const { return kind_; }
+  // The text the failure was raised with (for System: the operating system's text).
+  const std::string& message() const { return message_; }
+  // The one-line form shown in ERROR lines: Failure("m"), Not_found, Parsing.Parse_error,
+  // or Sys_error(ENAME, "context: text").
+  const std::string& describe() const { return description_; }
+
+ protected:
+  Error(Kind kind, std::string message, std::string description);
+
+ private:
+  Kind kind_;
+  std::string message_;
+  std::string description_;
+};
+
+// Raised with a message of this program's own.
+class Failure : public Error {
+ public:
+  explicit Failure(std::string message);
+};
+
+// A lookup found nothing.
+class NotFound : public Error {
+ public:
+  NotFound();
+};
+
+// The parser could not read its input.
+class ParseError : public Error {
+ public:
+  ParseError();
+};
+
+// An operating-system call failed with errno `code` while working on `context`.
+class SystemError : public Error {
+ public:
+  SystemError(int code, const std::string& context);
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The symbolic name of an errno value ("ENOENT"), or "E<number>" when unknown.
+std::string errno_name(int code);
+
+// The description of any exception that reaches a job's handler.
+std::string describe_exception(const std::exception& e);
+
+}  // namespace tazel

@@ -1,0 +1,17 @@
+#include "base/error.h"
+
+#include <gtest/gtest.h>
+
+namespace tazel {
+namespace {
+
+TEST(Error, Descriptions) {
+  EXPECT_EQ("Failure(\"error loading x\")", Failure("error loading x").describe());
+  EXPECT_EQ("Not_found", NotFound().describe());
+  EXPECT_EQ("Parsing.Parse_error", ParseError().describe());
+  EXPECT_EQ("Sys_error(EACCES, \"f.tlk: Permission denied\")", SystemError(EACCES, "f.tlk").describe());
+  EXPECT_EQ("Failure(\"other\")", describe_exception(std::runtime_error("other")));
+}
+
+}  // namespace
+}  // namespace tazel

@@ -1,0 +1,100 @@
+#include "base/files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "base/error.h"
+#include "base/messages.h"
+#include "base/paths.h"
+#include "base/platform.h"
+#include "base/timers.h"
+
+namespace tazel {
+namespace {
+
+std::int64_t size_on_disk(const std::string& resolved, const std::string& name) {
+  struct stat info;
+  if (::stat(resolved.c_str(), &info) != 0) throw SystemError(errno, name);
+  return info.st_size;
+}
+
+std::string read_exactly(const std::string& resolved, const std::string& name,
+                         std::int64_t size) {
+  std::FILE* file = std::fopen(resolved.c_str(), "rb");
+  if (file == nullptr) throw SystemError(errno, name);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    std::size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, file);
+    if (n == 0) {
+      std::fclose(file);
+      throw Failure(fmt::sprintf("read %d of %d bytes from [%s]", got, size, name));
+    }
+    got += n;
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+std::string load_file_steps(const std::string& name) {
+  std::string resolved = resolve_path(name);
+  std::int64_t size = size_on_disk(resolved, name);
+  if (size == 0) log_and_print("WARNING: [%s] is a 0 byte file\n", name);
+  if (size > k_max_file_size) {
+    log_and_print("ERROR: [%s] has size %d: TOO BIG FOR TAZEL (max %d)\n", name, size,
+                  k_max_file_size);
+    throw Failure("error loading " + name);
+  }
+  std::string bytes = read_exactly(resolved, name, size);
+  log_or_print("[%s] loaded, %d bytes\n", name, bytes.size());
+  return bytes;
+}
+
+}  // namespace
+
+std::string load_file(const std::string& name) {
+  return timed("loading files", [&] {
+    try {
+      return load_file_steps(name);
+    } catch (...) {
+      log_and_print("ERROR: error loading [%s]\n", name);
+      throw;
+    }
+  });
+}
+
+std::int64_t file_size(const std::string& name) {
+  struct stat info;
+  if (::stat(resolve_path(name).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
+  return info.st_size;
+}
+
+bool is_directory(const std::string& name) {
+  struct stat info;
+  return ::stat(resolve_path(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> list_files(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(resolve_path(directory).c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return {names.rbegin(), names.rend()};
+}
+
+void backup_if_needed(const std::string&) {}
+
+std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary) {
+  backup_if_needed(name);
+  if (file_size(name) > 0) {
+    if (int error = allow_owner_write(name); error != 0)
+      log_or_print("WARNING: chmod %s : %s\n", name, SystemError(error, name).describe());
+  }
+  return OutputChannel::open_file(name, binary ? WriteMode::Binary : WriteMode::Text);
+}
+
+}  // namespace tazel

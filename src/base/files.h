@@ -1,0 +1,40 @@
+// Whole-file loading with its size limit and messages, the existence, size and directory
+// tests, directory listing, and opening a file for writing after backing it up.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/output.h"
+
+namespace tazel {
+
+// Files larger than this are refused by load_file.
+inline constexpr std::int64_t k_max_file_size = 16777211;
+
+// The whole file as bytes, timed under "loading files". Prints the loaded line (log or
+// console); a failure prints "ERROR: error loading [name]" and passes on.
+std::string load_file(const std::string& name);
+
+// The size of a file in bytes, or 0 when it is missing, a directory or cannot be examined.
+// A file counts as present only when this is above 0.
+std::int64_t file_size(const std::string& name);
+
+// Whether `name` exists and is a directory.
+bool is_directory(const std::string& name);
+
+// The entries of a directory, "." and ".." included, in the reverse of the order the file
+// system reports them; empty when the directory cannot be opened.
+std::vector<std::string> list_files(const std::string& directory);
+
+// Backs the file up when the installer asks for it (a no-op until backups exist), clears
+// its write protection, and opens it created or truncated. Opening failures pass on.
+std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary);
+
+// Saves the current contents of `name` before it is overwritten, when a backup
+// directory is set. Does nothing yet: backups arrive with uninstall support.
+void backup_if_needed(const std::string& name);
+
+}  // namespace tazel

@@ -1,0 +1,81 @@
+#include "base/output.h"
+
+#include <cerrno>
+
+#include "base/error.h"
+#include "base/paths.h"
+
+namespace tazel {
+
+OutputChannel::OutputChannel(std::FILE* file, std::string path, WriteMode mode, bool owned)
+    : file_(file), path_(std::move(path)), mode_(mode), owned_(owned) {}
+
+OutputChannel::~OutputChannel() {
+  if (owned_ && file_ != nullptr) std::fclose(file_);
+}
+
+std::unique_ptr<OutputChannel> OutputChannel::open_file(const std::string& path, WriteMode mode,
+                                                        OpenMode how) {
+  std::string resolved = resolve_path(path);
+  std::FILE* file = std::fopen(resolved.c_str(), how == OpenMode::Append ? "ab" : "wb");
+  if (file == nullptr) throw SystemError(errno, path);
+  note_path_created(resolved);
+  return std::unique_ptr<OutputChannel>(new OutputChannel(file, path, mode, true));
+}
+
+OutputChannel& OutputChannel::standard_output() {
+  static OutputChannel channel(stdout, "<stdout>", WriteMode::Binary, false);
+  return channel;
+}
+
+OutputChannel& OutputChannel::standard_error() {
+  static OutputChannel channel(stderr, "<stderr>", WriteMode::Binary, false);
+  return channel;
+}
+
+void OutputChannel::check(bool ok) {
+  if (!ok && owned_) throw SystemError(errno, path_);
+}
+
+void OutputChannel::write(std::string_view bytes) {
+  if (file_ == nullptr) throw SystemError(EBADF, path_);
+  if (mode_ == WriteMode::Binary) {
+    check(std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size());
+    return;
+  }
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t newline = bytes.find('\n', start);
+    std::size_t end = newline == std::string_view::npos ? bytes.size() : newline;
+    check(std::fwrite(bytes.data() + start, 1, end - start, file_) == end - start);
+    if (newline == std::string_view::npos) break;
+    check(std::fwrite("\r\n", 1, 2, file_) == 2);
+    start = newline + 1;
+  }
+}
+
+void OutputChannel::flush() {
+  if (file_ != nullptr) check(std::fflush(file_) == 0);
+}
+
+void OutputChannel::close() {
+  if (!owned_) {
+    flush();
+    return;
+  }
+  if (file_ == nullptr) return;
+  std::FILE* file = file_;
+  file_ = nullptr;
+  check(std::fclose(file) == 0);
+}
+
+std::optional<std::string> read_console_line() {
+  std::string line;
+  int c;
+  while ((c = std::getchar()) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  if (c == EOF && line.empty()) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace tazel

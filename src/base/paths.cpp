@@ -1,0 +1,126 @@
+#include "base/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/bytes.h"
+
+namespace tazel {
+namespace {
+
+// Upper-cased name to its spelling on disk. When two entries differ only in case, the
+// one that sorts first is kept so the choice does not depend on the listing order.
+using Listing = std::unordered_map<std::string, std::string>;
+
+struct ListingCache {
+  std::unordered_map<std::string, Listing> by_directory;
+};
+
+ListingCache& cache() {
+  static ListingCache instance;
+  return instance;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+void add_entry(Listing& listing, const std::string& name) {
+  auto [it, inserted] = listing.emplace(to_upper(name), name);
+  if (!inserted && name < it->second) it->second = name;
+}
+
+const Listing& listing_of(const std::string& directory) {
+  auto& by_directory = cache().by_directory;
+  auto found = by_directory.find(directory);
+  if (found != by_directory.end()) return found->second;
+  Listing listing;
+  if (DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) add_entry(listing, entry->d_name);
+    ::closedir(dir);
+  }
+  return by_directory.emplace(directory, std::move(listing)).first->second;
+}
+
+std::vector<std::string> split_components(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+std::string join(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+std::pair<std::string, std::string> split_parent(const std::string& resolved) {
+  auto slash = resolved.rfind('/');
+  if (slash == std::string::npos) return {"", resolved};
+  return {slash == 0 ? "/" : resolved.substr(0, slash), resolved.substr(slash + 1)};
+}
+
+}  // namespace
+
+std::string resolve_path(std::string_view path) {
+  std::string normal = replace_all(path, '\\', '/');
+  if (normal.empty() || exists(normal)) return normal;
+  std::vector<std::string> parts = split_components(normal);
+  std::string resolved = parts[0].empty() ? "/" : parts[0];
+  bool missing = !parts[0].empty() && !exists(resolved);
+  if (missing) {
+    const Listing& here = listing_of("");
+    auto match = here.find(to_upper(parts[0]));
+    if (match != here.end()) {
+      resolved = match->second;
+      missing = false;
+    }
+  }
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part.empty() || missing || part == "." || part == "..") {
+      resolved = part.empty() ? resolved + (i + 1 == parts.size() ? "/" : "") : join(resolved, part);
+      continue;
+    }
+    std::string exact = join(resolved, part);
+    if (exists(exact)) {
+      resolved = exact;
+      continue;
+    }
+    const Listing& listing = listing_of(resolved);
+    auto match = listing.find(to_upper(part));
+    if (match == listing.end()) {
+      resolved = exact;
+      missing = true;
+    } else {
+      resolved = join(resolved, match->second);
+    }
+  }
+  return resolved;
+}
+
+void note_path_created(const std::string& resolved) {
+  auto [directory, name] = split_parent(resolved);
+  auto found = cache().by_directory.find(directory);
+  if (found != cache().by_directory.end()) add_entry(found->second, name);
+}
+
+void note_path_removed(const std::string& resolved) {
+  cache().by_directory.erase(split_parent(resolved).first);
+  cache().by_directory.erase(resolved);
+}
+
+void forget_directory_listings() { cache().by_directory.clear(); }
+
+}  // namespace tazel

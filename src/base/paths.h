@@ -1,0 +1,26 @@
+// Finds game and mod files the way Windows would: a backslash separates directories, and
+// a path that does not exist as written is matched whatever the letter case of each of
+// its components on disk, the exact spelling winning. Directory listings are cached.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tazel {
+
+// The on-disk spelling of `path`, with "\" turned into "/". Components that exist under
+// another letter case take the spelling found on disk; the first component that does not
+// exist at all, and everything after it, is kept as written (so a new file is created in
+// the directory that already exists, under the name the caller gave).
+std::string resolve_path(std::string_view path);
+
+// Tells the cache that `path` (as resolved) was just created or removed, so later
+// lookups in its directory see it.
+void note_path_created(const std::string& resolved);
+void note_path_removed(const std::string& resolved);
+
+// Forgets every cached listing (after something outside the program may have changed
+// the file system, such as a command it ran).
+void forget_directory_listings();
+
+}  // namespace tazel

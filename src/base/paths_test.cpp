@@ -1,0 +1,56 @@
+#include "base/paths.h"
+
+#include <gtest/gtest.h>
+
+#include "base/files.h"
+#include "support/runner.h"
+
+namespace tazel {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(Paths, FindsComponentsWhateverTheirCase) {
+  TempDir dir;
+  write_file(dir.file("override/riddler.dlg"), "abc");
+  std::string root = dir.path().string();
+  EXPECT_EQ(root + "/override/riddler.dlg", resolve_path(root + "/OVERRIDE/RIDDLER.DLG"));
+  EXPECT_EQ(root + "/override/riddler.dlg", resolve_path(root + "\\Override\\Riddler.dlg"));
+  EXPECT_EQ(3, file_size(root + "/Override/RIDDLER.DLG"));
+  // Missing components are kept as written.
+  EXPECT_EQ(root + "/override/NEW/X.ITM", resolve_path(root + "/OVERRIDE/NEW/X.ITM"));
+}
+
+TEST(Paths, ExactSpellingWins) {
+  TempDir dir;
+  write_file(dir.file("chitin.key"), "lower");
+  write_file(dir.file("CHITIN.KEY"), "upper");
+  EXPECT_EQ("upper", load_file(dir.file("CHITIN.KEY")));
+  EXPECT_EQ("lower", load_file(dir.file("chitin.key")));
+  EXPECT_EQ(dir.file("CHITIN.KEY"), resolve_path(dir.file("Chitin.Key")));
+}
+
+TEST(Paths, WritingReplacesTheFileUnderAnotherSpelling) {
+  TempDir dir;
+  write_file(dir.file("dialog.tlk"), "old");
+  auto out = open_for_writing(dir.file("DIALOG.TLK"), true);
+  out->write("new");
+  out->close();
+  EXPECT_EQ("new", read_file(dir.file("dialog.tlk")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("DIALOG.TLK")));
+}
+
+TEST(Paths, NewFilesAreSeenThroughTheCache) {
+  TempDir dir;
+  std::string root = dir.path().string();
+  write_file(dir.file("a"), "1");
+  EXPECT_EQ(root + "/B.TXT", resolve_path(root + "/B.TXT"));  // caches the listing
+  auto out = open_for_writing(root + "/b.txt", false);
+  out->close();
+  EXPECT_EQ(root + "/b.txt", resolve_path(root + "/B.TXT"));
+}
+
+}  // namespace
+}  // namespace tazel

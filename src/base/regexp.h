@@ -1,0 +1,56 @@
+// Regular expressions in GNU Emacs syntax over byte buffers, optionally case-insensitive
+// (A-Z and the Latin-1 capitals fold to lower case), and replacement templates.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tazel {
+
+// The groups of one match as byte offsets into the searched text; group 0 is the whole
+// match, an unmatched group has start -1.
+struct Match {
+  struct Span {
+    long start = -1;
+    long end = -1;
+  };
+  std::vector<Span> groups;
+
+  // The text of group `n`; empty when the group did not take part in the match.
+  std::string_view group(std::string_view text, std::size_t n) const;
+  long start() const { return groups[0].start; }
+  long end() const { return groups[0].end; }
+};
+
+class Regexp {
+ public:
+  // Compiles `pattern`; an invalid pattern fails with a Failure naming it and the reason.
+  Regexp(std::string_view pattern, bool case_insensitive);
+  ~Regexp();
+  Regexp(Regexp&&) noexcept;
+  Regexp& operator=(Regexp&&) noexcept;
+
+  // The first match starting at or after `start`.
+  std::optional<Match> search(std::string_view text, std::size_t start = 0) const;
+  // A match that starts exactly at `position` (it need not reach the end of the text).
+  std::optional<Match> match_at(std::string_view text, std::size_t position) const;
+  bool found_in(std::string_view text) const { return search(text).has_value(); }
+
+ private:
+  struct Compiled;
+  std::unique_ptr<Compiled> compiled_;
+};
+
+// Expands a replacement template for `match` in `text`: a backslash and a digit d stand for
+// group d (0 the whole match; a group that did not match is empty), two backslashes for
+// one, a backslash before any other character stays as written; a lone backslash at the
+// very end fails.
+std::string expand_template(std::string_view templ, const Match& match, std::string_view text);
+
+// Every match of `regexp` in `text` replaced by the expansion of `templ`.
+std::string replace_matches(const Regexp& regexp, std::string_view text, std::string_view templ);
+
+}  // namespace tazel

@@ -1,0 +1,73 @@
+#include "base/regexp.h"
+
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+
+namespace tazel {
+namespace {
+
+struct SearchCase {
+  const char* pattern;
+  bool fold;
+  std::string text;
+  long start;  // -1: no match
+  long end;
+};
+
+TEST(Regexp, EmacsSyntaxSearch) {
+  const SearchCase cases[] = {
+      {"hello", true, "say HELLO there", 4, 9},
+      {"hello", false, "say HELLO there", -1, -1},
+      {"a\\(b\\|c\\)+d", false, "xxacbbd", 2, 7},
+      {"(x)", false, "a(x)b", 1, 4},           // plain parentheses are literal
+      {"^b", false, "a\nb", 2, 3},             // caret after a newline
+      {"[0-9]+$", false, "ab12", 2, 4},
+      {"\\(ab\\)\\1", false, "zababz", 1, 5},  // back reference
+      {"\xE9t\xE9", true, std::string("L'\xC9T\xC9"), 2, 5},  // Latin-1 capitals fold
+      {"a.c", false, std::string("a\0c", 3), 0, 3},          // NUL is an ordinary byte
+  };
+  for (const auto& c : cases) {
+    Regexp regexp(c.pattern, c.fold);
+    auto match = regexp.search(c.text);
+    if (c.start < 0) {
+      EXPECT_FALSE(match) << c.pattern;
+      continue;
+    }
+    ASSERT_TRUE(match) << c.pattern;
+    EXPECT_EQ(c.start, match->start()) << c.pattern;
+    EXPECT_EQ(c.end, match->end()) << c.pattern;
+  }
+}
+
+TEST(Regexp, MatchAtIsAnchoredAtThePosition) {
+  Regexp regexp("ar06", true);
+  EXPECT_TRUE(regexp.match_at("AR0602.ARE", 0));
+  EXPECT_FALSE(regexp.match_at("XAR0602.ARE", 0));
+}
+
+TEST(Regexp, InvalidPatternFails) {
+  try {
+    Regexp regexp("a\\(b", false);
+    FAIL();
+  } catch (const Failure& e) {
+    EXPECT_EQ(0u, e.message().find("invalid regular expression [a\\(b]: "));
+  }
+}
+
+TEST(Regexp, TemplatesExpandGroupsAndBackslashes) {
+  Regexp regexp("\\([a-z]+\\)=\\([0-9]*\\)\\(x\\)?", false);
+  std::string text = "key=12";
+  auto match = regexp.search(text);
+  ASSERT_TRUE(match);
+  EXPECT_EQ("12<-key [key=12] \\ \\n", expand_template("\\2<-\\1 [\\0] \\\\ \\n\\3", *match, text));
+  EXPECT_THROW(expand_template("ab\\", *match, text), Failure);
+}
+
+TEST(Regexp, ReplaceMatchesHandlesEmptyMatches) {
+  EXPECT_EQ("<a>-<b>", replace_matches(Regexp("[a-z]", false), "a-b", "<\\0>"));
+  EXPECT_EQ("xaxbx", replace_matches(Regexp("z*", false), "ab", "x"));
+}
+
+}  // namespace
+}  // namespace tazel

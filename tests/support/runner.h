@@ -1,0 +1,59 @@
+// Test helpers: a temporary directory removed at the end of a test, small file helpers,
+// and a runner that starts the built program there and captures what it prints.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tazel::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& relative) const { return (path_ / relative).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+
+// Runs the function with the process's working directory set to `dir`, restoring it after.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::filesystem::path& dir);
+  ~ScopedCwd();
+
+ private:
+  std::filesystem::path previous_;
+};
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::string cwd;
+  std::string input;                              // given on standard input
+  std::map<std::string, std::string> env;         // set on top of the environment
+  std::vector<std::string> unset_env;             // removed from the environment
+  std::string program;                            // path of the program; the built tazel
+  std::string argv0;                              // position 0; the program path when empty
+};
+
+// The path of the built program.
+std::string tazel_path();
+
+RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& options);
+
+}  // namespace tazel::testing
