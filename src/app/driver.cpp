@@ -2,7 +2,11 @@
 
 #include <exception>
 
+#include "app/archive_jobs.h"
+#include "app/compare_jobs.h"
+#include "app/effect_jobs.h"
 #include "app/options.h"
+#include "app/string_jobs.h"
 #include "base/error.h"
 #include "base/exit_commands.h"
 #include "base/files.h"
@@ -10,6 +14,7 @@
 #include "base/platform.h"
 #include "base/timers.h"
 #include "base/version.h"
+#include "game/game.h"
 #include "game/settings.h"
 
 namespace tazel {
@@ -43,17 +48,52 @@ void check_tlkout_writable(Options& options) {
   }
 }
 
+Game load_the_game(const Options& options) {
+  return options.load_game ? load_game() : empty_game();
+}
+
+void run_comparisons(const Options& options) {
+  if (options.cmp_from && options.cmp_to)
+    compare_bytes(*options.cmp_from, *options.cmp_to, options.text_out());
+  // --dcmp-from/--dcmp-to arrive with the dialogue model.
+  if (options.tlkcmp_from && options.tlkcmp_to)
+    compare_tlk(*options.tlkcmp_from, *options.tlkcmp_to, options.text_out());
+  // --tcmp-from/--tcmp-to arrive with the translation-file grammar.
+}
+
+void save_table(const std::optional<std::string>& path, const Tlk& table) {
+  if (!path) return;
+  auto out = open_for_writing(*path, true);
+  save_tlk(*path, table, *out);
+}
+
+// Step 27: the tables that changed, to the paths given.
+void save_changed_tables(const Game& game, const Options& options) {
+  if (game.dialog_modified) save_table(options.tlkout, game.dialog);
+  if (game.dialogf && game.dialogf_modified) save_table(options.ftlkout, *game.dialogf);
+}
+
 // Steps 6 to 28 of a run: the game, then every job the command line asked for.
 void run_jobs(Options& options) {
-  // Steps 6 to 20 (the game, comparisons, string and archive jobs, dialogues, translations
-  // and D files) arrive with the modules that do them.
+  Game game = load_the_game(options);
+  // Steps 7 and 8 (the compiler's string count, --traify) arrive with the D compiler.
+  run_comparisons(options);
+  show_strings(game, options.strings);
+  if (!options.strfind_patterns.empty()) find_strings(game, options.strfind_patterns);
+  run_archive_jobs(game, options);
+  // Steps 15 to 20 (--strapp, DLG and TRA files, --testtrans, D files) arrive with the
+  // dialogue and translation modules.
   check_tlkout_writable(options);
   if (!options.tp2_files.empty()) {
     options.pause_at_exit = true;
     // Running installer scripts arrives with the installer.
   }
-  // Steps 23 to 28 (effects, appended strings, merges, saving the tables, the installer's
-  // success lines) arrive with the modules that do them.
+  list_effects(game, options.text_out(), options.effect_files);
+  // Steps 24 and 25 (appending the queued strings, closing the uninstall list) arrive with
+  // the string queue and the installer.
+  for (const auto& file : options.tlkmerge_files) merge_tlk(game, file);
+  save_changed_tables(game, options);
+  // Step 28 (the installer's success lines) arrives with the installer.
 }
 
 void run_exit_commands() {

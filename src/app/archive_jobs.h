@@ -1,0 +1,26 @@
+// The command-line jobs on the game's archives: the listings, the search of resources by
+// type and content, and the extraction of resources by name pattern.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "app/options.h"
+#include "game/game.h"
+
+namespace tazel {
+
+// --biff-type and --biff-str: lists the resources of these types whose bytes match one of
+// the patterns (case-insensitive).
+void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& extensions,
+                 const std::deque<std::string>& patterns);
+
+// --biff-get: saves every resource whose NAME.EXT matches a pattern from its start into
+// `out_dir`; a pattern matching nothing is saved as a file name. Failures are reported
+// per name and the job goes on.
+void biff_get(Game& game, const std::string& out_dir, const std::deque<std::string>& patterns);
+
+// Step 14 of a run: --list-biffs, --list-files, --biff, --biff-type/--biff-str, --biff-get.
+void run_archive_jobs(Game& game, const Options& options);
+
+}  // namespace tazel

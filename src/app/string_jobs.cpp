@@ -1,0 +1,62 @@
+#include "app/string_jobs.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/files.h"
+#include "base/messages.h"
+#include "base/regexp.h"
+
+namespace tazel {
+
+void show_strings(const Game& game, const std::deque<long long>& strrefs) {
+  for (long long strref : strrefs) {
+    std::string main = describe_strref(game.dialog, strref);
+    std::string female = describe_female(game.female(), strref);
+    if (!female.empty() && female != main) {
+      print_console("String #%d is %s (MALE)\nString #%d is %s (FEMALE)\n", strref, main, strref,
+                    female);
+    } else {
+      print_console("String #%d is %s\n", strref, main);
+    }
+  }
+}
+
+void find_strings(const Game& game, const std::deque<std::string>& patterns) {
+  std::vector<Regexp> regexps;
+  for (const auto& pattern : patterns) regexps.emplace_back(pattern, true);
+  for (std::size_t i = 0; i < game.dialog.size(); ++i) {
+    const std::string& text = game.dialog[i].text;
+    bool found = std::any_of(regexps.begin(), regexps.end(),
+                             [&](const Regexp& regexp) { return regexp.found_in(text); });
+    if (found) print_console("String #%d is %s\n", i, describe_strref(game.dialog, i));
+  }
+}
+
+void merge_tlk(Game& game, const std::string& file_name) {
+  auto [base, ext] = split_ext(to_upper(file_name));
+  Tlk merged = load_tlk(file_name, load_resource(game, true, base, ext).bytes);
+  std::size_t count = std::min(merged.size(), game.dialog.size());
+  for (std::size_t i = 0; i < count; ++i) game.dialog[i] = std::move(merged[i]);
+  game.dialog_modified = true;
+}
+
+void compare_tlk(const std::string& from, const std::string& to, OutputChannel& out) {
+  Tlk a = load_tlk(from, load_file(from));
+  Tlk b = load_tlk(to, load_file(to));
+  if (a.size() != b.size())
+    print_console("WARNING: %s has %d entries, %s has %d entries\n", from, a.size(), to, b.size());
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (a[i].text != b[i].text) changed.push_back(i);
+  }
+  out.write("// TP2 File\n");
+  for (std::size_t i : changed) out.write(fmt::sprintf("\tSTRING_SET %d @%d\n", i, i + 1000000));
+  out.write("\n// TRA File\n");
+  for (std::size_t i : changed)
+    out.write(fmt::sprintf("@%d = ~%s~ [%s]\n", i + 1000000, b[i].text, b[i].sound));
+  out.flush();
+}
+
+}  // namespace tazel

@@ -1,0 +1,172 @@
+#include "game/game.h"
+
+#include "base/error.h"
+#include "base/files.h"
+#include "base/messages.h"
+#include "base/timers.h"
+#include "game/settings.h"
+
+namespace tazel {
+namespace {
+
+std::string join(const std::string& directory, const std::string& name) {
+  return directory + "/" + name;
+}
+
+Tlk load_tlk_file(const std::string& path) { return load_tlk(path, load_file(path)); }
+
+void load_key_from_candidates(Game& game) {
+  const auto& candidates = loader_settings().game_dirs;
+  for (const std::string& dir : candidates) {
+    std::string path = join(dir, "chitin.key");
+    if (file_size(path) > 0) {
+      game.key = load_key(path, load_file(path));
+      game.game_dir = dir;
+      return;
+    }
+  }
+  log_and_print("\nERROR: Unable to find CHITIN.KEY in:\n");
+  for (const std::string& dir : candidates) log_and_print("\t%s\n", dir);
+  throw Failure("Unable to find CHITIN.KEY: run me in your main BGII directory");
+}
+
+void load_main_table(Game& game) {
+  std::string path = loader_settings().tlk_path.value_or(join(game.game_dir, "dialog.tlk"));
+  if (file_size(path) <= 0) {
+    log_and_print("\nERROR: Unable to find DIALOG.TLK in:\n\t%s\n", path);
+    log_and_print("\nPlease run this program in your main BGII directory.\n");
+    throw Failure("Unable to find DIALOG.TLK");
+  }
+  game.dialog = load_tlk_file(path);
+  game.dialog_path = path;
+}
+
+void load_female_table(Game& game) {
+  std::string path = loader_settings().ftlk_path.value_or(join(game.game_dir, "dialogf.tlk"));
+  if (file_size(path) > 0) {
+    game.dialogf = load_tlk_file(path);
+    game.dialogf_path = path;
+  } else {
+    game.dialogf_path = "(none)";
+  }
+}
+
+bool allowed_to_miss(const std::string& full_name) {
+  for (const auto& allowed : loader_settings().allowed_missing) {
+    if (allowed == full_name) return true;
+  }
+  return false;
+}
+
+[[noreturn]] void report_missing(const Game& game, bool search, const std::string& name,
+                                 const std::string& extension, const std::string& full_name) {
+  log_and_print("\nERROR locating resource:\n");
+  if (search) {
+    for (const auto& dir : loader_settings().search_dirs)
+      log_and_print("Cannot read [%s]\n", join(dir, full_name));
+  }
+  log_and_print("Resource [%s] [%s] not found in KEY file:\n\t[%s]\n", name, extension,
+                join(game.game_dir, "chitin.key"));
+  throw Failure("resource " + name + "." + extension + " not found");
+}
+
+BiffArchive& archive_named(Game& game, const std::string& archive) {
+  auto cached = game.biff_cache.find(archive);
+  if (cached != game.biff_cache.end()) return cached->second;
+  BiffArchive opened = load_biff(join(game.game_dir, archive));
+  return game.biff_cache.emplace(archive, std::move(opened)).first->second;
+}
+
+}  // namespace
+
+Game load_game() {
+  Game game;
+  load_key_from_candidates(game);
+  load_main_table(game);
+  load_female_table(game);
+  loader_settings().search_dirs.push_back(join(game.game_dir, "override"));
+  game.dialog_index.rebuild(game.dialog);
+  return game;
+}
+
+Game empty_game() {
+  Game game;
+  game.game_dir = " -- NO GAME -- ";
+  if (const auto& path = loader_settings().tlk_path) {
+    game.dialog = load_tlk_file(*path);
+    game.dialog_path = *path;
+  } else {
+    game.dialog_path = " -- NO DIALOG.TLK -- ";
+  }
+  game.dialogf_path = " -- NO DIALOGF.TLK -- ";
+  game.dialog_index.rebuild(game.dialog);
+  return game;
+}
+
+bool is_implicit_name(const std::string& name) {
+  if (name.empty()) return true;
+  if (name[0] == '/' || name[0] == '\\') return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
+  for (const char* prefix : {"./", ".\\", "../", "..\\"}) {
+    if (name.rfind(prefix, 0) == 0) return false;
+  }
+  return true;
+}
+
+LoadedResource load_resource(Game& game, bool search, const std::string& name,
+                             const std::string& extension) {
+  std::string full_name = name + "." + extension;
+  if (!is_implicit_name(name)) return {load_file(full_name), full_name};
+  if (search) {
+    for (const auto& dir : loader_settings().search_dirs) {
+      std::string path = join(dir, full_name);
+      if (file_size(path) > 0) return {load_file(path), path};
+    }
+  }
+  std::optional<ResourceLocation> location;
+  try {
+    location = locate_resource(game.key, name, extension);
+  } catch (const NotFound&) {
+  }
+  if (location) {
+    BiffArchive& archive = archive_named(game, location->archive);
+    return {extract(archive, location->index), join(game.game_dir, location->archive)};
+  }
+  if (allowed_to_miss(full_name)) return {"", "(resource not found)"};
+  report_missing(game, search, name, extension, full_name);
+}
+
+void append_strings(Game& game, const std::vector<LocalString>& queued) {
+  timed("add strings to TLK", [&] {
+    std::vector<EntryPair> entries;
+    entries.reserve(queued.size());
+    std::size_t characters = 0;
+    for (const LocalString& local : queued) {
+      entries.push_back(entries_of_local(local));
+      characters += entries.back().main.text.size();
+    }
+    log_or_print("%d characters added to DIALOG.TLK\n", characters);
+    for (EntryPair& pair : entries) game.dialog.push_back(std::move(pair.main));
+    game.dialog_index.rebuild(game.dialog);
+    if (game.dialogf) {
+      for (EntryPair& pair : entries) game.dialogf->push_back(std::move(pair.female));
+      game.dialogf_modified = true;
+    }
+    game.dialog_modified = true;
+  });
+}
+
+void set_string(Game& game, long long strref, const TlkEntry& main, const TlkEntry& female) {
+  if (strref < 0 || strref >= static_cast<long long>(game.dialog.size())) {
+    log_and_print("SET_STRING %d out of range 0 -- %d\n", strref, game.dialog.size());
+    throw Failure("SET_STRING out of range");
+  }
+  game.dialog[strref] = main;
+  game.dialog_modified = true;
+  if (game.dialogf && strref < static_cast<long long>(game.dialogf->size())) {
+    (*game.dialogf)[strref] = female;
+    game.dialogf_modified = true;
+  }
+}
+
+}  // namespace tazel

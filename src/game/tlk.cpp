@@ -1,0 +1,178 @@
+#include "game/tlk.h"
+
+#include "base/binary.h"
+#include "base/error.h"
+#include "base/messages.h"
+#include "base/timers.h"
+
+namespace tazel {
+namespace {
+
+constexpr std::string_view k_signature{"TLK V1  ", 8};
+
+struct TlkHeader {
+  static constexpr std::size_t size = 18;
+  static constexpr std::size_t count_field = 10;
+  static constexpr std::size_t data_offset_field = 14;
+};
+
+// One 26-byte entry of the entry table, in file order.
+struct TlkRecord {
+  static constexpr std::size_t size = 26;
+  static constexpr std::size_t flags = 0;
+  static constexpr std::size_t sound = 2;
+  static constexpr std::size_t sound_size = 8;
+  static constexpr std::size_t volume = 10;
+  static constexpr std::size_t pitch = 14;
+  static constexpr std::size_t text_offset = 18;
+  static constexpr std::size_t text_length = 22;
+};
+
+TlkEntry read_entry(const std::string& name, std::string_view bytes, std::int32_t i,
+                    std::int64_t data_offset) {
+  std::size_t at = TlkHeader::size + static_cast<std::size_t>(i) * TlkRecord::size;
+  TlkEntry entry;
+  entry.flags = read_uint16(bytes, at + TlkRecord::flags);
+  entry.sound = read_fixed_text(bytes, at + TlkRecord::sound, TlkRecord::sound_size);
+  entry.volume = read_int32(bytes, at + TlkRecord::volume);
+  entry.pitch = read_int32(bytes, at + TlkRecord::pitch);
+  std::int32_t offset = read_int32(bytes, at + TlkRecord::text_offset);
+  std::int32_t length = read_int32(bytes, at + TlkRecord::text_length);
+  if (length == 0) return entry;
+  if (!fits(data_offset + offset, length, bytes.size())) {
+    log_or_print("[%s] error with string entry %d: %d + %d %d %d\n", name, i, data_offset, offset,
+                 length, bytes.size());
+    return entry;
+  }
+  entry.text = std::string(bytes.substr(data_offset + offset, length));
+  return entry;
+}
+
+Tlk read_entries(const std::string& name, std::string_view bytes) {
+  if (bytes.size() < TlkHeader::size)
+    throw Failure("TLK header ends after " + std::to_string(bytes.size()) + " bytes");
+  std::int32_t count = read_int32(bytes, TlkHeader::count_field);
+  std::int32_t data_offset = read_int32(bytes, TlkHeader::data_offset_field);
+  if (count < 0) throw Failure("TLK entry count " + std::to_string(count) + " is negative");
+  if (!fits(TlkHeader::size, std::int64_t{count} * TlkRecord::size, bytes.size()))
+    throw Failure("TLK entry table of " + std::to_string(count) + " entries does not fit in " +
+                  std::to_string(bytes.size()) + " bytes");
+  Tlk table;
+  table.reserve(count);
+  for (std::int32_t i = 0; i < count; ++i) table.push_back(read_entry(name, bytes, i, data_offset));
+  log_or_print("[%s] %d string entries\n", name, count);
+  return table;
+}
+
+}  // namespace
+
+void TlkTextIndex::rebuild(const Tlk& table) {
+  by_text_.clear();
+  by_text_.reserve(table.size());
+  for (std::size_t i = 0; i < table.size(); ++i)
+    by_text_[table[i].text].push_back(static_cast<std::int32_t>(i));
+}
+
+const std::vector<std::int32_t>* TlkTextIndex::candidates(const std::string& text) const {
+  auto found = by_text_.find(text);
+  return found == by_text_.end() ? nullptr : &found->second;
+}
+
+Tlk load_tlk(const std::string& name, std::string_view bytes) {
+  return timed("unmarshal TLK", [&] {
+    if (bytes.size() < k_signature.size() || bytes.substr(0, 8) != k_signature)
+      throw Failure("not a valid TLK file (wrong sig)");
+    try {
+      return read_entries(name, bytes);
+    } catch (...) {
+      log_and_print("ERROR unmarshaling TLK file [%s]", name);
+      throw;
+    }
+  });
+}
+
+namespace {
+
+// The three parts of a TLK file, built side by side and written one after another.
+struct TlkParts {
+  std::string header;
+  std::string records;
+  std::string data;
+};
+
+TlkParts tlk_parts(const Tlk& table) {
+  TlkParts parts;
+  parts.header = std::string(k_signature);
+  append_uint16(parts.header, 0);
+  append_int32(parts.header, static_cast<std::int32_t>(table.size()));
+  append_int32(parts.header,
+               static_cast<std::int32_t>(TlkHeader::size + table.size() * TlkRecord::size));
+  parts.records.reserve(table.size() * TlkRecord::size);
+  parts.data.reserve(table.size() * 200);
+  for (const TlkEntry& entry : table) {
+    append_uint16(parts.records, entry.flags);
+    parts.records += pad_to(entry.sound, TlkRecord::sound_size);
+    append_int32(parts.records, entry.volume);
+    append_int32(parts.records, entry.pitch);
+    append_int32(parts.records, static_cast<std::int32_t>(parts.data.size()));
+    append_int32(parts.records, static_cast<std::int32_t>(entry.text.size()));
+    parts.data += entry.text;
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string tlk_bytes(const Tlk& table) {
+  TlkParts parts = tlk_parts(table);
+  return parts.header + parts.records + parts.data;
+}
+
+void save_tlk(const std::string& name, const Tlk& table, OutputChannel& out) {
+  TlkParts parts = timed("marshal TLK", [&] { return tlk_parts(table); });
+  timed("saving files", [&] {
+    out.write(parts.header);
+    out.write(parts.records);
+    out.write(parts.data);
+    out.close();
+  });
+  log_and_print("[%s] created, %d string entries\n", name, table.size());
+}
+
+std::string describe_strref(const Tlk& table, long long strref) {
+  if (strref < 0 || strref >= static_cast<long long>(table.size()))
+    return fmt::sprintf("<Invalid Strref %d>", strref);
+  const TlkEntry& entry = table[strref];
+  std::string shown = "~" + entry.text + "~";
+  if (!entry.sound.empty()) shown += " [" + entry.sound + "]";
+  return shown;
+}
+
+std::string describe_female(const Tlk* female, long long strref) {
+  return female == nullptr ? "" : describe_strref(*female, strref);
+}
+
+std::optional<std::int32_t> find_string(const LocalString& local, const Tlk& main,
+                                        const Tlk* female, const TlkTextIndex& index) {
+  const std::vector<std::int32_t>* candidates = index.candidates(local.male_text);
+  if (candidates == nullptr) return std::nullopt;
+  for (auto it = candidates->rbegin(); it != candidates->rend(); ++it) {
+    std::size_t i = static_cast<std::size_t>(*it);
+    if (i >= main.size() || main[i].text != local.male_text || main[i].sound != local.male_sound)
+      continue;
+    if (female != nullptr && (i >= female->size() || (*female)[i].text != local.female_text ||
+                              (*female)[i].sound != local.female_sound))
+      continue;
+    return *it;
+  }
+  return std::nullopt;
+}
+
+EntryPair entries_of_local(const LocalString& local) {
+  EntryPair pair;
+  pair.main = TlkEntry{7, local.male_sound, 0, 0, local.male_text};
+  pair.female = TlkEntry{7, local.female_sound, 0, 0, local.female_text};
+  return pair;
+}
+
+}  // namespace tazel
