@@ -1,0 +1,125 @@
+#include "support/game_builder.h"
+
+#include <map>
+
+#include "support/runner.h"
+
+namespace tazel::testing {
+
+std::string le32(std::uint32_t value) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  return out;
+}
+
+std::string le16(std::uint32_t value) {
+  std::string out;
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+  return out;
+}
+
+std::string fixed(const std::string& text, std::size_t n) {
+  std::string out = text.substr(0, n);
+  out.resize(n, '\0');
+  return out;
+}
+
+std::string make_tlk(const std::vector<TestString>& entries, std::uint16_t language) {
+  std::string header = "TLK V1  " + le16(language) + le32(entries.size()) +
+                       le32(18 + 26 * entries.size());
+  std::string table;
+  std::string data;
+  for (const auto& e : entries) {
+    table += le16(e.flags) + fixed(e.sound, 8) + le32(e.volume) + le32(e.pitch) +
+             le32(data.size()) + le32(e.text.size());
+    data += e.text;
+  }
+  return header + table + data;
+}
+
+std::string make_numbered_tlk(int count) {
+  std::vector<TestString> entries;
+  for (int i = 0; i < count; ++i) entries.push_back({"String " + std::to_string(i), ""});
+  return make_tlk(entries);
+}
+
+std::string make_biff(const std::vector<std::string>& files) {
+  const std::size_t table_end = 20 + 16 * files.size();
+  std::string header = "BIFFV1  " + le32(files.size()) + le32(0) + le32(20);
+  std::string table;
+  std::string data;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    table += le32(i) + le32(table_end + data.size()) + le32(files[i].size()) + le16(0) + le16(0);
+    data += files[i];
+  }
+  return header + table + data;
+}
+
+std::string make_key(const std::vector<TestArchive>& archives,
+                     const std::vector<TestResource>& resources) {
+  const std::size_t biff_table = 24;
+  const std::size_t names_start = biff_table + 12 * archives.size();
+  std::string names;
+  std::string biff_entries;
+  for (const auto& archive : archives) {
+    std::string name = archive.name + '\0';
+    biff_entries += le32(1000) + le32(names_start + names.size()) + le16(name.size()) +
+                    le16(archive.locations);
+    names += name;
+  }
+  const std::size_t resource_table = names_start + names.size();
+  std::map<std::size_t, std::uint32_t> next_index;
+  std::string resource_entries;
+  for (const auto& resource : resources) {
+    std::uint32_t index = next_index[resource.biff]++;
+    std::uint32_t locator = (static_cast<std::uint32_t>(resource.biff) << 20) | index;
+    resource_entries += fixed(resource.name, 8) + le16(resource.type) + le32(locator);
+  }
+  return "KEY V1  " + le32(archives.size()) + le32(resources.size()) + le32(biff_table) +
+         le32(resource_table) + biff_entries + names + resource_entries;
+}
+
+std::string make_item(const std::vector<std::pair<std::uint16_t, std::int32_t>>& effects,
+                      const std::string& signature) {
+  const std::size_t feature_offset = 0x72;
+  std::string bytes = fixed(signature, 8);
+  bytes.resize(0x6A, '\0');
+  bytes += le32(feature_offset);
+  bytes.resize(feature_offset, '\0');
+  for (const auto& [opcode, param1] : effects) {
+    std::string block = le16(opcode) + le16(0) + le32(param1);
+    block.resize(48, '\0');
+    bytes += block;
+  }
+  return bytes;
+}
+
+std::string make_eff(std::int32_t opcode, std::int32_t param1) {
+  std::string bytes = "EFF V2.0";
+  bytes.resize(0x10, '\0');
+  bytes += le32(opcode);
+  bytes.resize(0x1C, '\0');
+  bytes += le32(param1);
+  bytes.resize(0x110, '\0');
+  return bytes;
+}
+
+void TestGame::write_to(const std::string& dir) const {
+  write_file(dir + "/chitin.key", make_key(archives, resources));
+  for (std::size_t b = 0; b < archives.size(); ++b) {
+    std::vector<std::string> files;
+    for (const auto& resource : resources) {
+      if (resource.biff == b) files.push_back(resource.bytes);
+    }
+    std::string path = archives[b].name;
+    for (char& c : path) {
+      if (c == '\\') c = '/';
+    }
+    write_file(dir + "/" + path, make_biff(files));
+  }
+  write_file(dir + "/dialog.tlk", make_tlk(strings));
+  if (with_female) write_file(dir + "/dialogf.tlk", make_tlk(female_strings));
+}
+
+}  // namespace tazel::testing
