@@ -1,0 +1,37 @@
+// Writes a small sample game (chitin.key, two archives, dialog.tlk and an override folder)
+// into the directory named on the command line, for trying the program out.
+#include <cstdio>
+#include <string>
+
+#include "support/game_builder.h"
+#include "support/runner.h"
+
+using namespace tazel::testing;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const std::uint16_t itm = 1005, spl = 1006, eff = 1016;
+  TestGame game;
+  game.archives = {{"data\\Items.bif"}, {"data\\Spells.bif"}};
+  game.strings = {{"<NO TEXT>", ""},
+                  {"Long Sword", ""},
+                  {"A plain, well-balanced long sword.", ""},
+                  {"You feel the sword hum in your hand.", "SWHUM01"},
+                  {"Magic Missile", ""},
+                  {"Cure Light Wounds", ""}};
+  game.resources = {
+      {"SW1H01", itm, make_item({{1, 1}, {139, 3}, {12, 0}}), 0},
+      {"SW1H02", itm, make_item({{54, 1}}), 0},
+      {"SPWI112", spl, make_item({{12, 0}, {174, 0}}, "SPL V1  "), 1},
+      {"SPPR103", spl, make_item({{17, 8}}, "SPL V1  "), 1},
+      {"HUMEFF", eff, make_eff(139, 3), 1},
+  };
+  game.write_to(dir);
+  write_file(dir + "/override/sw1h02.itm", make_item({{54, 2}, {139, 1}}));
+  std::printf("sample game written to %s\n", dir.c_str());
+  return 0;
+}
