@@ -2,6 +2,7 @@
 // statuses, the log with its timings, and the pause at exit.
 #include <gtest/gtest.h>
 
+#include "support/expected.h"
 #include "support/runner.h"
 
 namespace tazel::testing {
@@ -20,8 +21,6 @@ RunOptions in_dir(const TempDir& dir, const std::string& term = "xterm") {
   options.env["TERM"] = term;
   return options;
 }
-
-std::string version_line() { return "[" + tazel_path() + "] Tazel version 73\n"; }
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "support/expected.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
 
@@ -17,10 +18,6 @@ constexpr std::uint16_t k_eff = 1016;
 
 const std::string k_candidates_after_game_dirs =
     "\t.\n\t.\n\t.\n\t.\n\t.\n\tC:\\Program Files\\Black Isle\\BGII - SoA\\\n";
-
-std::string version_line() {
-  return "[" + tazel_path() + "] Tazel version 73\n";
-}
 
 RunResult run_in(const TempDir& dir, const std::vector<std::string>& args) {
   RunOptions options;
@@ -42,33 +39,10 @@ std::size_t file_count(const TestGame& game, std::size_t archive) {
   return n;
 }
 
-std::string female_lines(const TestGame& game, const std::string& dir) {
-  if (!game.with_female) return "";
-  std::string tlk = dir + "/dialogf.tlk";
-  return "[" + tlk + "] loaded, " + std::to_string(make_tlk(game.female_strings).size()) +
-         " bytes\n[" + tlk + "] " + std::to_string(game.female_strings.size()) +
-         " string entries\n";
-}
-
-// The lines of loading the game of `dir`: the KEY, then the string tables.
-std::string loading_lines(const TestGame& game, const std::string& dir = ".") {
-  std::string key = dir + "/chitin.key";
-  std::string tlk = dir + "/dialog.tlk";
-  return "[" + key + "] loaded, " + std::to_string(make_key(game.archives, game.resources).size()) +
-         " bytes\n[" + key + "] " + std::to_string(game.archives.size()) + " BIFFs, " +
-         std::to_string(game.resources.size()) + " resources\n[" + tlk + "] loaded, " +
-         std::to_string(make_tlk(game.strings).size()) + " bytes\n[" + tlk + "] " +
-         std::to_string(game.strings.size()) + " string entries\n" + female_lines(game, dir);
-}
-
 // The line of opening archive `archive` of a game in ".".
 std::string opened_line(const TestGame& game, std::size_t archive) {
   return "[./" + game.archives[archive].name + "] " + std::to_string(biff_size(game, archive)) +
          " bytes, " + std::to_string(file_count(game, archive)) + " file entries\n";
-}
-
-std::string loaded_line(const std::string& path, const std::string& bytes) {
-  return "[" + path + "] loaded, " + std::to_string(bytes.size()) + " bytes\n";
 }
 
 std::string not_found(const std::string& base, const std::string& ext,
@@ -76,20 +50,6 @@ std::string not_found(const std::string& base, const std::string& ext,
   std::string text = "\nERROR locating resource:\n";
   for (const auto& path : searched) text += "Cannot read [" + path + "]\n";
   return text + "Resource [" + base + "] [" + ext + "] not found in KEY file:\n\t[./chitin.key]\n";
-}
-
-// A text file's lines end in CR LF.
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-std::string final_error(const std::string& description) {
-  return "\nERROR: " + description + "\n";
 }
 
 // Two archives, items and a spell; strref 1 has a sound.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/expected.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
 
@@ -21,41 +22,9 @@ RunOptions in_dir(const TempDir& dir) {
   return options;
 }
 
-std::string version_line() {
-  return "[" + tazel_path() + "] Tazel version 73\n";
-}
-
-std::string loaded(const std::string& name, std::size_t size) {
-  return "[" + name + "] loaded, " + std::to_string(size) + " bytes\n";
-}
-
 std::string tlk_loaded(const std::string& name, const std::string& bytes, std::size_t entries) {
-  return loaded(name, bytes.size()) + "[" + name + "] " + std::to_string(entries) +
+  return loaded_line(name, bytes.size()) + "[" + name + "] " + std::to_string(entries) +
          " string entries\n";
-}
-
-// What loading `game` from the current directory prints.
-std::string game_lines(const TestGame& game) {
-  std::string lines = loaded("./chitin.key", make_key(game.archives, game.resources).size()) +
-                      "[./chitin.key] " + std::to_string(game.archives.size()) + " BIFFs, " +
-                      std::to_string(game.resources.size()) + " resources\n" +
-                      tlk_loaded("./dialog.tlk", make_tlk(game.strings), game.strings.size());
-  if (game.with_female)
-    lines += tlk_loaded("./dialogf.tlk", make_tlk(game.female_strings), game.female_strings.size());
-  return lines;
-}
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-std::string error_line(const std::string& description) {
-  return "\nERROR: " + description + "\n";
 }
 
 // The log of a run: its header for `args`, then `body`, then the timings.
@@ -93,7 +62,7 @@ TEST(StringShow, ShowsEachStrrefInReverseOrderOnStandardOutputOnly) {
 
   RunResult plain = run_tazel(args, in_dir(dir));
   EXPECT_EQ(0, plain.status);
-  EXPECT_EQ(version_line() + game_lines(game) + strings, plain.out);
+  EXPECT_EQ(version_line() + loading_lines(game) + strings, plain.out);
 
   // With a log and a text output the strings still go to standard output, and only there.
   std::vector<std::string> logged = {"--log", "x.log", "--textout", "t.txt"};
@@ -101,7 +70,7 @@ TEST(StringShow, ShowsEachStrrefInReverseOrderOnStandardOutputOnly) {
   RunResult r = run_tazel(logged, in_dir(dir));
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(version_line() + strings, r.out);
-  expect_log(read_file(dir.file("x.log")), logged, game_lines(game));
+  expect_log(read_file(dir.file("x.log")), logged, loading_lines(game));
   EXPECT_EQ("", read_file(dir.file("t.txt")));
 }
 
@@ -115,7 +84,7 @@ TEST(StringShow, FemaleTableAddsItsLineWhereTheEntryDiffers) {
       {"--string", "3", "--string", "2", "--string", "1", "--string", "0", "--string", "7"},
       in_dir(dir));
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ(version_line() + game_lines(game) +
+  EXPECT_EQ(version_line() + loading_lines(game) +
                 "String #7 is <Invalid Strref 7>\n"
                 "String #0 is ~Same~\n"
                 "String #1 is ~He went~ (MALE)\nString #1 is ~She went~ (FEMALE)\n"
@@ -144,7 +113,7 @@ TEST(StringFind, ListsEveryMatchedEntryOnceInStrrefOrder) {
                  "\xE9t\xE9", "--strfind", "x|y", "--strfind", "AXE$", "--strfind", "CAF\xC9"},
                 in_dir(dir));
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ(version_line() + game_lines(game) +
+  EXPECT_EQ(version_line() + loading_lines(game) +
                 "String #0 is ~Long Sword~\n"
                 "String #1 is ~short bow~ [BOW]\n"
                 "String #3 is ~SHORT SWORD of Chaos~\n"
@@ -160,7 +129,7 @@ TEST(StringFind, InvalidPatternFailsTheRun) {
   game.write_to(dir.path().string());
   RunResult r = run_tazel({"--strfind", "sword", "--strfind", "\\(open"}, in_dir(dir));
   EXPECT_EQ(0, r.status);
-  const std::string start = version_line() + game_lines(game) + "\nERROR: Failure(\"";
+  const std::string start = version_line() + loading_lines(game) + "\nERROR: Failure(\"";
   EXPECT_EQ(start, r.out.substr(0, start.size()));
   EXPECT_NE(std::string::npos, r.out.find("\\(open", start.size()));
   EXPECT_EQ(r.out.size() - 1, r.out.find('\n', start.size()));
@@ -202,7 +171,7 @@ TEST(TlkMerge, ReplacesTheLeadingEntriesAndSavesTheTable) {
     write_file(dir.file("merge.tlk"), merge_file);
     RunResult r = run_tazel({"--tlkmerge", "merge.tlk", "--tlkout", "out.tlk"}, in_dir(dir));
     EXPECT_EQ(0, r.status) << c.label;
-    EXPECT_EQ(version_line() + game_lines(game) + loaded("./MERGE.TLK", merge_file.size()) +
+    EXPECT_EQ(version_line() + loading_lines(game) + loaded_line("./MERGE.TLK", merge_file.size()) +
                   "[merge.tlk] " + std::to_string(c.merged.size()) + " string entries\n" +
                   "[out.tlk] created, " + std::to_string(c.expected.size()) + " string entries\n",
               r.out)
@@ -231,7 +200,7 @@ TEST(TlkMerge, FindsTheFileInTheSearchDirectoriesAndOverride) {
     std::vector<std::string> args = place.search;
     for (std::string arg : {"--tlkmerge", "merge.tlk", "--tlkout", "out.tlk"}) args.push_back(arg);
     RunResult r = run_tazel(args, in_dir(dir));
-    EXPECT_EQ(version_line() + game_lines(game) + loaded(place.shown, make_tlk(merged).size()) +
+    EXPECT_EQ(version_line() + loading_lines(game) + loaded_line(place.shown, make_tlk(merged).size()) +
                   "[merge.tlk] 1 string entries\n[out.tlk] created, 2 string entries\n",
               r.out)
         << place.file;
@@ -246,11 +215,11 @@ TEST(TlkMerge, MissingFileFailsTheRunWithoutSaving) {
   game.write_to(dir.path().string());
   RunResult r = run_tazel({"--tlkmerge", "merge.tlk", "--tlkout", "out.tlk"}, in_dir(dir));
   // TLK is no resource type of the KEY, so looking it up there reports that first.
-  EXPECT_EQ(version_line() + game_lines(game) + "ERROR: unknown resource extension [TLK]\n" +
+  EXPECT_EQ(version_line() + loading_lines(game) + "ERROR: unknown resource extension [TLK]\n" +
                 "\nERROR locating resource:\nCannot read [./MERGE.TLK]\n"
                 "Cannot read [./override/MERGE.TLK]\n"
                 "Resource [MERGE] [TLK] not found in KEY file:\n\t[./chitin.key]\n" +
-                error_line("Failure(\"resource MERGE.TLK not found\")"),
+                final_error("Failure(\"resource MERGE.TLK not found\")"),
             r.out);
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.tlk")));
 }
@@ -260,7 +229,7 @@ TEST(TlkOut, UnchangedTableIsNotSaved) {
   TestGame game = game_with({{"old", ""}});
   game.write_to(dir.path().string());
   RunResult r = run_tazel({"--tlkout", "out.tlk", "--string", "0"}, in_dir(dir));
-  EXPECT_EQ(version_line() + game_lines(game) + "String #0 is ~old~\n", r.out);
+  EXPECT_EQ(version_line() + loading_lines(game) + "String #0 is ~old~\n", r.out);
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.tlk")));
 }
 
@@ -272,12 +241,12 @@ TEST(TlkOut, ExistingFileIsCheckedBeforeTheMergeAndOverwritten) {
   write_file(dir.file("merge.tlk"), merge_file);
   write_file(dir.file("out.tlk"), std::string(5000, 'x'));
   const std::string merge_lines =
-      loaded("./MERGE.TLK", merge_file.size()) + "[merge.tlk] 1 string entries\n";
+      loaded_line("./MERGE.TLK", merge_file.size()) + "[merge.tlk] 1 string entries\n";
   const std::string checks =
       "[out.tlk] claims to be writeable.\n[out.tlk] claims to be a regular file.\n";
 
   RunResult r = run_tazel({"--tlkmerge", "merge.tlk", "--tlkout", "out.tlk"}, in_dir(dir));
-  EXPECT_EQ(version_line() + game_lines(game) + checks + merge_lines +
+  EXPECT_EQ(version_line() + loading_lines(game) + checks + merge_lines +
                 "[out.tlk] created, 1 string entries\n",
             r.out);
   EXPECT_EQ(make_tlk({{"new", "S"}}), read_file(dir.file("out.tlk")));
@@ -288,7 +257,7 @@ TEST(TlkOut, ExistingFileIsCheckedBeforeTheMergeAndOverwritten) {
   r = run_tazel(args, in_dir(dir));
   EXPECT_EQ(version_line() + "[out.tlk] created, 1 string entries\n", r.out);
   expect_log(read_file(dir.file("x.log")), args,
-             game_lines(game) + checks + merge_lines + "[out.tlk] created, 1 string entries\n");
+             loading_lines(game) + checks + merge_lines + "[out.tlk] created, 1 string entries\n");
 }
 
 TEST(TlkOut, DirectoryIsNotCheckedAndFailsTheSave) {
@@ -299,9 +268,9 @@ TEST(TlkOut, DirectoryIsNotCheckedAndFailsTheSave) {
   write_file(dir.file("merge.tlk"), merge_file);
   std::filesystem::create_directory(dir.file("out.tlk"));
   RunResult r = run_tazel({"--tlkmerge", "merge.tlk", "--tlkout", "out.tlk"}, in_dir(dir));
-  EXPECT_EQ(version_line() + game_lines(game) + loaded("./MERGE.TLK", merge_file.size()) +
+  EXPECT_EQ(version_line() + loading_lines(game) + loaded_line("./MERGE.TLK", merge_file.size()) +
                 "[merge.tlk] 1 string entries\n" +
-                error_line("Sys_error(EISDIR, \"out.tlk: Is a directory\")"),
+                final_error("Sys_error(EISDIR, \"out.tlk: Is a directory\")"),
             r.out);
 }
 
@@ -316,13 +285,13 @@ TEST(TlkOut, ReadOnlyFileStopsTheRunBeforeTheMerge) {
                                                         std::filesystem::perms::group_read |
                                                         std::filesystem::perms::others_read);
   RunResult r = run_tazel({"--tlkmerge", "merge.tlk", "--tlkout", "out.tlk"}, in_dir(dir));
-  EXPECT_EQ(version_line() + game_lines(game) +
+  EXPECT_EQ(version_line() + loading_lines(game) +
                 "\nERROR: The file [out.tlk] cannot be written to.\nPerhaps it is in use by "
                 "another process (close ShadowKeeper, all Infinity\nEngine games and editors, "
                 "etc.). It may also be naturally read-only: use\nWindows Explorer and "
                 "right-click on the file to pull up its properties.\nMake sure that the "
                 "\"read-only\" box is NOT checked. Please fix this\nproblem and try again.\n" +
-                error_line("Sys_error(EACCES, \"out.tlk: Permission denied\")") +
+                final_error("Sys_error(EACCES, \"out.tlk: Permission denied\")") +
                 "\nPress ENTER to exit.\n",
             r.out);
   EXPECT_EQ("locked", read_file(dir.file("out.tlk")));
@@ -389,7 +358,7 @@ TEST(TlkCompare, EitherTableMissingFailsTheRun) {
   RunResult r =
       run_tazel({"--nogame", "--tlkcmp-from", "a.tlk", "--tlkcmp-to", "b.tlk"}, in_dir(dir));
   EXPECT_EQ(version_line() + tlk_loaded("a.tlk", table, 1) + "ERROR: error loading [b.tlk]\n" +
-                error_line("Sys_error(ENOENT, \"b.tlk: No such file or directory\")"),
+                final_error("Sys_error(ENOENT, \"b.tlk: No such file or directory\")"),
             r.out);
 }
 
@@ -411,7 +380,7 @@ TEST(CompareBytes, EveryDifferingByteBecomesAWriteByte) {
       "\tWRITE_BYTE 5 127 // 0x7f == '\x7F'\n"
       "\tWRITE_BYTE 16 66 // 0x42 == 'B'\n"
       "\tWRITE_BYTE 19 233 // 0xe9 == '\xE9'\n"s;
-  const std::string console = version_line() + loaded("a.bin", 20) + loaded("b.bin", 20);
+  const std::string console = version_line() + loaded_line("a.bin", 20) + loaded_line("b.bin", 20);
 
   RunResult r = run_tazel({"--nogame", "--cmp-from", "a.bin", "--cmp-to", "b.bin"}, in_dir(dir));
   EXPECT_EQ(0, r.status);
@@ -423,7 +392,7 @@ TEST(CompareBytes, EveryDifferingByteBecomesAWriteByte) {
   EXPECT_EQ(crlf(text), read_file(dir.file("t.txt")));
 
   r = run_tazel({"--nogame", "--cmp-from", "a.bin", "--cmp-to", "a.bin"}, in_dir(dir));
-  EXPECT_EQ(version_line() + loaded("a.bin", 20) + loaded("a.bin", 20) +
+  EXPECT_EQ(version_line() + loaded_line("a.bin", 20) + loaded_line("a.bin", 20) +
                 "\t// patches to turn [a.bin] into [a.bin]\n",
             r.out);
 }
@@ -438,7 +407,7 @@ TEST(CompareBytes, DifferentSizesAreReportedWithoutPatches) {
   EXPECT_EQ(0, r.status);
   const std::string sizes = "[a.bin] is 3 bytes while [b.bin] is 4 bytes\n";
   EXPECT_EQ(version_line() + sizes, r.out);
-  expect_log(read_file(dir.file("x.log")), args, loaded("a.bin", 3) + loaded("b.bin", 4) + sizes);
+  expect_log(read_file(dir.file("x.log")), args, loaded_line("a.bin", 3) + loaded_line("b.bin", 4) + sizes);
   EXPECT_EQ("", read_file(dir.file("t.txt")));
 }
 
@@ -451,13 +420,13 @@ TEST(CompareBytes, MissingFileFailsTheRun) {
   };
   const Case cases[] = {
       {"missing.bin", "a.bin", ""},
-      {"a.bin", "missing.bin", loaded("a.bin", 3)},
+      {"a.bin", "missing.bin", loaded_line("a.bin", 3)},
   };
   for (const auto& c : cases) {
     RunResult r = run_tazel({"--nogame", "--cmp-from", c.from, "--cmp-to", c.to}, in_dir(dir));
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(version_line() + c.out + "ERROR: error loading [missing.bin]\n" +
-                  error_line("Sys_error(ENOENT, \"missing.bin: No such file or directory\")"),
+                  final_error("Sys_error(ENOENT, \"missing.bin: No such file or directory\")"),
               r.out)
         << c.from;
   }
@@ -466,7 +435,7 @@ TEST(CompareBytes, MissingFileFailsTheRun) {
 // Damaged dialog.tlk files
 
 std::string key_lines(const TestGame& game) {
-  return loaded("./chitin.key", make_key(game.archives, game.resources).size()) +
+  return loaded_line("./chitin.key", make_key(game.archives, game.resources).size()) +
          "[./chitin.key] 1 BIFFs, 0 resources\n";
 }
 
@@ -501,7 +470,7 @@ TEST(TlkDamaged, BadHeadersFailTheRun) {
     RunResult r = run_tazel({"--string", "0"}, in_dir(dir));
     EXPECT_EQ(0, r.status) << c.label;
     const std::string start = version_line() + key_lines(game) +
-                              loaded("./dialog.tlk", c.bytes.size()) + c.printed +
+                              loaded_line("./dialog.tlk", c.bytes.size()) + c.printed +
                               "\nERROR: " + c.description;
     EXPECT_EQ(start, r.out.substr(0, start.size())) << c.label;
     EXPECT_EQ(r.out.size() - 1, r.out.find('\n', start.size())) << c.label;
@@ -532,7 +501,7 @@ TEST(TlkDamaged, TextOutsideTheFileLoadsAsEmpty) {
                                 std::to_string(c.offset) + " " + std::to_string(c.length) + " " +
                                 std::to_string(size) + "\n";
     const std::string loading =
-        loaded("./dialog.tlk", size) + damaged + "[./dialog.tlk] 3 string entries\n";
+        loaded_line("./dialog.tlk", size) + damaged + "[./dialog.tlk] 3 string entries\n";
     const std::string strings = "String #2 is ~Again~\nString #1 is ~~ [SND]\n";
     EXPECT_EQ(version_line() + key_lines(game) + loading + strings, r.out) << c.offset;
 
@@ -558,7 +527,7 @@ TEST(TlkDamaged, ErrorLinesGoToTheLogAndTheConsole) {
   EXPECT_EQ(start, r.out.substr(0, start.size()));
   const std::string final_error = r.out.substr(version_line().size() + unmarshal.size());
   expect_log(read_file(dir.file("x.log")), args,
-             key_lines(game) + loaded("./dialog.tlk", bytes.size()) + unmarshal + final_error);
+             key_lines(game) + loaded_line("./dialog.tlk", bytes.size()) + unmarshal + final_error);
 }
 
 }  // namespace
