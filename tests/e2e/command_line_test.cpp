@@ -151,3 +151,22 @@ TEST(CommandLine, InstallerScriptTurnsOnThePauseAtExit) {
 
 }  // namespace
 }  // namespace tazel::testing
+
+namespace tazel::testing {
+namespace {
+
+TEST(SetupMode, ProgramNamedSetupLogsAndPausesWithoutArguments) {
+  TempDir dir;
+  write_file(dir.file("MYMOD.TP2"), "BACKUP ~x~");
+  RunOptions options = in_dir(dir);
+  options.argv0 = "C:\\Games\\Setup-MyMod.exe";
+  RunResult r = run_tazel({}, options);
+  EXPECT_EQ(0, r.status);
+  std::string log = read_file(dir.file("SETUP-MYMOD.DEBUG"));
+  EXPECT_EQ(0u, log.find("Tazel v 73 Log\r\n\r\n C:\\Games\\Setup-MyMod.exe\r\n"));
+  EXPECT_NE(std::string::npos, log.find("Unable to find CHITIN.KEY"));
+  EXPECT_NE(std::string::npos, r.out.find("\nPress ENTER to exit.\n"));
+}
+
+}  // namespace
+}  // namespace tazel::testing

@@ -1,0 +1,34 @@
+#include "app/driver.h"
+
+#include <gtest/gtest.h>
+
+#include "base/exit_commands.h"
+#include "base/messages.h"
+#include "game/settings.h"
+#include "support/runner.h"
+
+namespace tazel {
+namespace {
+
+TEST(Driver, ExitCommandsRunNewestFirstAfterAFailure) {
+  testing::TempDir dir;
+  testing::ScopedCwd cwd(dir.path());
+  queue_exit_command("echo first >> order.txt");
+  queue_exit_command("echo second >> order.txt");
+  ::testing::internal::CaptureStdout();
+  int status = run_program({"tazel", "--game", "nowhere"});
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(0, status);
+  EXPECT_EQ("second\nfirst\n", testing::read_file(dir.file("order.txt")));
+  auto error = out.find("\nERROR: Failure(\"Unable to find CHITIN.KEY");
+  auto executing = out.find("Executing: [echo second >> order.txt]\nExecuting: [echo first >> "
+                            "order.txt]\n");
+  EXPECT_NE(std::string::npos, error);
+  EXPECT_LT(error, executing);
+  reset_exit_commands();
+  reset_messages();
+  reset_loader_settings();
+}
+
+}  // namespace
+}  // namespace tazel
