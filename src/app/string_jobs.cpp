@@ -27,7 +27,7 @@ void find_strings(const Game& game, const std::deque<std::string>& patterns) {
   std::vector<Regexp> regexps;
   for (const auto& pattern : patterns) regexps.emplace_back(pattern, true);
   for (std::size_t i = 0; i < game.dialog.size(); ++i) {
-    const std::string& text = game.dialog[i].text;
+    std::string_view text = game.dialog[i].text;
     bool found = std::any_of(regexps.begin(), regexps.end(),
                              [&](const Regexp& regexp) { return regexp.found_in(text); });
     if (found) print_console("String #%d is %s\n", i, describe_strref(game.dialog, i));
@@ -55,7 +55,7 @@ void compare_tlk(const std::string& from, const std::string& to, OutputChannel& 
   for (std::size_t i : changed) out.write(fmt::sprintf("\tSTRING_SET %d @%d\n", i, i + 1000000));
   out.write("\n// TRA File\n");
   for (std::size_t i : changed)
-    out.write(fmt::sprintf("@%d = ~%s~ [%s]\n", i + 1000000, b[i].text, b[i].sound));
+    out.write(fmt::sprintf("@%d = ~%s~ [%s]\n", i + 1000000, b[i].text.view(), b[i].sound));
   out.flush();
 }
 

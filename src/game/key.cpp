@@ -1,5 +1,7 @@
 #include "game/key.h"
 
+#include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "base/binary.h"
@@ -67,10 +69,11 @@ const TypeTable& type_table() {
   return table;
 }
 
-std::string lookup_key(const std::string& name, std::uint16_t type) {
-  std::string key = pad_to(name, ResourceRecord::name_size);
-  append_uint16(key, type);
-  return key;
+// A stored name has no NUL and at most 8 bytes, so packing it loses nothing.
+std::uint64_t packed_name(const std::string& name) {
+  std::uint64_t packed = 0;
+  std::memcpy(&packed, name.data(), std::min<std::size_t>(name.size(), sizeof packed));
+  return packed;
 }
 
 void check_table(const char* what, std::int32_t count, std::int32_t offset, std::size_t record,
@@ -129,13 +132,14 @@ KeyIndex::KeyIndex(std::vector<BiffRef> biffs, std::vector<ResourceRef> resource
     : biffs_(std::move(biffs)), resources_(std::move(resources)) {
   first_by_name_and_type_.reserve(resources_.size());
   for (std::size_t i = 0; i < resources_.size(); ++i)
-    first_by_name_and_type_.emplace(lookup_key(resources_[i].name, resources_[i].type), i);
+    first_by_name_and_type_.emplace(
+        NameAndType{packed_name(resources_[i].name), resources_[i].type}, i);
 }
 
 const ResourceRef* KeyIndex::lookup(const std::string& name, std::uint16_t type) const {
   if (name.size() > ResourceRecord::name_size || name.find('\0') != std::string::npos)
     return nullptr;
-  auto found = first_by_name_and_type_.find(lookup_key(name, type));
+  auto found = first_by_name_and_type_.find(NameAndType{packed_name(name), type});
   return found == first_by_name_and_type_.end() ? nullptr : &resources_[found->second];
 }
 

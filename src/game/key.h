@@ -39,7 +39,18 @@ class KeyIndex {
  private:
   std::vector<BiffRef> biffs_;
   std::vector<ResourceRef> resources_;
-  std::unordered_map<std::string, std::size_t> first_by_name_and_type_;
+  // A name of at most 8 bytes packed into 64 bits, with its type code.
+  struct NameAndType {
+    std::uint64_t name;
+    std::uint16_t type;
+    bool operator==(const NameAndType&) const = default;
+  };
+  struct NameAndTypeHash {
+    std::size_t operator()(const NameAndType& key) const {
+      return std::hash<std::uint64_t>{}(key.name * 0x9E3779B97F4A7C15ULL ^ key.type);
+    }
+  };
+  std::unordered_map<NameAndType, std::size_t, NameAndTypeHash> first_by_name_and_type_;
 };
 
 // Parses a KEY file, timed under "unmarshal KEY", and prints its summary line.

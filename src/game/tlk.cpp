@@ -28,8 +28,9 @@ struct TlkRecord {
   static constexpr std::size_t text_length = 22;
 };
 
-TlkEntry read_entry(const std::string& name, std::string_view bytes, std::int32_t i,
-                    std::int64_t data_offset) {
+TlkEntry read_entry(const std::string& name, const std::shared_ptr<const std::string>& file,
+                    std::int32_t i, std::int64_t data_offset) {
+  std::string_view bytes = *file;
   std::size_t at = TlkHeader::size + static_cast<std::size_t>(i) * TlkRecord::size;
   TlkEntry entry;
   entry.flags = read_uint16(bytes, at + TlkRecord::flags);
@@ -44,11 +45,12 @@ TlkEntry read_entry(const std::string& name, std::string_view bytes, std::int32_
                  length, bytes.size());
     return entry;
   }
-  entry.text = std::string(bytes.substr(data_offset + offset, length));
+  entry.text = TlkText(file, data_offset + offset, length);
   return entry;
 }
 
-Tlk read_entries(const std::string& name, std::string_view bytes) {
+Tlk read_entries(const std::string& name, const std::shared_ptr<const std::string>& file) {
+  std::string_view bytes = *file;
   if (bytes.size() < TlkHeader::size)
     throw Failure("TLK header ends after " + std::to_string(bytes.size()) + " bytes");
   std::int32_t count = read_int32(bytes, TlkHeader::count_field);
@@ -59,31 +61,55 @@ Tlk read_entries(const std::string& name, std::string_view bytes) {
                   std::to_string(bytes.size()) + " bytes");
   Tlk table;
   table.reserve(count);
-  for (std::int32_t i = 0; i < count; ++i) table.push_back(read_entry(name, bytes, i, data_offset));
+  for (std::int32_t i = 0; i < count; ++i) table.push_back(read_entry(name, file, i, data_offset));
   log_or_print("[%s] %d string entries\n", name, count);
   return table;
 }
 
 }  // namespace
 
+namespace {
+
+std::uint64_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+}  // namespace
+
 void TlkTextIndex::rebuild(const Tlk& table) {
-  by_text_.clear();
-  by_text_.reserve(table.size());
-  for (std::size_t i = 0; i < table.size(); ++i)
-    by_text_[table[i].text].push_back(static_cast<std::int32_t>(i));
+  std::size_t capacity = 16;
+  while (capacity < 2 * table.size()) capacity *= 2;
+  slots_.assign(capacity, Slot{});
+  next_.assign(table.size(), -1);
+  const std::size_t mask = capacity - 1;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    std::uint64_t hash = text_hash(table[i].text.view());
+    std::size_t at = hash & mask;
+    while (slots_[at].head >= 0 && slots_[at].hash != hash) at = (at + 1) & mask;
+    next_[i] = slots_[at].head;
+    slots_[at] = {hash, static_cast<std::int32_t>(i)};
+  }
 }
 
-const std::vector<std::int32_t>* TlkTextIndex::candidates(const std::string& text) const {
-  auto found = by_text_.find(text);
-  return found == by_text_.end() ? nullptr : &found->second;
+std::int32_t TlkTextIndex::head_of(std::string_view text) const {
+  if (slots_.empty()) return -1;
+  const std::size_t mask = slots_.size() - 1;
+  std::uint64_t hash = text_hash(text);
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    if (slots_[at].head < 0 || slots_[at].hash == hash) return slots_[at].head;
+  }
 }
 
-Tlk load_tlk(const std::string& name, std::string_view bytes) {
+TlkText::TlkText(std::string text) {
+  if (text.empty()) return;
+  pool_ = std::make_shared<const std::string>(std::move(text));
+  view_ = *pool_;
+}
+
+Tlk load_tlk(const std::string& name, std::string bytes) {
   return timed("unmarshal TLK", [&] {
-    if (bytes.size() < k_signature.size() || bytes.substr(0, 8) != k_signature)
+    if (bytes.size() < k_signature.size() || std::string_view(bytes).substr(0, 8) != k_signature)
       throw Failure("not a valid TLK file (wrong sig)");
     try {
-      return read_entries(name, bytes);
+      return read_entries(name, std::make_shared<const std::string>(std::move(bytes)));
     } catch (...) {
       log_and_print("ERROR unmarshaling TLK file [%s]", name);
       throw;
@@ -107,16 +133,20 @@ TlkParts tlk_parts(const Tlk& table) {
   append_int32(parts.header, static_cast<std::int32_t>(table.size()));
   append_int32(parts.header,
                static_cast<std::int32_t>(TlkHeader::size + table.size() * TlkRecord::size));
-  parts.records.reserve(table.size() * TlkRecord::size);
-  parts.data.reserve(table.size() * 200);
+  std::size_t data_size = 0;
+  for (const TlkEntry& entry : table) data_size += entry.text.size();
+  parts.records.assign(table.size() * TlkRecord::size, '\0');
+  parts.data.reserve(data_size);
+  char* record = parts.records.data();
   for (const TlkEntry& entry : table) {
-    append_uint16(parts.records, entry.flags);
-    parts.records += pad_to(entry.sound, TlkRecord::sound_size);
-    append_int32(parts.records, entry.volume);
-    append_int32(parts.records, entry.pitch);
-    append_int32(parts.records, static_cast<std::int32_t>(parts.data.size()));
-    append_int32(parts.records, static_cast<std::int32_t>(entry.text.size()));
-    parts.data += entry.text;
+    store_uint16(record + TlkRecord::flags, entry.flags);
+    entry.sound.copy(record + TlkRecord::sound, TlkRecord::sound_size);
+    store_uint32(record + TlkRecord::volume, static_cast<std::uint32_t>(entry.volume));
+    store_uint32(record + TlkRecord::pitch, static_cast<std::uint32_t>(entry.pitch));
+    store_uint32(record + TlkRecord::text_offset, static_cast<std::uint32_t>(parts.data.size()));
+    store_uint32(record + TlkRecord::text_length, static_cast<std::uint32_t>(entry.text.size()));
+    parts.data += entry.text.view();
+    record += TlkRecord::size;
   }
   return parts;
 }
@@ -143,7 +173,7 @@ std::string describe_strref(const Tlk& table, long long strref) {
   if (strref < 0 || strref >= static_cast<long long>(table.size()))
     return fmt::sprintf("<Invalid Strref %d>", strref);
   const TlkEntry& entry = table[strref];
-  std::string shown = "~" + entry.text + "~";
+  std::string shown = "~" + entry.text.str() + "~";
   if (!entry.sound.empty()) shown += " [" + entry.sound + "]";
   return shown;
 }
@@ -154,18 +184,13 @@ std::string describe_female(const Tlk* female, long long strref) {
 
 std::optional<std::int32_t> find_string(const LocalString& local, const Tlk& main,
                                         const Tlk* female, const TlkTextIndex& index) {
-  const std::vector<std::int32_t>* candidates = index.candidates(local.male_text);
-  if (candidates == nullptr) return std::nullopt;
-  for (auto it = candidates->rbegin(); it != candidates->rend(); ++it) {
-    std::size_t i = static_cast<std::size_t>(*it);
+  return index.find_highest(local.male_text, [&](std::int32_t strref) {
+    auto i = static_cast<std::size_t>(strref);
     if (i >= main.size() || main[i].text != local.male_text || main[i].sound != local.male_sound)
-      continue;
-    if (female != nullptr && (i >= female->size() || (*female)[i].text != local.female_text ||
-                              (*female)[i].sound != local.female_sound))
-      continue;
-    return *it;
-  }
-  return std::nullopt;
+      return false;
+    return female == nullptr || (i < female->size() && (*female)[i].text == local.female_text &&
+                                 (*female)[i].sound == local.female_sound);
+  });
 }
 
 EntryPair entries_of_local(const LocalString& local) {

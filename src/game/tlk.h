@@ -3,22 +3,49 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/output.h"
 
 namespace tazel {
 
+// The text of an entry: a view into the bytes of the file it was loaded from, which all the
+// entries of that file share (so loading allocates once, not once per string), or a text of
+// its own. Either way the bytes never change, so copies share them safely.
+class TlkText {
+ public:
+  TlkText() = default;
+  TlkText(std::string text);
+  TlkText(const char* text) : TlkText(std::string(text)) {}
+  // The `size` bytes at `offset` of `pool`.
+  TlkText(std::shared_ptr<const std::string> pool, std::size_t offset, std::size_t size)
+      : pool_(std::move(pool)), view_(pool_->data() + offset, size) {}
+
+  std::string_view view() const { return view_; }
+  operator std::string_view() const { return view_; }
+  std::string str() const { return std::string(view_); }
+  std::size_t size() const { return view_.size(); }
+  bool empty() const { return view_.empty(); }
+
+  friend bool operator==(const TlkText& a, const TlkText& b) { return a.view_ == b.view_; }
+  friend bool operator==(const TlkText& a, std::string_view b) { return a.view_ == b; }
+  friend bool operator==(const TlkText& a, const std::string& b) { return a.view_ == b; }
+
+ private:
+  std::shared_ptr<const std::string> pool_;
+  std::string_view view_;
+};
+
 struct TlkEntry {
   std::uint16_t flags = 0;
   std::string sound;  // at most 8 bytes; empty for none
   std::int32_t volume = 0;
   std::int32_t pitch = 0;
-  std::string text;
+  TlkText text;
 };
 
 using Tlk = std::vector<TlkEntry>;
@@ -31,21 +58,39 @@ struct LocalString {
   std::string female_sound;
 };
 
-// Strrefs by main text, each list in increasing strref order.
+// The strrefs of a table by main text: one hash probe finds the entries indexed under the
+// text's hash, which are then walked from the highest strref down.
 class TlkTextIndex {
  public:
   TlkTextIndex() = default;
   explicit TlkTextIndex(const Tlk& table) { rebuild(table); }
   void rebuild(const Tlk& table);
-  // The strrefs whose text was `text` when the index was built, lowest first.
-  const std::vector<std::int32_t>* candidates(const std::string& text) const;
+
+  // The highest strref indexed under the hash of `text` that `accept` takes, if any. The
+  // caller's `accept` compares the entry itself, so entries changed since the index was
+  // built and hash collisions are both weeded out there.
+  template <typename Accept>
+  std::optional<std::int32_t> find_highest(std::string_view text, Accept&& accept) const {
+    for (std::int32_t i = head_of(text); i >= 0; i = next_[i]) {
+      if (accept(i)) return i;
+    }
+    return std::nullopt;
+  }
 
  private:
-  std::unordered_map<std::string, std::vector<std::int32_t>> by_text_;
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::int32_t head = -1;  // highest strref with this hash; -1 marks an empty slot
+  };
+  std::int32_t head_of(std::string_view text) const;
+
+  std::vector<Slot> slots_;          // open addressing, size a power of two
+  std::vector<std::int32_t> next_;   // next lower strref with the same hash, or -1
 };
 
-// Parses a TLK file, timed under "unmarshal TLK"; `name` is used only in messages.
-Tlk load_tlk(const std::string& name, std::string_view bytes);
+// Parses a TLK file, timed under "unmarshal TLK"; `name` is used only in messages. The
+// entries keep sharing the bytes of the file.
+Tlk load_tlk(const std::string& name, std::string bytes);
 
 // The bytes of a TLK file holding `table`.
 std::string tlk_bytes(const Tlk& table);
