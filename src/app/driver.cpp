@@ -111,8 +111,12 @@ void run_exit_commands() {
 void exit_sequence(const Options& options, const std::string* failure) {
   if (failure != nullptr) log_and_print("\nERROR: %s\n", *failure);
   if (OutputChannel* log = log_channel()) {
-    print_timings(*log, "\n\t\tTazel Timings\n");
-    log->flush();
+    try {
+      print_timings(*log, "\n\t\tTazel Timings\n");
+      log->flush();
+    } catch (const Error&) {
+      // A log that can no longer be written must not keep the run from ending normally.
+    }
   }
   if (options.pause_at_exit) {
     print_console("\nPress ENTER to exit.\n");
