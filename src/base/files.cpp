@@ -94,7 +94,8 @@ std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool bi
     if (int error = allow_owner_write(name); error != 0)
       log_or_print("WARNING: chmod %s : %s\n", name, SystemError(error, name).describe());
   }
-  return OutputChannel::open_file(name, binary ? WriteMode::Binary : WriteMode::Text);
+  return OutputChannel::open_file(name, binary ? WriteMode::Binary : WriteMode::Text,
+                                 OpenMode::Replace);
 }
 
 }  // namespace tazel

@@ -110,6 +110,26 @@ TEST(Files, OpenForWritingClearsOwnerWriteProtectionOnly) {
   EXPECT_EQ(0644u, info.st_mode & 0777);
 }
 
+TEST(Files, UnfinishedWriteLeavesTheOldFileWhole) {
+  TempDir dir;
+  std::string name = dir.file("dialog.tlk");
+  write_file(name, "old contents");
+  {
+    auto out = open_for_writing(name, true);
+    out->write("half of the new");
+    EXPECT_EQ("old contents", read_file(name));
+  }  // dropped without close, as when building the contents fails
+  EXPECT_EQ("old contents", read_file(name));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(std::vector<std::string>{"dialog.tlk"}, left);
+  auto out = open_for_writing(name, true);
+  out->write("new");
+  out->close();
+  EXPECT_EQ("new", read_file(name));
+}
+
 TEST(Files, TextModeWritesCrLf) {
   TempDir dir;
   auto out = open_for_writing(dir.file("t.txt"), false);

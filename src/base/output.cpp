@@ -1,6 +1,9 @@
 #include "base/output.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdio>
 
 #include "base/error.h"
 #include "base/paths.h"
@@ -12,11 +15,43 @@ OutputChannel::OutputChannel(std::FILE* file, std::string path, WriteMode mode, 
 
 OutputChannel::~OutputChannel() {
   if (owned_ && file_ != nullptr) std::fclose(file_);
+  if (!temporary_.empty()) std::remove(temporary_.c_str());
 }
+
+namespace {
+
+constexpr const char* k_temporary_suffix = ".tazel-new";
+
+// A file is replaced through a temporary one unless it is a link (which must keep
+// pointing where it points). A directory in the way fails at once, as opening would.
+bool replace_through_temporary(const std::string& resolved, const std::string& path,
+                               mode_t& keep_mode) {
+  struct stat info;
+  if (::lstat(resolved.c_str(), &info) != 0) {
+    keep_mode = 0;
+    return true;
+  }
+  if (S_ISDIR(info.st_mode)) throw SystemError(EISDIR, path);
+  keep_mode = info.st_mode & 07777;
+  return S_ISREG(info.st_mode);
+}
+
+}  // namespace
 
 std::unique_ptr<OutputChannel> OutputChannel::open_file(const std::string& path, WriteMode mode,
                                                         OpenMode how) {
   std::string resolved = resolve_path(path);
+  mode_t keep_mode = 0;
+  if (how == OpenMode::Replace && replace_through_temporary(resolved, path, keep_mode)) {
+    std::string temporary = resolved + k_temporary_suffix;
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) throw SystemError(errno, path);
+    if (keep_mode != 0) ::fchmod(::fileno(file), keep_mode | S_IWUSR);
+    std::unique_ptr<OutputChannel> channel(new OutputChannel(file, path, mode, true));
+    channel->temporary_ = temporary;
+    channel->target_ = resolved;
+    return channel;
+  }
   std::FILE* file = std::fopen(resolved.c_str(), how == OpenMode::Append ? "ab" : "wb");
   if (file == nullptr) throw SystemError(errno, path);
   note_path_created(resolved);
@@ -67,6 +102,13 @@ void OutputChannel::close() {
   std::FILE* file = file_;
   file_ = nullptr;
   check(std::fclose(file) == 0);
+  if (!temporary_.empty()) put_in_place();
+}
+
+void OutputChannel::put_in_place() {
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) check(false);
+  temporary_.clear();
+  note_path_created(target_);
 }
 
 std::optional<std::string> read_console_line() {

@@ -11,7 +11,10 @@
 namespace tazel {
 
 enum class WriteMode { Binary, Text };
-enum class OpenMode { Truncate, Append };
+// Replace writes beside the file and puts the new file in its place only when the channel
+// is closed, so a failure part way (a full disk, an error while building the contents)
+// leaves the old file whole.
+enum class OpenMode { Truncate, Append, Replace };
 
 class OutputChannel {
  public:
@@ -29,19 +32,24 @@ class OutputChannel {
   // Writes all of `bytes`; fails with a SystemError when a file write fails.
   void write(std::string_view bytes);
   void flush();
-  // Flushes and closes a file; fails with a SystemError when the data could not be
-  // written. The console streams are only flushed.
+  // Flushes and closes a file (for Replace, then puts it in place); fails with a
+  // SystemError when the data could not be written. The console streams are only flushed.
+  // A Replace channel destroyed without close() leaves the old file as it was.
   void close();
   const std::string& path() const { return path_; }
 
  private:
   OutputChannel(std::FILE* file, std::string path, WriteMode mode, bool owned);
   void check(bool ok);
+  void put_in_place();
 
   std::FILE* file_;
   std::string path_;
   WriteMode mode_;
   bool owned_;
+  // For Replace: the file being written and the file it replaces when closed.
+  std::string temporary_;
+  std::string target_;
 };
 
 // Reads one line from standard input (the installer's questions and the pauses); nothing at
