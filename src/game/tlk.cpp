@@ -119,51 +119,71 @@ Tlk load_tlk(const std::string& name, std::string bytes) {
 
 namespace {
 
-// The three parts of a TLK file, built side by side and written one after another.
-struct TlkParts {
+// The header and entry table of a TLK file; the texts follow them one after another.
+struct TlkLayout {
   std::string header;
   std::string records;
-  std::string data;
 };
 
-TlkParts tlk_parts(const Tlk& table) {
-  TlkParts parts;
-  parts.header = std::string(k_signature);
-  append_uint16(parts.header, 0);
-  append_int32(parts.header, static_cast<std::int32_t>(table.size()));
-  append_int32(parts.header,
+TlkLayout tlk_layout(const Tlk& table) {
+  TlkLayout layout;
+  layout.header = std::string(k_signature);
+  append_uint16(layout.header, 0);
+  append_int32(layout.header, static_cast<std::int32_t>(table.size()));
+  append_int32(layout.header,
                static_cast<std::int32_t>(TlkHeader::size + table.size() * TlkRecord::size));
-  std::size_t data_size = 0;
-  for (const TlkEntry& entry : table) data_size += entry.text.size();
-  parts.records.assign(table.size() * TlkRecord::size, '\0');
-  parts.data.reserve(data_size);
-  char* record = parts.records.data();
+  layout.records.assign(table.size() * TlkRecord::size, '\0');
+  char* record = layout.records.data();
+  std::uint32_t text_offset = 0;
   for (const TlkEntry& entry : table) {
     store_uint16(record + TlkRecord::flags, entry.flags);
     entry.sound.copy(record + TlkRecord::sound, TlkRecord::sound_size);
     store_uint32(record + TlkRecord::volume, static_cast<std::uint32_t>(entry.volume));
     store_uint32(record + TlkRecord::pitch, static_cast<std::uint32_t>(entry.pitch));
-    store_uint32(record + TlkRecord::text_offset, static_cast<std::uint32_t>(parts.data.size()));
+    store_uint32(record + TlkRecord::text_offset, text_offset);
     store_uint32(record + TlkRecord::text_length, static_cast<std::uint32_t>(entry.text.size()));
-    parts.data += entry.text.view();
+    text_offset += static_cast<std::uint32_t>(entry.text.size());
     record += TlkRecord::size;
   }
-  return parts;
+  return layout;
+}
+
+// Hands the texts, in entry order, to `write` in as few pieces as possible: texts that
+// already lie one after another in memory (as those loaded from one file usually do) go
+// in one piece, without being copied first.
+template <typename Write>
+void write_texts(const Tlk& table, Write&& write) {
+  const char* run = nullptr;
+  std::size_t run_size = 0;
+  for (const TlkEntry& entry : table) {
+    std::string_view text = entry.text.view();
+    if (text.empty()) continue;
+    if (run != nullptr && text.data() == run + run_size) {
+      run_size += text.size();
+      continue;
+    }
+    if (run != nullptr) write(std::string_view(run, run_size));
+    run = text.data();
+    run_size = text.size();
+  }
+  if (run != nullptr) write(std::string_view(run, run_size));
 }
 
 }  // namespace
 
 std::string tlk_bytes(const Tlk& table) {
-  TlkParts parts = tlk_parts(table);
-  return parts.header + parts.records + parts.data;
+  TlkLayout layout = tlk_layout(table);
+  std::string bytes = layout.header + layout.records;
+  write_texts(table, [&](std::string_view texts) { bytes += texts; });
+  return bytes;
 }
 
 void save_tlk(const std::string& name, const Tlk& table, OutputChannel& out) {
-  TlkParts parts = timed("marshal TLK", [&] { return tlk_parts(table); });
+  TlkLayout layout = timed("marshal TLK", [&] { return tlk_layout(table); });
   timed("saving files", [&] {
-    out.write(parts.header);
-    out.write(parts.records);
-    out.write(parts.data);
+    out.write(layout.header);
+    out.write(layout.records);
+    write_texts(table, [&](std::string_view texts) { out.write(texts); });
     out.close();
   });
   log_and_print("[%s] created, %d string entries\n", name, table.size());
