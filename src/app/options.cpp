@@ -183,9 +183,8 @@ std::optional<long long> parse_integer(const std::string& text) {
   for (; i < text.size(); ++i) {
     char c = static_cast<char>(upper_byte(text[i]));
     int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
-    if (digit >= base) return std::nullopt;
+    if (digit >= base || value > ((1ULL << 62) - digit) / base) return std::nullopt;
     value = value * base + digit;
-    if (value > (1ULL << 62)) return std::nullopt;
   }
   long long signed_value = static_cast<long long>(value);
   return negative ? -signed_value : signed_value;

@@ -84,8 +84,10 @@ TEST(CommandLine, IntegerArgumentsTakeEveryNotation) {
     RunResult r = run_tazel({"--nogame", "--traify#", value}, in_dir(dir));
     EXPECT_EQ(0, r.status) << value << r.err;
   }
-  RunResult r = run_tazel({"--nogame", "--traify#", "0x"}, in_dir(dir));
-  EXPECT_EQ(2, r.status);
+  for (std::string value : {"0x", "12a", "99999999999999999999", "0xFFFFFFFFFFFFFFFFFF"}) {
+    RunResult r = run_tazel({"--nogame", "--traify#", value}, in_dir(dir));
+    EXPECT_EQ(2, r.status) << value;
+  }
 }
 
 TEST(CommandLine, UsagePagesAfterTenRowsThenEveryEleven) {
