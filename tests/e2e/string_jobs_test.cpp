@@ -2,7 +2,6 @@
 // table with --tlkmerge and saving it with --tlkout, the comparisons --tlkcmp-from/-to and
 // --cmp-from/-to, damaged dialog.tlk files, and where each line goes when a log is open.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -275,7 +274,6 @@ TEST(TlkOut, DirectoryIsNotCheckedAndFailsTheSave) {
 }
 
 TEST(TlkOut, ReadOnlyFileStopsTheRunBeforeTheMerge) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write to any file";
   TempDir dir;
   TestGame game = game_with({{"old", ""}});
   game.write_to(dir.path().string());
@@ -284,7 +282,9 @@ TEST(TlkOut, ReadOnlyFileStopsTheRunBeforeTheMerge) {
   std::filesystem::permissions(dir.file("out.tlk"), std::filesystem::perms::owner_read |
                                                         std::filesystem::perms::group_read |
                                                         std::filesystem::perms::others_read);
-  RunResult r = run_tazel({"--tlkmerge", "merge.tlk", "--tlkout", "out.tlk"}, in_dir(dir));
+  RunOptions options = in_dir(dir);
+  options.unprivileged = true;
+  RunResult r = run_tazel({"--tlkmerge", "merge.tlk", "--tlkout", "out.tlk"}, options);
   EXPECT_EQ(version_line() + loading_lines(game) +
                 "\nERROR: The file [out.tlk] cannot be written to.\nPerhaps it is in use by "
                 "another process (close ShadowKeeper, all Infinity\nEngine games and editors, "

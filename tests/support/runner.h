@@ -49,6 +49,9 @@ struct RunOptions {
   std::vector<std::string> unset_env;             // removed from the environment
   std::string program;                            // path of the program; the built tazel
   std::string argv0;                              // position 0; the program path when empty
+  // Run as the unprivileged user "nobody" when the tests run as the superuser, who may
+  // write to any file: for tests of files the program must not be able to write.
+  bool unprivileged = false;
 };
 
 // The path of the built program.
