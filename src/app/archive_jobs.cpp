@@ -29,8 +29,8 @@ bool any_found_in(const std::vector<Regexp>& regexps, std::string_view bytes) {
 
 void report_match(Game& game, OutputChannel& out, const ResourceRef& resource,
                   const std::string& bytes) {
-  const std::string& archive =
-      resource.biff < game.key.biffs().size() ? game.key.biffs()[resource.biff].name : "";
+  const BiffRef* biff = archive_of(game.key, resource);
+  const std::string archive = biff != nullptr ? biff->name : "";
   std::string ext = ext_of_type(resource.type);
   const auto& name_offset = loader_settings().biff_name_offset;
   if (!name_offset) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/paths.h"
 
@@ -54,13 +55,7 @@ std::vector<std::string> game_dir_candidates() {
   return candidates;
 }
 
-std::string slash_to_backslash(const std::string& text) {
-  std::string result = text;
-  for (char& c : result) {
-    if (c == '/') c = '\\';
-  }
-  return result;
-}
+std::string slash_to_backslash(const std::string& text) { return replace_all(text, '/', '\\'); }
 
 std::string interpreter_command_line(const std::string& command) {
 #ifdef _WIN32

@@ -122,10 +122,6 @@ std::vector<ResourceRef> read_resources(std::string_view bytes, std::int32_t cou
   return resources;
 }
 
-const BiffRef* archive_of(const KeyIndex& key, const ResourceRef& resource) {
-  return resource.biff < key.biffs().size() ? &key.biffs()[resource.biff] : nullptr;
-}
-
 }  // namespace
 
 KeyIndex::KeyIndex(std::vector<BiffRef> biffs, std::vector<ResourceRef> resources)
@@ -156,6 +152,10 @@ KeyIndex load_key(const std::string& name, std::string_view bytes) {
     log_or_print("[%s] %d BIFFs, %d resources\n", name, biff_count, resource_count);
     return key;
   });
+}
+
+const BiffRef* archive_of(const KeyIndex& key, const ResourceRef& resource) {
+  return resource.biff < key.biffs().size() ? &key.biffs()[resource.biff] : nullptr;
 }
 
 std::string ext_of_type(std::uint16_t code) {

@@ -57,6 +57,9 @@ class KeyIndex {
 KeyIndex load_key(const std::string& name, std::string_view bytes);
 inline KeyIndex empty_key() { return {}; }
 
+// The archive a resource names, or nullptr when its number is outside the archive table.
+const BiffRef* archive_of(const KeyIndex& key, const ResourceRef& resource);
+
 // The extension of a type code, or "0x%X" for a code not in the table.
 std::string ext_of_type(std::uint16_t code);
 // The type code of an extension (any case); an unknown one prints its error line and
