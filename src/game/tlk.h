@@ -56,6 +56,8 @@ struct LocalString {
   std::string male_sound;
   std::string female_text;
   std::string female_sound;
+
+  friend bool operator==(const LocalString&, const LocalString&) = default;
 };
 
 // The strrefs of a table by main text: one hash probe finds the entries indexed under the

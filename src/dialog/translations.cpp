@@ -1,0 +1,154 @@
+#include "dialog/translations.h"
+
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/printf.h>
+
+#include "base/error.h"
+#include "base/messages.h"
+#include "base/timers.h"
+
+namespace tazel {
+namespace {
+
+// Bindings in the order they were made, with the latest binding of each number indexed.
+struct TranslationTable {
+  std::vector<std::pair<int, TlkString>> bindings;
+  std::unordered_map<int, std::size_t> latest;
+
+  const TlkString* find(int number) const {
+    auto it = latest.find(number);
+    return it == latest.end() ? nullptr : &bindings[it->second].second;
+  }
+};
+
+// A key holding all four fields of a literal text, each preceded by its length.
+std::string local_key(const LocalString& local) {
+  std::string key;
+  for (const std::string* field :
+       {&local.male_text, &local.male_sound, &local.female_text, &local.female_sound}) {
+    key += std::to_string(field->size());
+    key += ':';
+    key += *field;
+  }
+  return key;
+}
+
+struct TranslationState {
+  std::vector<TranslationTable> stack{1};
+  std::vector<LocalString> queue;
+  std::unordered_map<std::string, std::int32_t> queued_strrefs;
+  std::int32_t loaded_count = 0;
+  std::int32_t next_strref = 0;
+  Game* immediate_game = nullptr;
+};
+
+TranslationState& state() {
+  static TranslationState instance;
+  return instance;
+}
+
+const TranslationTable& top_table() { return state().stack.back(); }
+
+const TlkString& bound_text(int number) {
+  if (const TlkString* text = top_table().find(number)) return *text;
+  log_and_print("ERROR: No translation provided for @%d\n", number);
+  throw NotFound();
+}
+
+// Follows @ references to the first text that is not one, failing on a cycle.
+const TlkString& follow_translations(const TransString& start) {
+  std::unordered_set<int> seen{start.number};
+  const TlkString* text = &bound_text(start.number);
+  while (const auto* next = std::get_if<TransString>(text)) {
+    if (!seen.insert(next->number).second) {
+      log_and_print("ERROR: translation @%d refers back to itself\n", next->number);
+      throw Failure(fmt::sprintf("cyclic translation @%d", next->number));
+    }
+    text = &bound_text(next->number);
+  }
+  return *text;
+}
+
+std::int32_t queue_string(const LocalString& local) {
+  TranslationState& s = state();
+  auto [it, added] = s.queued_strrefs.try_emplace(local_key(local), s.next_strref);
+  if (added) {
+    s.queue.push_back(local);
+    ++s.next_strref;
+  }
+  return it->second;
+}
+
+}  // namespace
+
+void add_translations(const std::vector<std::pair<int, TlkString>>& entries) {
+  TranslationTable& table = state().stack.back();
+  for (const auto& entry : entries) {
+    table.latest[entry.first] = table.bindings.size();
+    table.bindings.push_back(entry);
+  }
+}
+
+void push_translations() { state().stack.emplace_back(); }
+
+void pop_translations() {
+  auto& stack = state().stack;
+  if (stack.size() > 1) stack.pop_back();
+}
+
+void set_first_new_strref(std::int32_t strref) {
+  state().loaded_count = strref;
+  state().next_strref = strref;
+}
+
+std::int32_t find_or_queue(Game& game, const LocalString& local) {
+  if (auto found = find_string(local, game.dialog, game.female(), game.dialog_index)) {
+    return *found;
+  }
+  return timed("strings to add", [&] { return queue_string(local); });
+}
+
+TlkIndex resolve_text(Game& game, const TlkString& text) {
+  const TlkString& resolved =
+      std::holds_alternative<TransString>(text) ? follow_translations(std::get<TransString>(text))
+                                                : text;
+  if (const auto* index = std::get_if<TlkIndex>(&resolved)) return *index;
+  const auto& local = std::get<LocalString>(resolved);
+  return TlkIndex{timed("find local string", [&] { return find_or_queue(game, local); })};
+}
+
+std::string display_text(Game& game, const TlkString& text) {
+  const TlkString& shown =
+      std::holds_alternative<TransString>(text) ? follow_translations(std::get<TransString>(text))
+                                                : text;
+  if (const auto* index = std::get_if<TlkIndex>(&shown)) {
+    return describe_strref(game.dialog, index->strref);
+  }
+  return std::get<LocalString>(shown).male_text;
+}
+
+void set_immediate_translation_game(Game* game) { state().immediate_game = game; }
+
+TlkString immediate_translation(const TlkString& text) {
+  Game* game = state().immediate_game;
+  if (game == nullptr) return text;
+  return resolve_text(*game, text);
+}
+
+std::vector<LocalString> queued_strings() { return state().queue; }
+
+void test_translations(OutputChannel& out, Game& game) {
+  // Resolving may queue new strings, which never changes the bindings walked here.
+  const auto bindings = top_table().bindings;
+  for (const auto& [number, text] : bindings) {
+    std::int32_t strref = resolve_text(game, text).strref;
+    if (strref < state().loaded_count) out.write(fmt::sprintf("@%d is #%d\n", number, strref));
+  }
+}
+
+void reset_translations() { state() = TranslationState{}; }
+
+}  // namespace tazel

@@ -1,0 +1,52 @@
+// Translation tables and the turning of any text into a strref: an existing equal string is
+// reused, any other literal text is queued as a new string with the next free strref.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/output.h"
+#include "game/dialogue.h"
+#include "game/game.h"
+
+namespace tazel {
+
+// Binds each (number, text) in the top translation table, in order; a later binding of a
+// number hides the earlier ones.
+void add_translations(const std::vector<std::pair<int, TlkString>>& entries);
+void push_translations();
+void pop_translations();
+
+// Sets the next free strref: the number of entries of the main table just after loading.
+void set_first_new_strref(std::int32_t strref);
+
+// The strref for any text: TlkIndex unchanged; LocalString through find_or_queue;
+// TransString through the top table ("ERROR: No translation provided for @N" and NotFound
+// when unbound; a cycle of @ references fails rather than loops).
+TlkIndex resolve_text(Game& game, const TlkString& text);
+
+// An existing entry holding the text, else its queued strref, else a newly queued one.
+std::int32_t find_or_queue(Game& game, const LocalString& local);
+
+// The text shown in installer messages.
+std::string display_text(Game& game, const TlkString& text);
+
+// While a game is set, the parser resolves every @ reference as soon as it reads it.
+void set_immediate_translation_game(Game* game);
+TlkString immediate_translation(const TlkString& text);
+
+// The new strings queued so far, in queue order.
+std::vector<LocalString> queued_strings();
+
+// The --testtrans report: "@N is #R" for every binding that resolves to an existing entry.
+void test_translations(OutputChannel& out, Game& game);
+
+// Reads a .TRA file into the top table; a missing or empty file is skipped silently.
+void load_tra_file(const std::string& file_name);
+
+// Empties the translation stack (leaving one empty table), the queue and the switch.
+void reset_translations();
+
+}  // namespace tazel

@@ -1,0 +1,42 @@
+// The entry points of the parser for the four source kinds and the file-level parse of a
+// .TP2 file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/dialogue.h"
+#include "lang/d_syntax.h"
+#include "lang/text_hooks.h"
+#include "lang/tp2_syntax.h"
+
+namespace tazel {
+
+struct TraEntry {
+  int number = 0;
+  TlkString text;
+};
+
+// One component recorded in the installed-mods log.
+struct LogLine {
+  std::string tp2_file;
+  int language = 0;
+  int component = 0;
+};
+
+
+// Each parses the whole text of one file (already read; `file_name` is for the source
+// position and messages). A lexer or parse error prints its message and throws ParseError.
+std::vector<DAction> parse_d(const std::string& file_name, std::string_view text);
+std::vector<TraEntry> parse_tra(const std::string& file_name, std::string_view text);
+TpFile parse_tp2(const std::string& file_name, std::string_view text);
+std::vector<LogLine> parse_log(const std::string& file_name, std::string_view text);
+
+// A source file read in text mode: CR LF becomes LF.
+std::string read_source_file(const std::string& file_name);
+
+// Reads and parses a .TP2 file under the timer "parsing .TP files" and notes it parsed.
+TpFile parse_tp2_file(const std::string& file_name);
+
+}  // namespace tazel
