@@ -14,6 +14,7 @@
 #include "base/platform.h"
 #include "base/timers.h"
 #include "base/version.h"
+#include "dialog/translations.h"
 #include "game/game.h"
 #include "game/settings.h"
 
@@ -61,6 +62,12 @@ void run_comparisons(const Options& options) {
   // --tcmp-from/--tcmp-to arrive with the translation-file grammar.
 }
 
+// Step 24: the new strings, in the order they were queued.
+void append_queued_strings(Game& game) {
+  const std::vector<LocalString> queued = queued_strings();
+  if (!queued.empty()) append_strings(game, queued);
+}
+
 void save_table(const std::optional<std::string>& path, const Tlk& table) {
   if (!path) return;
   auto out = open_for_writing(*path, true);
@@ -76,21 +83,25 @@ void save_changed_tables(const Game& game, const Options& options) {
 // Steps 6 to 28 of a run: the game, then every job the command line asked for.
 void run_jobs(Options& options) {
   Game game = load_the_game(options);
-  // Steps 7 and 8 (the compiler's string count, --traify) arrive with the D compiler.
+  set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
+  // Step 8 (--traify) arrives with the parser.
   run_comparisons(options);
   show_strings(game, options.strings);
   if (!options.strfind_patterns.empty()) find_strings(game, options.strfind_patterns);
   run_archive_jobs(game, options);
-  // Steps 15 to 20 (--strapp, DLG and TRA files, --testtrans, D files) arrive with the
-  // dialogue and translation modules.
+  queue_appended_strings(game, options.strapp_texts);
+  // Step 16 (DLG files to D text) arrives with the dialogue format.
+  // Step 17 (TRA files) arrives with the parser.
+  if (options.testtrans) test_translations(options.text_out(), game);
+  // Steps 19 and 20 (D files) arrive with the D compiler.
   check_tlkout_writable(options);
   if (!options.tp2_files.empty()) {
     options.pause_at_exit = true;
     // Running installer scripts arrives with the installer.
   }
   list_effects(game, options.text_out(), options.effect_files);
-  // Steps 24 and 25 (appending the queued strings, closing the uninstall list) arrive with
-  // the string queue and the installer.
+  append_queued_strings(game);
+  // Step 25 (closing the uninstall list) arrives with the installer.
   for (const auto& file : options.tlkmerge_files) merge_tlk(game, file);
   save_changed_tables(game, options);
   // Step 28 (the installer's success lines) arrives with the installer.

@@ -1,5 +1,7 @@
 #include "app/string_jobs.h"
 
+#include "dialog/translations.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -32,6 +34,10 @@ void find_strings(const Game& game, const std::deque<std::string>& patterns) {
                              [&](const Regexp& regexp) { return regexp.found_in(text); });
     if (found) print_console("String #%d is %s\n", i, describe_strref(game.dialog, i));
   }
+}
+
+void queue_appended_strings(Game& game, const std::deque<std::string>& texts) {
+  for (const std::string& text : texts) find_or_queue(game, LocalString{text, "", text, ""});
 }
 
 void merge_tlk(Game& game, const std::string& file_name) {

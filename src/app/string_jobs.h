@@ -1,5 +1,5 @@
 // The command-line jobs on string tables: showing strings by number, searching them,
-// merging another table into the loaded one, and the installer text that turns one
+// appending new ones, merging another table into the loaded one, and the installer text that turns one
 // table into another.
 #pragma once
 
@@ -17,6 +17,10 @@ void show_strings(const Game& game, const std::deque<long long>& strrefs);
 
 // --strfind: every main-table entry that one of the patterns (case-insensitive) matches.
 void find_strings(const Game& game, const std::deque<std::string>& patterns);
+
+// --strapp: each text, from the list's front, reuses an equal entry or is queued as a new
+// string (appended at the end of the run).
+void queue_appended_strings(Game& game, const std::deque<std::string>& texts);
 
 // --tlkmerge: overwrites the loaded main table's first entries with those of the file.
 void merge_tlk(Game& game, const std::string& file_name);

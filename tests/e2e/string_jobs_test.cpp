@@ -179,6 +179,31 @@ TEST(TlkMerge, ReplacesTheLeadingEntriesAndSavesTheTable) {
   }
 }
 
+// --strapp: from the list's front, equal entries reused, each new text appended once.
+TEST(StringAppend, NewTextsAreAppendedOnceAndSavedWithTlkout) {
+  TempDir dir;
+  TestGame game = game_with({{"Hello", ""}, {"Bye", "BYE"}});
+  game.write_to(dir.path().string());
+  RunResult r = run_tazel({"--strapp", "Hello", "--strapp", "Bye", "--strapp", "New \xE9"s,
+                           "--strapp", "Bye", "--tlkout", "out.tlk"},
+                          in_dir(dir));
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(version_line() + loading_lines(game) + "8 characters added to DIALOG.TLK\n" +
+                "[out.tlk] created, 4 string entries\n",
+            r.out);
+  EXPECT_EQ(make_tlk({{"Hello", ""}, {"Bye", "BYE"}, {"Bye", "", 7}, {"New \xE9", "", 7}}),
+            read_file(dir.file("out.tlk")));
+}
+
+TEST(StringAppend, TextsAlreadyInTheTableChangeNothing) {
+  TempDir dir;
+  TestGame game = game_with({{"Hello", ""}});
+  game.write_to(dir.path().string());
+  RunResult r = run_tazel({"--strapp", "Hello", "--tlkout", "out.tlk"}, in_dir(dir));
+  EXPECT_EQ(version_line() + loading_lines(game), r.out);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.tlk")));
+}
+
 TEST(TlkMerge, FindsTheFileInTheSearchDirectoriesAndOverride) {
   struct Place {
     std::string file;                 // where the merged table is written

@@ -1,0 +1,107 @@
+#include "dialog/translations.h"
+
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "base/messages.h"
+
+namespace tazel {
+namespace {
+
+LocalString text(const std::string& male, const std::string& sound = "") {
+  return LocalString{male, sound, male, sound};
+}
+
+// A game whose main table holds `texts` (no sounds), with the new strings starting after it.
+Game game_of(const std::vector<std::string>& texts) {
+  Game game;
+  for (const auto& t : texts) game.dialog.push_back(TlkEntry{0, "", 0, 0, TlkText(t)});
+  game.dialog_index.rebuild(game.dialog);
+  reset_translations();
+  set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
+  return game;
+}
+
+TEST(FindOrQueue, ReusesTheHighestEqualEntryAndQueuesEachNewTextOnce) {
+  Game game = game_of({"Hello", "Bye", "Hello"});
+  EXPECT_EQ(2, find_or_queue(game, text("Hello")));
+  EXPECT_EQ(3, find_or_queue(game, text("New")));
+  EXPECT_EQ(4, find_or_queue(game, text("New", "SND")));
+  EXPECT_EQ(3, find_or_queue(game, text("New")));
+  EXPECT_EQ(5, find_or_queue(game, text("hello")));  // case matters
+  const auto queued = queued_strings();
+  ASSERT_EQ(3u, queued.size());
+  EXPECT_EQ(text("New"), queued[0]);
+  EXPECT_EQ(text("New", "SND"), queued[1]);
+  EXPECT_EQ(text("hello"), queued[2]);
+}
+
+TEST(FindOrQueue, FemaleTextTakesPartInTheQueueKey) {
+  Game game = game_of({});
+  LocalString both{"He", "", "She", ""};
+  EXPECT_EQ(0, find_or_queue(game, both));
+  EXPECT_EQ(1, find_or_queue(game, text("He")));
+  EXPECT_EQ(0, find_or_queue(game, both));
+}
+
+TEST(ResolveText, FollowsTheLatestBindingThroughReferences) {
+  Game game = game_of({"Zero", "One"});
+  add_translations({{1, TlkIndex{0}}, {1, TransString{2}}, {2, text("One")}, {3, text("Two")}});
+  EXPECT_EQ(TlkIndex{7}, resolve_text(game, TlkIndex{7}));
+  EXPECT_EQ(TlkIndex{1}, resolve_text(game, TransString{1}));
+  EXPECT_EQ(TlkIndex{2}, resolve_text(game, TransString{3}));
+  EXPECT_EQ("Two", display_text(game, TransString{3}));
+  EXPECT_EQ("~Zero~", display_text(game, TlkIndex{0}));
+}
+
+TEST(ResolveText, AnUnboundNumberIsReportedAndNotFound) {
+  Game game = game_of({});
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(resolve_text(game, TransString{7}), NotFound);
+  EXPECT_EQ("ERROR: No translation provided for @7\n",
+            ::testing::internal::GetCapturedStdout());
+}
+
+TEST(ResolveText, ACycleOfReferencesFailsInsteadOfLooping) {
+  Game game = game_of({});
+  add_translations({{1, TransString{2}}, {2, TransString{3}}, {3, TransString{1}},
+                    {4, TransString{4}}});
+  ::testing::internal::CaptureStdout();
+  for (int number : {1, 4}) {
+    try {
+      resolve_text(game, TransString{number});
+      ADD_FAILURE() << number;
+    } catch (const Error& e) {
+      EXPECT_EQ(fmt::sprintf("Failure(\"cyclic translation @%d\")", number), e.describe());
+    }
+  }
+  EXPECT_EQ(
+      "ERROR: translation @1 refers back to itself\n"
+      "ERROR: translation @4 refers back to itself\n",
+      ::testing::internal::GetCapturedStdout());
+}
+
+TEST(Translations, APushedTableHidesTheOuterOneUntilPopped) {
+  Game game = game_of({"a", "b"});
+  add_translations({{1, TlkIndex{0}}});
+  push_translations();
+  add_translations({{2, TlkIndex{1}}});
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(resolve_text(game, TransString{1}), NotFound);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(TlkIndex{1}, resolve_text(game, TransString{2}));
+  pop_translations();
+  EXPECT_EQ(TlkIndex{0}, resolve_text(game, TransString{1}));
+}
+
+TEST(ImmediateTranslation, ResolvesOnlyWhileAGameIsSet) {
+  Game game = game_of({"a"});
+  add_translations({{1, TlkIndex{0}}});
+  EXPECT_EQ(TlkString{TransString{1}}, immediate_translation(TransString{1}));
+  set_immediate_translation_game(&game);
+  EXPECT_EQ(TlkString{TlkIndex{0}}, immediate_translation(TransString{1}));
+  set_immediate_translation_game(nullptr);
+}
+
+}  // namespace
+}  // namespace tazel
