@@ -66,6 +66,13 @@ std::string load_file(const std::string& name) {
   });
 }
 
+std::string read_whole_file(const std::string& name) {
+  std::string resolved = resolve_path(name);
+  std::int64_t size = size_on_disk(resolved, name);
+  if (size > k_max_file_size) throw Failure(fmt::sprintf("[%s] is too big (%d bytes)", name, size));
+  return read_exactly(resolved, name, size);
+}
+
 std::int64_t file_size(const std::string& name) {
   struct stat info;
   if (::stat(resolve_path(name).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
@@ -84,6 +91,18 @@ std::vector<std::string> list_files(const std::string& directory) {
   while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
   ::closedir(dir);
   return {names.rbegin(), names.rend()};
+}
+
+std::vector<std::string> read_directory(const std::string& directory) {
+  DIR* dir = ::opendir(resolve_path(directory).c_str());
+  if (dir == nullptr) throw SystemError(errno, directory);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  return names;
 }
 
 void backup_if_needed(const std::string&) {}

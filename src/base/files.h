@@ -18,6 +18,10 @@ inline constexpr std::int64_t k_max_file_size = 16777211;
 // console); a failure prints "ERROR: error loading [name]" and passes on.
 std::string load_file(const std::string& name);
 
+// The whole file as bytes, read without messages or timer (source files are read so);
+// fails with a SystemError when it cannot be opened.
+std::string read_whole_file(const std::string& name);
+
 // The size of a file in bytes, or 0 when it is missing, a directory or cannot be examined.
 // A file counts as present only when this is above 0.
 std::int64_t file_size(const std::string& name);
@@ -28,6 +32,10 @@ bool is_directory(const std::string& name);
 // The entries of a directory, "." and ".." included, in the reverse of the order the file
 // system reports them; empty when the directory cannot be opened.
 std::vector<std::string> list_files(const std::string& directory);
+
+// The entries of a directory in the order the file system reports them, "." and ".."
+// left out; a SystemError when it cannot be opened.
+std::vector<std::string> read_directory(const std::string& directory);
 
 // Backs the file up when the installer asks for it (a no-op until backups exist), clears
 // its write protection, and opens it created or truncated. Opening failures pass on.

@@ -1,0 +1,130 @@
+#include "lang/traify.h"
+
+#include <fmt/printf.h>
+
+#include <unordered_set>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "base/messages.h"
+#include "base/timers.h"
+#include "lang/parse.h"
+#include "lang/text_hooks.h"
+
+namespace tazel {
+namespace {
+
+// Every distinct literal text the parser builds, in order of first appearance.
+class StringCollector {
+ public:
+  StringCollector() {
+    text_hooks().string_collector = [this](const LocalString& local) { offer(local); };
+  }
+  ~StringCollector() { text_hooks().string_collector = nullptr; }
+  StringCollector(const StringCollector&) = delete;
+  StringCollector& operator=(const StringCollector&) = delete;
+
+  const std::vector<LocalString>& texts() const { return texts_; }
+
+ private:
+  void offer(const LocalString& local) {
+    std::string key;
+    for (const std::string* field :
+         {&local.male_text, &local.male_sound, &local.female_text, &local.female_sound}) {
+      key += std::to_string(field->size()) + ":" + *field;
+    }
+    if (seen_.insert(std::move(key)).second) texts_.push_back(local);
+  }
+
+  std::vector<LocalString> texts_;
+  std::unordered_set<std::string> seen_;
+};
+
+// Every non-overlapping occurrence of `from`, left to right, replaced by `to`.
+void replace_literally(std::string& text, const std::string& from, const std::string& to) {
+  std::string::size_type at = text.find(from);
+  if (at == std::string::npos) return;
+  std::string result;
+  result.reserve(text.size());
+  std::string::size_type done = 0;
+  for (; at != std::string::npos; at = text.find(from, done)) {
+    result.append(text, done, at - done);
+    result += to;
+    done = at + from.size();
+  }
+  result.append(text, done, std::string::npos);
+  text = std::move(result);
+}
+
+// Replaces (or removes) the text written between tildes and between double quotes.
+void replace_quoted(std::string& text, const std::string& literal, const std::string& to) {
+  replace_literally(text, "~" + literal + "~", to);
+  replace_literally(text, "\"" + literal + "\"", to);
+}
+
+void parse_for_texts(const std::string& input, const std::string& kind, const std::string& raw) {
+  if (kind == "D") {
+    timed("parsing .D files", [&] { parse_d(input, raw); });
+  } else if (kind == "TP2") {
+    timed("parsing .TP2 files", [&] { parse_tp2(input, raw); });
+  } else {
+    log_and_print("ERROR: don't know how to --traify files with extension [%s]\n", kind);
+    throw Failure(kind);
+  }
+}
+
+// One .TRA line for `local`, numbered `number`, with the matching edits of the source.
+std::string tra_line(const LocalString& local, long long number, std::string& working) {
+  std::string line;
+  if (!local.male_text.empty()) {
+    line += fmt::sprintf("@%-4d = ~%s~", number, local.male_text);
+    replace_quoted(working, local.male_text, fmt::sprintf("@%d", number));
+    if (!local.male_sound.empty()) {
+      line += fmt::sprintf(" [%s]", local.male_sound);
+      replace_literally(working, "[" + local.male_sound + "]", "");
+    }
+  }
+  if (!local.female_text.empty() && local.female_text != local.male_text) {
+    line += fmt::sprintf(" ~%s~", local.female_text);
+    replace_quoted(working, local.female_text, "");
+    if (!local.female_sound.empty()) {
+      line += fmt::sprintf(" [%s]", local.female_sound);
+      replace_literally(working, "[" + local.female_sound + "]", "");
+    }
+  }
+  return line + "\n";
+}
+
+void traify_steps(const std::string& input, const std::string& output, long long number) {
+  const std::string kind = split_ext(to_upper(input)).ext;
+  std::vector<LocalString> texts;
+  {
+    const std::string raw = read_whole_file(input);
+    StringCollector collector;
+    parse_for_texts(input, kind, raw);
+    texts = collector.texts();
+  }
+  log_or_print("[%s] parsed\n", input);
+  std::string working = load_file(input);
+  auto out = open_for_writing(output, true);
+  auto tra = open_for_writing(split_ext(output).base + ".TRA", true);
+  for (const LocalString& local : texts) tra->write(tra_line(local, number++, working));
+  out->write(working);
+  tra->close();
+  out->close();
+}
+
+}  // namespace
+
+void traify(const std::string& input, const std::string& output, long long first_number) {
+  try {
+    traify_steps(input, output, first_number);
+  } catch (const std::exception& e) {
+    log_and_print("ERROR: problem tra-ifying D file [%s]: %s\n", input, describe_exception(e));
+    throw;
+  }
+}
+
+}  // namespace tazel
