@@ -7,6 +7,7 @@
 #include "app/effect_jobs.h"
 #include "app/options.h"
 #include "app/string_jobs.h"
+#include "app/translation_compare.h"
 #include "base/error.h"
 #include "base/exit_commands.h"
 #include "base/files.h"
@@ -17,6 +18,7 @@
 #include "dialog/translations.h"
 #include "game/game.h"
 #include "game/settings.h"
+#include "lang/traify.h"
 
 namespace tazel {
 namespace {
@@ -59,7 +61,8 @@ void run_comparisons(const Options& options) {
   // --dcmp-from/--dcmp-to arrive with the dialogue model.
   if (options.tlkcmp_from && options.tlkcmp_to)
     compare_tlk(*options.tlkcmp_from, *options.tlkcmp_to, options.text_out());
-  // --tcmp-from/--tcmp-to arrive with the translation-file grammar.
+  if (options.tcmp_from && options.tcmp_to)
+    compare_translations(*options.tcmp_from, *options.tcmp_to, options.text_out());
 }
 
 // Step 24: the new strings, in the order they were queued.
@@ -84,14 +87,15 @@ void save_changed_tables(const Game& game, const Options& options) {
 void run_jobs(Options& options) {
   Game game = load_the_game(options);
   set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
-  // Step 8 (--traify) arrives with the parser.
+  if (options.traify && options.dout_names.size() == 1)
+    traify(*options.traify, options.dout_names.front(), options.traify_number.value_or(0));
   run_comparisons(options);
   show_strings(game, options.strings);
   if (!options.strfind_patterns.empty()) find_strings(game, options.strfind_patterns);
   run_archive_jobs(game, options);
   queue_appended_strings(game, options.strapp_texts);
   // Step 16 (DLG files to D text) arrives with the dialogue format.
-  // Step 17 (TRA files) arrives with the parser.
+  for (const auto& file : options.tra_files) load_tra_file(file);
   if (options.testtrans) test_translations(options.text_out(), game);
   // Steps 19 and 20 (D files) arrive with the D compiler.
   check_tlkout_writable(options);

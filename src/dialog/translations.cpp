@@ -7,8 +7,10 @@
 #include <fmt/printf.h>
 
 #include "base/error.h"
+#include "base/files.h"
 #include "base/messages.h"
 #include "base/timers.h"
+#include "lang/parse.h"
 
 namespace tazel {
 namespace {
@@ -146,6 +148,24 @@ void test_translations(OutputChannel& out, Game& game) {
   for (const auto& [number, text] : bindings) {
     std::int32_t strref = resolve_text(game, text).strref;
     if (strref < state().loaded_count) out.write(fmt::sprintf("@%d is #%d\n", number, strref));
+  }
+}
+
+void load_tra_file(const std::string& file_name) {
+  if (file_size(file_name) <= 0) return;
+  try {
+    std::vector<TraEntry> entries = timed("parsing .TRA files", [&] {
+      const std::string text = read_source_file(file_name);
+      return parse_tra(file_name, text);
+    });
+    log_or_print("[%s] parsed (%d translation strings)\n", file_name, entries.size());
+    std::vector<std::pair<int, TlkString>> bindings;
+    bindings.reserve(entries.size());
+    for (TraEntry& entry : entries) bindings.emplace_back(entry.number, std::move(entry.text));
+    add_translations(bindings);
+  } catch (const std::exception& e) {
+    log_and_print("ERROR: problem parsing TRA file [%s]: %s\n", file_name, describe_exception(e));
+    throw;
   }
 }
 

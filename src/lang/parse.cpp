@@ -102,7 +102,7 @@ std::vector<LogLine> parse_log(const std::string& file_name, std::string_view te
 }
 
 std::string read_source_file(const std::string& file_name) {
-  std::string bytes = load_file(file_name);
+  std::string bytes = read_whole_file(file_name);
   std::string text;
   text.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {

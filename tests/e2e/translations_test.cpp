@@ -1,0 +1,187 @@
+// Translation files end to end: loading .TRA files in order with --testtrans, their parse
+// errors, traify of .D and .TP2 files, and the comparison --tcmp-from/--tcmp-to.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/expected.h"
+#include "support/game_builder.h"
+#include "support/runner.h"
+
+namespace tazel::testing {
+namespace {
+
+using namespace std::string_literals;
+
+RunOptions in_dir(const TempDir& dir) {
+  RunOptions options;
+  options.cwd = dir.path().string();
+  options.env["TERM"] = "xterm";
+  return options;
+}
+
+TestGame game_with(std::vector<TestString> strings) {
+  TestGame game;
+  game.strings = std::move(strings);
+  return game;
+}
+
+// --testtrans over translation files loaded in the order given
+
+TEST(TestTrans, ReportsEveryBindingThatResolvesToAnExistingEntry) {
+  TempDir dir;
+  TestGame game = game_with({{"Zero", ""}, {"One", "SND"}, {"Two", ""}});
+  game.write_to(dir.path().string());
+  write_file(dir.file("a.tra"), "@1 = ~Zero~ @2 = ~New~\r\n@3 = #2 @5 = ~Two~\n");
+  write_file(dir.file("b.tra"), "// later file wins\n@5 = @1 @6 = ~One~ [SND]\n");
+  write_file(dir.file("empty.tra"), "");
+  RunResult r = run_tazel({"--testtrans", "a.tra", "missing.tra", "empty.tra", "--transin",
+                           "b.tra"},
+                          in_dir(dir));
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(version_line() + loading_lines(game) +
+                "[a.tra] parsed (4 translation strings)\n"
+                "[b.tra] parsed (2 translation strings)\n"
+                "@1 is #0\n@3 is #2\n@5 is #2\n@5 is #0\n@6 is #1\n"
+                "3 characters added to DIALOG.TLK\n",
+            r.out);
+}
+
+TEST(TestTrans, AParseErrorInATranslationFileEndsTheRun) {
+  TempDir dir;
+  TestGame game = game_with({{"Zero", ""}});
+  game.write_to(dir.path().string());
+  write_file(dir.file("bad.tra"), "@1 = ~a~\n@2 ~b~\n");
+  RunResult r = run_tazel({"--testtrans", "bad.tra"}, in_dir(dir));
+  EXPECT_EQ(version_line() + loading_lines(game) +
+                "[bad.tra] PARSE ERROR at line 2 column 4-6\nNear Text: ~b~\n\tsyntax error\n"
+                "ERROR: problem parsing TRA file [bad.tra]: Parsing.Parse_error\n" +
+                final_error("Parsing.Parse_error"),
+            r.out);
+}
+
+// --traify
+
+struct TraifyCase {
+  std::string label;
+  std::string source;
+  long long first;
+  std::string output;
+  std::string tra;
+};
+
+TEST(Traify, MovesEachDistinctTextIntoTheTraFile) {
+  const TraifyCase cases[] = {
+      {"numbered from 10", "BEGIN foo IF ~~ THEN a SAY ~Hello~ IF ~~ THEN EXIT END\n", 10,
+       "BEGIN foo IF ~~ THEN a SAY @10 IF ~~ THEN EXIT END\n", "@10   = ~Hello~\n"},
+      {"both quotes, one entry", "BEGIN foo IF ~~ a SAY ~Hi~ IF ~~ REPLY \"Hi\" EXIT END\r\n",
+       0, "BEGIN foo IF ~~ a SAY @0 IF ~~ REPLY @0 EXIT END\r\n", "@0    = ~Hi~\n"},
+      {"sound removed", "BEGIN foo IF ~~ a SAY ~Hi~ [HI01] END\n", 0,
+       "BEGIN foo IF ~~ a SAY @0  END\n", "@0    = ~Hi~ [HI01]\n"},
+      {"female text", "BEGIN foo IF ~~ a SAY ~He said~ ~She said~ END\n", 0,
+       "BEGIN foo IF ~~ a SAY @0  END\n", "@0    = ~He said~ ~She said~\n"},
+      {"same text, other sound", "BEGIN f IF ~~ a SAY ~A~ [S1] = ~A~ [S2] END\n", 0,
+       "BEGIN f IF ~~ a SAY @0  = @0  END\n", "@0    = ~A~ [S1]\n@1    = ~A~ [S2]\n"},
+      {"a trigger equal to a text", "BEGIN f IF ~x~ a SAY ~x~ END\n", 0,
+       "BEGIN f IF @0 a SAY @0 END\n", "@0    = ~x~\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir.file("in.d"), c.source);
+    RunResult r = run_tazel({"--nogame", "--traify", "in.d", "--traify#",
+                             std::to_string(c.first), "--dout", "out.d"},
+                            in_dir(dir));
+    EXPECT_EQ(0, r.status) << c.label;
+    EXPECT_EQ(version_line() + "[in.d] parsed\n" + loaded_line("in.d", c.source), r.out)
+        << c.label;
+    EXPECT_EQ(c.output, read_file(dir.file("out.d"))) << c.label;
+    EXPECT_EQ(c.tra, read_file(dir.file("out.TRA"))) << c.label;
+  }
+}
+
+TEST(Traify, ComponentNamesOfAnInstallerScriptBecomeReferences) {
+  TempDir dir;
+  const std::string source = "BACKUP ~b~ AUTHOR ~a~\nBEGIN ~My Mod~\nPRINT ~Done~\n";
+  write_file(dir.file("setup.tp2"), source);
+  RunResult r = run_tazel({"--nogame", "--traify", "setup.tp2", "--dout", "new.tp2"},
+                          in_dir(dir));
+  EXPECT_EQ("BACKUP ~b~ AUTHOR ~a~\nBEGIN @0\nPRINT @1\n", read_file(dir.file("new.tp2")));
+  EXPECT_EQ("@0    = ~My Mod~\n@1    = ~Done~\n", read_file(dir.file("new.TRA")));
+}
+
+TEST(Traify, OtherKindsAndBadFilesFailTheRun) {
+  TempDir dir;
+  write_file(dir.file("x.baf"), "IF True() THEN END\n");
+  write_file(dir.file("bad.d"), "BEGIN ~a~ IF ~~ THEN x SAY END\n");
+  RunResult baf = run_tazel({"--nogame", "--traify", "x.baf", "--dout", "o.d"}, in_dir(dir));
+  EXPECT_EQ(version_line() +
+                "ERROR: don't know how to --traify files with extension [BAF]\n"
+                "ERROR: problem tra-ifying D file [x.baf]: Failure(\"BAF\")\n" +
+                final_error("Failure(\"BAF\")"),
+            baf.out);
+  RunResult bad = run_tazel({"--nogame", "--traify", "bad.d", "--dout", "o.d"}, in_dir(dir));
+  EXPECT_EQ(version_line() +
+                "[bad.d] PARSE ERROR at line 1 column 27-29\nNear Text: END\n\tsyntax error\n"
+                "ERROR: problem tra-ifying D file [bad.d]: Parsing.Parse_error\n" +
+                final_error("Parsing.Parse_error"),
+            bad.out);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("o.d")));
+}
+
+TEST(Traify, RunsOnlyWithExactlyOneDoutName) {
+  TempDir dir;
+  write_file(dir.file("in.d"), "BEGIN a\n");
+  RunResult r = run_tazel({"--nogame", "--traify", "in.d", "--dout", "x.d", "--dout", "y.d"},
+                          in_dir(dir));
+  EXPECT_EQ(version_line(), r.out);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("x.d")));
+}
+
+// --tcmp-from/--tcmp-to
+
+TEST(TraCompare, ListsTheNumbersTheSecondFileLacks) {
+  TempDir dir;
+  write_file(dir.file("a.tra"), "@3 = ~c~ @1 = ~a~ @2 = ~b~ @1 = ~again~\n");
+  write_file(dir.file("b.tra"), "@2 = ~other text~\n");
+  RunResult r = run_tazel({"--nogame", "--tcmp-from", "a.tra", "--tcmp-to", "b.tra"},
+                          in_dir(dir));
+  EXPECT_EQ(version_line() + "[a.tra] parsed (4 translation strings)\n" +
+                "[b.tra] parsed (1 translation strings)\n" +
+                "\nStrings in [a.tra] that are not in [b.tra]:\n       1       1       3\n\n",
+            r.out);
+  RunResult same = run_tazel({"--nogame", "--tcmp-from", "b.tra", "--tcmp-to", "a.tra"},
+                             in_dir(dir));
+  EXPECT_EQ(version_line() + "[b.tra] parsed (1 translation strings)\n" +
+                "[a.tra] parsed (4 translation strings)\n" +
+                "\nAll Strings in [b.tra] are also in [a.tra]\n",
+            same.out);
+}
+
+TEST(TraCompare, ADirectoryIsComparedFileByFileAndAMissingPairEndsTheWalkSilently) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("from"));
+  std::filesystem::create_directories(dir.file("to"));
+  for (const char* name : {"x.tra", "y.tra"}) {
+    write_file(dir.file("from/"s + name), "@1 = ~a~ @2 = ~b~\n");
+    write_file(dir.file("to/"s + name), "@1 = ~a~\n");
+  }
+  RunResult both = run_tazel({"--nogame", "--tcmp-from", "from", "--tcmp-to", "to"}, in_dir(dir));
+  for (const char* name : {"x.tra", "y.tra"}) {
+    EXPECT_NE(std::string::npos,
+              both.out.find("\nStrings in [from/"s + name + "] that are not in [to/" + name +
+                            "]:\n       2\n\n"))
+        << both.out;
+  }
+  std::filesystem::remove(dir.file("to/x.tra"));
+  std::filesystem::remove(dir.file("to/y.tra"));
+  RunResult none = run_tazel({"--nogame", "--tcmp-from", "from", "--tcmp-to", "to", "--string", "0"},
+                             in_dir(dir));
+  EXPECT_EQ(0, none.status);
+  // The first pair fails to open its second file: the walk ends there and the run goes on.
+  EXPECT_EQ(std::string::npos, none.out.find("ERROR")) << none.out;
+  EXPECT_EQ(std::string::npos, none.out.find("Strings in")) << none.out;
+  EXPECT_NE(std::string::npos, none.out.find("String #0 is <Invalid Strref 0>")) << none.out;
+}
+
+}  // namespace
+}  // namespace tazel::testing
