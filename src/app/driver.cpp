@@ -4,6 +4,7 @@
 
 #include "app/archive_jobs.h"
 #include "app/compare_jobs.h"
+#include "app/dialog_jobs.h"
 #include "app/effect_jobs.h"
 #include "app/options.h"
 #include "app/string_jobs.h"
@@ -52,10 +53,10 @@ Game load_the_game(const Options& options) {
   return options.load_game ? load_game() : empty_game();
 }
 
-void run_comparisons(const Options& options) {
+void run_comparisons(Game& game, const Options& options) {
   if (options.cmp_from && options.cmp_to)
     compare_bytes(*options.cmp_from, *options.cmp_to, options.text_out());
-  // --dcmp-from/--dcmp-to arrive with the dialogue model.
+  compare_dialogue_files(game, options);
   if (options.tlkcmp_from && options.tlkcmp_to)
     compare_tlk(*options.tlkcmp_from, *options.tlkcmp_to, options.text_out());
   // --tcmp-from/--tcmp-to arrive with the translation-file grammar.
@@ -77,12 +78,13 @@ void save_changed_tables(const Game& game, const Options& options) {
 void run_jobs(Options& options) {
   Game game = load_the_game(options);
   // Steps 7 and 8 (the compiler's string count, --traify) arrive with the D compiler.
-  run_comparisons(options);
+  run_comparisons(game, options);
   show_strings(game, options.strings);
   if (!options.strfind_patterns.empty()) find_strings(game, options.strfind_patterns);
   run_archive_jobs(game, options);
   // Steps 15 to 20 (--strapp, DLG and TRA files, --testtrans, D files) arrive with the
   // dialogue and translation modules.
+  dlg_to_d(game, options);  // step 16
   check_tlkout_writable(options);
   if (!options.tp2_files.empty()) {
     options.pause_at_exit = true;
