@@ -1,6 +1,7 @@
 #include "app/string_jobs.h"
 
 #include "dialog/translations.h"
+#include "lang/literals.h"
 
 #include <algorithm>
 #include <vector>
@@ -61,7 +62,8 @@ void compare_tlk(const std::string& from, const std::string& to, OutputChannel& 
   for (std::size_t i : changed) out.write(fmt::sprintf("\tSTRING_SET %d @%d\n", i, i + 1000000));
   out.write("\n// TRA File\n");
   for (std::size_t i : changed)
-    out.write(fmt::sprintf("@%d = ~%s~ [%s]\n", i + 1000000, b[i].text.view(), b[i].sound));
+    out.write(fmt::sprintf("@%d = %s [%s]\n", i + 1000000, quoted_literal(b[i].text.view()),
+                           b[i].sound));
   out.flush();
 }
 

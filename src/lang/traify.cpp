@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/timers.h"
+#include "lang/literals.h"
 #include "lang/parse.h"
 #include "lang/text_hooks.h"
 
@@ -79,7 +80,7 @@ void parse_for_texts(const std::string& input, const std::string& kind, const st
 std::string tra_line(const LocalString& local, long long number, std::string& working) {
   std::string line;
   if (!local.male_text.empty()) {
-    line += fmt::sprintf("@%-4d = ~%s~", number, local.male_text);
+    line += fmt::sprintf("@%-4d = %s", number, quoted_literal(local.male_text));
     replace_quoted(working, local.male_text, fmt::sprintf("@%d", number));
     if (!local.male_sound.empty()) {
       line += fmt::sprintf(" [%s]", local.male_sound);
@@ -87,7 +88,7 @@ std::string tra_line(const LocalString& local, long long number, std::string& wo
     }
   }
   if (!local.female_text.empty() && local.female_text != local.male_text) {
-    line += fmt::sprintf(" ~%s~", local.female_text);
+    line += fmt::sprintf(" %s", quoted_literal(local.female_text));
     replace_quoted(working, local.female_text, "");
     if (!local.female_sound.empty()) {
       line += fmt::sprintf(" [%s]", local.female_sound);

@@ -328,6 +328,7 @@ TEST(TlkCompare, ChangedTextsBecomeStringSetsAndTranslations) {
   const std::string from =
       make_tlk({{"One", ""}, {"Two", "TWO"}, {"Three", ""}, {"Four", ""}, {"Five", ""}});
   // Entry 0 changes only its sound, which is not compared; entry 5 is beyond the older table.
+  // A text holding a tilde is written between double quotes so that it reads back.
   const std::string to = make_tlk({{"One", "ONESND"},
                                    {"Deux", "DEUX"},
                                    {"Three", ""},
@@ -339,7 +340,7 @@ TEST(TlkCompare, ChangedTextsBecomeStringSetsAndTranslations) {
       "// TP2 File\n"
       "\tSTRING_SET 1 @1000001\n\tSTRING_SET 3 @1000003\n\tSTRING_SET 4 @1000004\n"
       "\n// TRA File\n"
-      "@1000001 = ~Deux~ [DEUX]\n@1000003 = ~Quatre\0~~ []\n@1000004 = ~five~ []\n"s;
+      "@1000001 = ~Deux~ [DEUX]\n@1000003 = \"Quatre\0~\" []\n@1000004 = ~five~ []\n"s;
   const std::string console = version_line() + tlk_loaded("a.tlk", from, 5) +
                               tlk_loaded("b.tlk", to, 6) +
                               "WARNING: a.tlk has 5 entries, b.tlk has 6 entries\n";

@@ -82,6 +82,8 @@ TEST(Traify, MovesEachDistinctTextIntoTheTraFile) {
        "BEGIN foo IF ~~ a SAY @0  END\n", "@0    = ~He said~ ~She said~\n"},
       {"same text, other sound", "BEGIN f IF ~~ a SAY ~A~ [S1] = ~A~ [S2] END\n", 0,
        "BEGIN f IF ~~ a SAY @0  = @0  END\n", "@0    = ~A~ [S1]\n@1    = ~A~ [S2]\n"},
+      {"a tilde inside double quotes", "BEGIN f IF ~~ a SAY \"a ~b~ c\" END\n", 0,
+       "BEGIN f IF ~~ a SAY @0 END\n", "@0    = \"a ~b~ c\"\n"},
       {"a trigger equal to a text", "BEGIN f IF ~x~ a SAY ~x~ END\n", 0,
        "BEGIN f IF @0 a SAY @0 END\n", "@0    = ~x~\n"},
   };
