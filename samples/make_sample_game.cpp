@@ -1,5 +1,6 @@
-// Writes a small sample game (chitin.key, two archives, dialog.tlk and an override folder)
-// into the directory named on the command line, for trying the program out.
+// Writes a small sample game (chitin.key, two archives, dialog.tlk, a shopkeeper's dialogue
+// and an override folder) into the directory named on the command line, for trying the
+// program out.
 #include <cstdio>
 #include <string>
 
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  const std::uint16_t itm = 1005, spl = 1006, eff = 1016;
+  const std::uint16_t itm = 1005, spl = 1006, dlg = 1011, eff = 1016;
   TestGame game;
   game.archives = {{"data\\Items.bif"}, {"data\\Spells.bif"}};
   game.strings = {{"<NO TEXT>", ""},
@@ -22,13 +23,25 @@ int main(int argc, char** argv) {
                   {"A plain, well-balanced long sword.", ""},
                   {"You feel the sword hum in your hand.", "SWHUM01"},
                   {"Magic Missile", ""},
-                  {"Cure Light Wounds", ""}};
+                  {"Cure Light Wounds", ""},
+                  {"Welcome, traveller. What can I get you?", "SHOP01"},
+                  {"Show me your wares.", ""},
+                  {"Nothing, thanks.", ""},
+                  {"Come back any time.", ""}};
+  TestDlg shopkeeper;
+  shopkeeper.states = {{6, 0, 2, 0}, {9, 2, 1, -1}};
+  shopkeeper.transitions = {{0x4 | 0x1 | 0x8, 7, 0, 0, 0, "", 0},
+                            {0x1, 8, 0, 0, 0, "SHOPKP", 1},
+                            {0x8, 0, 0, 0, 0, "", 0}};
+  shopkeeper.state_triggers = {"NumTimesTalkedTo(0)\r\n"};
+  shopkeeper.actions = {"StartStore(\"shop01\",LastTalkedToBy())\r\n"};
   game.resources = {
       {"SW1H01", itm, make_item({{1, 1}, {139, 3}, {12, 0}}), 0},
       {"SW1H02", itm, make_item({{54, 1}}), 0},
       {"SPWI112", spl, make_item({{12, 0}, {174, 0}}, "SPL V1  "), 1},
       {"SPPR103", spl, make_item({{17, 8}}, "SPL V1  "), 1},
       {"HUMEFF", eff, make_eff(139, 3), 1},
+      {"SHOPKP", dlg, make_dlg(shopkeeper), 0},
   };
   game.write_to(dir);
   write_file(dir + "/override/sw1h02.itm", make_item({{54, 2}, {139, 1}}));
