@@ -14,6 +14,7 @@
 #include "base/platform.h"
 #include "base/timers.h"
 #include "base/version.h"
+#include "dialog/compiler.h"
 #include "dialog/translations.h"
 #include "game/game.h"
 #include "game/settings.h"
@@ -93,7 +94,8 @@ void run_jobs(Options& options) {
   // Step 16 (DLG files to D text) arrives with the dialogue format.
   // Step 17 (TRA files) arrives with the parser.
   if (options.testtrans) test_translations(options.text_out(), game);
-  // Steps 19 and 20 (D files) arrive with the D compiler.
+  for (const auto& file : options.d_files) queue_d_file(file);
+  process_queued_d(game, options.out_dir);
   check_tlkout_writable(options);
   if (!options.tp2_files.empty()) {
     options.pause_at_exit = true;
