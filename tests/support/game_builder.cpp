@@ -105,6 +105,55 @@ std::string make_eff(std::int32_t opcode, std::int32_t param1) {
   return bytes;
 }
 
+std::string make_dlg(const TestDlg& dlg) {
+  const std::size_t states_at = 52;
+  const std::size_t transitions_at = states_at + 16 * dlg.states.size();
+  const std::size_t strig_at = transitions_at + 32 * dlg.transitions.size();
+  const std::size_t ttrig_at = strig_at + 8 * dlg.state_triggers.size();
+  const std::size_t actions_at = ttrig_at + 8 * dlg.transition_triggers.size();
+  const std::size_t texts_at = actions_at + 8 * dlg.actions.size();
+
+  // Where each text goes in the text area, in the order of first use.
+  std::string texts;
+  std::vector<std::size_t> strig_pos(dlg.state_triggers.size(), std::string::npos);
+  std::vector<std::size_t> ttrig_pos(dlg.transition_triggers.size(), std::string::npos);
+  std::vector<std::size_t> action_pos(dlg.actions.size(), std::string::npos);
+  auto place = [&](const std::vector<std::string>& list, std::vector<std::size_t>& pos,
+                   std::int64_t index) {
+    if (index < 0 || index >= static_cast<std::int64_t>(list.size())) return;
+    if (pos[index] != std::string::npos) return;
+    pos[index] = texts_at + texts.size();
+    texts += list[index];
+  };
+  for (std::size_t i = 0; i < dlg.state_triggers.size(); ++i)
+    place(dlg.state_triggers, strig_pos, i);
+  for (const auto& t : dlg.transitions) {
+    if (t.flags & 2) place(dlg.transition_triggers, ttrig_pos, t.trigger);
+    if (t.flags & 4) place(dlg.actions, action_pos, t.action);
+  }
+  for (std::size_t i = 0; i < dlg.transition_triggers.size(); ++i)
+    place(dlg.transition_triggers, ttrig_pos, i);
+  for (std::size_t i = 0; i < dlg.actions.size(); ++i) place(dlg.actions, action_pos, i);
+
+  std::string out = "DLG V1.0";
+  out += le32(dlg.states.size()) + le32(states_at) + le32(dlg.transitions.size()) +
+         le32(transitions_at) + le32(strig_at) + le32(dlg.state_triggers.size()) +
+         le32(ttrig_at) + le32(dlg.transition_triggers.size()) + le32(actions_at) +
+         le32(dlg.actions.size()) + le32(dlg.flags);
+  for (const auto& s : dlg.states)
+    out += le32(s.say) + le32(s.first_transition) + le32(s.transition_count) + le32(s.trigger);
+  for (const auto& t : dlg.transitions)
+    out += le32(t.flags) + le32(t.reply) + le32(t.journal) + le32(t.trigger) + le32(t.action) +
+           fixed(t.next_dialogue, 8) + le32(t.next_state);
+  auto table = [&](const std::vector<std::string>& list, const std::vector<std::size_t>& pos) {
+    for (std::size_t i = 0; i < list.size(); ++i) out += le32(pos[i]) + le32(list[i].size());
+  };
+  table(dlg.state_triggers, strig_pos);
+  table(dlg.transition_triggers, ttrig_pos);
+  table(dlg.actions, action_pos);
+  return out + texts;
+}
+
 void TestGame::write_to(const std::string& dir) const {
   write_file(dir + "/chitin.key", make_key(archives, resources));
   for (std::size_t b = 0; b < archives.size(); ++b) {

@@ -54,6 +54,40 @@ std::string make_item(const std::vector<std::pair<std::uint16_t, std::int32_t>>&
 // An EFF V2.0 file with one effect.
 std::string make_eff(std::int32_t opcode, std::int32_t param1);
 
+// The records of a DLG V1.0 file, as stored: indices are written exactly as given, so a
+// test can name entries outside the tables.
+struct TestDlgState {
+  std::int32_t say = 0;
+  std::int32_t first_transition = 0;
+  std::int32_t transition_count = 0;
+  std::int32_t trigger = -1;  // index into state_triggers, or -1
+};
+
+struct TestDlgTransition {
+  std::uint32_t flags = 0;  // all bits as stored, presence bits included
+  std::int32_t reply = 0;
+  std::int32_t journal = 0;
+  std::int32_t trigger = 0;  // index into transition_triggers
+  std::int32_t action = 0;   // index into actions
+  std::string next_dialogue;
+  std::int32_t next_state = 0;
+};
+
+struct TestDlg {
+  std::vector<TestDlgState> states;
+  std::vector<TestDlgTransition> transitions;
+  std::vector<std::string> state_triggers;
+  std::vector<std::string> transition_triggers;
+  std::vector<std::string> actions;
+  std::uint32_t flags = 0;
+};
+
+// A DLG V1.0 file: header, the state, transition, state-trigger, transition-trigger and
+// action tables in this order, then the texts: the state triggers in table order, then, per
+// transition in table order, its trigger and its action (each text stored once, where it
+// is first used), then any text no record uses.
+std::string make_dlg(const TestDlg& dlg);
+
 // A game directory: chitin.key, its archives (paths taken from the archive names with "\"
 // as separator) and dialog.tlk (and dialogf.tlk when given).
 struct TestGame {
