@@ -209,7 +209,7 @@ void queue_d_file(const std::string& file_name) {
     std::vector<DAction> actions =
         timed("parsing .D files", [&] { return parse_d(file_name, read_source_file(file_name)); });
     log_or_print("[%s] parsed\n", file_name);
-    pending_files().push_front(std::move(actions));
+    queue_d_actions(std::move(actions));
   } catch (const std::exception& e) {
     reset();
     log_and_print("ERROR: problem parsing D file [%s]: %s\n", file_name, describe_exception(e));
@@ -233,6 +233,10 @@ void process_queued_d(Game& game, const std::string& out_dir) {
     save_table(out_dir);
   }
   reset();
+}
+
+void queue_d_actions(std::vector<DAction> actions) {
+  pending_files().push_front(std::move(actions));
 }
 
 std::vector<DAction> pending_actions() {

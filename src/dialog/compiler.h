@@ -24,6 +24,9 @@ void queue_d_file(const std::string& file_name);
 // and pass on.
 void process_queued_d(Game& game, const std::string& out_dir);
 
+// Puts the actions of one parsed file in front of the pending list.
+void queue_d_actions(std::vector<DAction> actions);
+
 // The pending actions, most recently parsed file first.
 std::vector<DAction> pending_actions();
 
