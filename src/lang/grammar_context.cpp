@@ -1,0 +1,109 @@
+#include "lang/grammar_context.h"
+
+#include <algorithm>
+
+#include "base/bytes.h"
+#include "lang/grammar_support.h"
+
+namespace tazel {
+
+void ParseContext::finish_d(std::vector<DAction> actions) {
+  d = std::move(actions);
+  d.reserve(d.size() + pending_actions_.size());
+  for (auto it = pending_actions_.rbegin(); it != pending_actions_.rend(); ++it) {
+    d.push_back(std::move(*it));
+  }
+  pending_actions_.clear();
+}
+
+// An APPENDI block refers to its dialogue by the name as written.
+void ParseContext::enter_appendi(const std::string& name) {
+  saved_units_.push_back(current_unit());
+  current_unit() = name;
+}
+
+void ParseContext::leave_appendi(std::string name, std::vector<StatePtr> states) {
+  current_unit() = std::move(saved_units_.back());
+  saved_units_.pop_back();
+  pending_actions_.push_back(d::APPEND{std::move(name), std::move(states)});
+}
+
+void ParseContext::push_chain2(std::string name, std::string label, Chain2Lines lines,
+                               std::string exit_name, std::string exit_label) {
+  std::string other;
+  if (lines.switched) other = require_current_unit();
+  d::CHAIN2 chain{to_upper(name), std::move(label), {}, to_upper(exit_name),
+                  std::move(exit_label)};
+  chain.lines.reserve(lines.lines.size());
+  for (auto& [party, text] : lines.lines) {
+    chain.lines.emplace_back(party ? other : name, std::move(text));
+  }
+  pending_actions_.push_back(std::move(chain));
+}
+
+void ParseContext::enter_action_if() {
+  if (++action_if_depth_ > k_max_nesting) report_too_deep();
+}
+
+void ParseContext::report_too_deep() {
+  report_parse_error("nesting deeper than " + std::to_string(k_max_nesting) + " levels");
+}
+
+LocalString local_string(std::string male_text, std::optional<std::string> male_sound) {
+  std::string sound = male_sound.value_or("");
+  return LocalString{male_text, sound, male_text, sound};
+}
+
+LocalString local_string(std::string male_text, std::optional<std::string> male_sound,
+                         std::string female_text, std::optional<std::string> female_sound) {
+  return LocalString{std::move(male_text), male_sound.value_or(""), std::move(female_text),
+                     female_sound.value_or("")};
+}
+
+std::string require_current_unit() {
+  if (!current_unit()) report_parse_error("No current unit (use BEGIN)");
+  return *current_unit();
+}
+
+std::vector<StatePtr> build_states(std::string trigger, std::optional<std::int32_t> weight,
+                                   std::string label, std::vector<TlkString> says,
+                                   std::vector<TransitionPtr> transitions) {
+  std::vector<StatePtr> states;
+  states.reserve(says.size());
+  std::string next_label = std::move(label);
+  for (std::size_t i = 0; i + 1 < says.size(); ++i) {
+    std::string unit = require_current_unit();
+    std::string following = fresh_chain_label();
+    states.push_back(make_chain_state(std::move(says[i]), std::move(next_label), std::move(unit),
+                                      following));
+    next_label = std::move(following);
+  }
+  states.push_back(make_state(std::move(says.back()), std::move(next_label), std::move(transitions)));
+  states.front()->trigger = std::move(trigger);
+  states.front()->weight = weight;
+  return states;
+}
+
+std::vector<ChainLine> spoken_by(const std::string& speaker, std::vector<ChainLine> lines) {
+  for (ChainLine& line : lines) line.speaker = speaker;
+  return lines;
+}
+
+std::vector<std::string> split_items(const std::string& text) {
+  std::vector<std::string> items;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ' || text[i] == '\t') {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+    std::string item = text.substr(i, end - i);
+    items.push_back(item == "$" ? std::string() : std::move(item));
+    i = end;
+  }
+  return items;
+}
+
+}  // namespace tazel

@@ -1,0 +1,100 @@
+// The state of one parse and the helpers that the grammar's actions build values with: SAY
+// chains, CHAIN2 speakers, APPENDI and CHAIN2 blocks delivered after the file's actions,
+// item lists, and the nesting limit of ACTION_IF blocks and predicates.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/dialogue.h"
+#include "lang/d_syntax.h"
+#include "lang/lexer.h"
+#include "lang/parse.h"
+#include "lang/tp2_syntax.h"
+
+namespace tazel {
+
+// Deeper ACTION_IF blocks or predicates are a parse error, so that nothing that walks or
+// frees the syntax tree recursively can run out of stack.
+inline constexpr int k_max_nesting = 1000;
+
+enum class SourceKind { D, TRA, TP2, LOG };
+
+// A predicate with the depth of its tree.
+struct PredicateNode {
+  TpPredicatePtr node;
+  int depth = 1;
+};
+
+// The texts of a CHAIN2 block: each with its party (false: the block's own dialogue,
+// true: the current dialogue), and whether any "==" switched party.
+struct Chain2Lines {
+  std::vector<std::pair<bool, TlkString>> lines;
+  bool switched = false;
+};
+
+class ParseContext {
+ public:
+  ParseContext(Lexer& lexer, SourceKind kind) : lexer(lexer), kind(kind) {}
+
+  // The file's top-level actions followed by the blocks, most recently pushed first.
+  void finish_d(std::vector<DAction> actions);
+
+  void enter_appendi(const std::string& name);
+  void leave_appendi(std::string name, std::vector<StatePtr> states);
+  void push_chain2(std::string name, std::string label, Chain2Lines lines, std::string exit_name,
+                   std::string exit_label);
+
+  void enter_action_if();
+  void leave_action_if() { --action_if_depth_; }
+  template <typename Variant>
+  PredicateNode combine(Variant value, const PredicateNode& left, const PredicateNode& right) {
+    const int depth = std::max(left.depth, right.depth) + 1;
+    if (depth > k_max_nesting) report_too_deep();
+    return PredicateNode{std::make_shared<const TpPredicate>(TpPredicate{std::move(value)}), depth};
+  }
+
+  Lexer& lexer;
+  SourceKind kind;
+  bool start_sent = false;
+
+  std::vector<DAction> d;
+  std::vector<TraEntry> tra;
+  TpFile tp;
+  std::vector<LogLine> log;
+
+ private:
+  [[noreturn]] void report_too_deep();
+
+  std::vector<DAction> pending_actions_;
+  std::vector<std::optional<std::string>> saved_units_;
+  int action_if_depth_ = 0;
+};
+
+LocalString local_string(std::string male_text, std::optional<std::string> male_sound);
+LocalString local_string(std::string male_text, std::optional<std::string> male_sound,
+                         std::string female_text, std::optional<std::string> female_sound);
+
+// The current dialogue, or the parse error "No current unit (use BEGIN)".
+std::string require_current_unit();
+
+// One state, or a chain of states when it says several texts.
+std::vector<StatePtr> build_states(std::string trigger, std::optional<std::int32_t> weight,
+                                   std::string label, std::vector<TlkString> says,
+                                   std::vector<TransitionPtr> transitions);
+
+// The lines with their speaker set.
+std::vector<ChainLine> spoken_by(const std::string& speaker, std::vector<ChainLine> lines);
+
+// Words split at runs of spaces and tabs; a word "$" is the empty text.
+std::vector<std::string> split_items(const std::string& text);
+
+template <typename Variant>
+PredicateNode leaf(Variant value) {
+  return PredicateNode{std::make_shared<const TpPredicate>(TpPredicate{std::move(value)}), 1};
+}
+
+}  // namespace tazel

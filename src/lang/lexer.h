@@ -1,0 +1,99 @@
+// The one lexer of the four source languages (.D, .TP2, .TRA, installed-mods log): tokens,
+// comments, and the process-wide source position that every parse message prints.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tazel {
+
+// The keywords, each giving the token of its own name.
+#define TAZEL_KEYWORD_TOKENS(X)                                                            \
+  X(ACTION_IF) X(ADD_KIT) X(ADD_MUSIC) X(ADD_STATE_TRIGGER) X(ADD_TRANS_TRIGGER)           \
+  X(ALLOW_MISSING) X(AND) X(APPEND) X(APPENDI) X(APPEND_COL) X(AT_EXIT)                    \
+  X(AT_INTERACTIVE_EXIT) X(AT_INTERACTIVE_UNINSTALL) X(AT_UNINSTALL) X(AUTHOR) X(AUTO_TRA) \
+  X(BACKUP) X(BEGIN) X(CHAIN2) X(CHAIN3) X(COMPILE) X(COPY) X(COPY_EXISTING) X(COPY_TRANS) \
+  X(DELETE_BYTES) X(DO) X(ELSE) X(END) X(EXIT) X(EXTEND_BOTTOM) X(EXTEND_TOP) X(EXTERN)    \
+  X(FAIL) X(FILE_CONTAINS) X(FILE_EXISTS) X(FILE_EXISTS_IN_GAME) X(FILE_SIZE) X(FLAGS)     \
+  X(FORBID_FILE) X(GOTO) X(IF) X(IF_SIZE_IS) X(INSERT_BYTES) X(INTERJECT)                  \
+  X(INTERJECT_COPY_TRANS) X(JOURNAL) X(LANGUAGE) X(MENU_STYLE) X(MKDIR) X(NOT) X(OR)       \
+  X(PRINT) X(REPLACE) X(REPLACE_ACTION_TEXT) X(REPLACE_BCS_BLOCK) X(REPLACE_SAY)           \
+  X(REPLACE_STATE_TRIGGER) X(REPLACE_TEXTUALLY) X(REPLACE_TRIGGER_TEXT) X(REPLY)           \
+  X(REQUIRE_FILE) X(SAY) X(SET_WEIGHT) X(STRING_SET) X(THEN) X(UNLESS) X(USING) X(WEIGHT)  \
+  X(WRITE_ASCII) X(WRITE_BYTE) X(WRITE_LONG) X(WRITE_SHORT)
+
+enum class TokenKind {
+#define TAZEL_KEYWORD_ENUMERATOR(name) name,
+  TAZEL_KEYWORD_TOKENS(TAZEL_KEYWORD_ENUMERATOR)
+#undef TAZEL_KEYWORD_ENUMERATOR
+  EQUALS,        // =
+  EQUALSEQUALS,  // ==
+  LPAREN,
+  RPAREN,
+  END_OF_INPUT,
+  STRING,      // a literal between tildes or double quotes, or a bare word: `text`
+  SOUND,       // a literal between square brackets: `text`
+  STRING_REF,  // #N: `number`
+  TRANS_REF,   // @N: `number`
+};
+
+struct Token {
+  TokenKind kind = TokenKind::END_OF_INPUT;
+  std::string text;
+  std::int32_t number = 0;
+};
+
+// Where the lexer stands, shared by every lexer and parse message of the run.
+struct SourcePosition {
+  int line = 1;
+  int column = 0;        // just after the last token read
+  int token_length = 0;  // of the last token read
+  std::string file_name;
+  // The most recent token text of the lexer last used; null until the first token.
+  std::shared_ptr<const std::string> last_lexer_text;
+};
+SourcePosition& source_position();
+// Forgets the position and the last lexer (for tests).
+void reset_source_position();
+
+// The text of the last lexer's most recent token, or "???" before any.
+std::string near_text();
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view input);
+
+  // The next token; END_OF_INPUT after the last one, on every call.
+  Token next();
+
+ private:
+  Token lex_bare_word();
+  Token lex_literal(TokenKind kind, char close);
+  Token lex_reference(TokenKind kind);
+  void skip_block_comment();
+  void skip_line_comment();
+  [[noreturn]] void invalid_character();
+
+  // Notes the lexeme input_[start, pos_) as the most recent token text.
+  void set_lexeme(std::size_t start);
+  // A token of `length` bytes on one line: advances the column and becomes the last lexer.
+  void count_token(int length);
+  void count_newline();
+
+  std::string_view input_;
+  std::size_t pos_ = 0;
+  std::shared_ptr<std::string> lexeme_;
+};
+
+// Resets line, column and file name and returns a lexer reading `input` from its start.
+// The input must outlive the lexer.
+Lexer start_lexing(const std::string& file_name, std::string_view input);
+inline Token next_token(Lexer& lexer) { return lexer.next(); }
+
+// Prints the LEXER ERROR message on standard output and throws ParseError.
+[[noreturn]] void report_lexer_error(const std::string& message);
+
+}  // namespace tazel
