@@ -1,48 +1,9 @@
 #include "app/compare_jobs.h"
 
-#include <algorithm>
-#include <unordered_set>
-#include <vector>
-
 #include "base/files.h"
 #include "base/messages.h"
-#include "base/platform.h"
-#include "base/timers.h"
-#include "lang/parse.h"
 
 namespace tazel {
-namespace {
-
-std::vector<TraEntry> parse_translation_file(const std::string& name) {
-  std::vector<TraEntry> entries = timed("parsing .TRA files", [&] {
-    const std::string text = read_source_file(name);
-    return parse_tra(name, text);
-  });
-  log_or_print("[%s] parsed (%d translation strings)\n", name, entries.size());
-  return entries;
-}
-
-void compare_translation_pair(const std::string& from, const std::string& to,
-                              OutputChannel& out) {
-  const std::vector<TraEntry> a = parse_translation_file(from);
-  const std::vector<TraEntry> b = parse_translation_file(to);
-  std::unordered_set<int> numbers_of_b;
-  for (const TraEntry& entry : b) numbers_of_b.insert(entry.number);
-  std::vector<int> missing;
-  for (const TraEntry& entry : a) {
-    if (!numbers_of_b.count(entry.number)) missing.push_back(entry.number);
-  }
-  std::sort(missing.begin(), missing.end());
-  if (missing.empty()) {
-    out.write(fmt::sprintf("\nAll Strings in [%s] are also in [%s]\n", from, to));
-    return;
-  }
-  std::string report = fmt::sprintf("\nStrings in [%s] that are not in [%s]:\n", from, to);
-  for (int number : missing) report += fmt::sprintf(" %7d", number);
-  out.write(report + "\n\n");
-}
-
-}  // namespace
 
 void compare_bytes(const std::string& from, const std::string& to, OutputChannel& out) {
   std::string a = load_file(from);
@@ -56,23 +17,6 @@ void compare_bytes(const std::string& from, const std::string& to, OutputChannel
     if (a[i] == b[i]) continue;
     unsigned byte = static_cast<unsigned char>(b[i]);
     out.write(fmt::sprintf("\tWRITE_BYTE %d %d // 0x%x == '%c'\n", i, byte, byte, b[i]));
-  }
-  out.flush();
-}
-
-void compare_translations(const std::string& from, const std::string& to, OutputChannel& out) {
-  if (is_regular_file(from)) {
-    compare_translation_pair(from, to, out);
-  } else {
-    for (const std::string& entry : read_directory(from)) {
-      const std::string from_file = from + "/" + entry;
-      if (!is_regular_file(from_file)) continue;
-      try {
-        compare_translation_pair(from_file, to + "/" + entry, out);
-      } catch (const std::exception&) {
-        break;  // the first pair that cannot be compared ends the walk, without a message
-      }
-    }
   }
   out.flush();
 }

@@ -10,8 +10,4 @@ namespace tazel {
 // --cmp-from/--cmp-to: WRITE_BYTE lines that turn one file into another of the same size.
 void compare_bytes(const std::string& from, const std::string& to, OutputChannel& out);
 
-// --tcmp-from/--tcmp-to: the translation numbers one file defines and the other lacks; with
-// a directory, each of its files against the file of the same name in the other.
-void compare_translations(const std::string& from, const std::string& to, OutputChannel& out);
-
 }  // namespace tazel
