@@ -4,6 +4,7 @@
 
 #include "app/archive_jobs.h"
 #include "app/compare_jobs.h"
+#include "app/dialog_jobs.h"
 #include "app/effect_jobs.h"
 #include "app/options.h"
 #include "app/string_jobs.h"
@@ -54,10 +55,10 @@ Game load_the_game(const Options& options) {
   return options.load_game ? load_game() : empty_game();
 }
 
-void run_comparisons(const Options& options) {
+void run_comparisons(Game& game, const Options& options) {
   if (options.cmp_from && options.cmp_to)
     compare_bytes(*options.cmp_from, *options.cmp_to, options.text_out());
-  // --dcmp-from/--dcmp-to arrive with the dialogue model.
+  compare_dialogue_files(game, options);
   if (options.tlkcmp_from && options.tlkcmp_to)
     compare_tlk(*options.tlkcmp_from, *options.tlkcmp_to, options.text_out());
   // --tcmp-from/--tcmp-to arrive with the translation-file grammar.
@@ -86,12 +87,12 @@ void run_jobs(Options& options) {
   Game game = load_the_game(options);
   set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
   // Step 8 (--traify) arrives with the parser.
-  run_comparisons(options);
+  run_comparisons(game, options);
   show_strings(game, options.strings);
   if (!options.strfind_patterns.empty()) find_strings(game, options.strfind_patterns);
   run_archive_jobs(game, options);
   queue_appended_strings(game, options.strapp_texts);
-  // Step 16 (DLG files to D text) arrives with the dialogue format.
+  dlg_to_d(game, options);  // step 16
   // Step 17 (TRA files) arrives with the parser.
   if (options.testtrans) test_translations(options.text_out(), game);
   for (const auto& file : options.d_files) queue_d_file(file);

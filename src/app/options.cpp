@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/version.h"
+#include "game/dlg.h"
 #include "game/settings.h"
 
 namespace tazel {
@@ -71,7 +72,10 @@ const std::vector<OptionRow>& option_table() {
       {"--noheader", Arg::None, "\tdo not emit .D header comments",
        [](Options& o, const std::string&, long long) { o.d_output.header = false; }},
       {"--nofrom", Arg::None, "\tdo not emit .D \"// from:\" comments",
-       [](Options& o, const std::string&, long long) { o.d_output.from = false; }},
+       [](Options& o, const std::string&, long long) {
+         o.d_output.from = false;
+         set_from_index_enabled(false);
+       }},
       {"--nocom", Arg::None, "\tdo not emit ANY .D comments",
        [](Options& o, const std::string&, long long) { o.d_output.comments = false; }},
       {"--text", Arg::None, "\temit string text with refs in comments",
@@ -276,6 +280,7 @@ void print_usage() {
 
 void parse_command_line(const std::vector<std::string>& words, Options& options) {
   program_base() = program_base_name(words.empty() ? "" : words[0]);
+  options.program = words.empty() ? "" : words[0];
   for (std::size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (word.empty() || word[0] != '-') {

@@ -10,17 +10,9 @@
 #include <vector>
 
 #include "base/output.h"
+#include "dialog/emitter.h"
 
 namespace tazel {
-
-// Flags of the .D emitter.
-struct DOutputFlags {
-  bool header = true;
-  bool from = true;
-  bool comments = true;
-  bool text = false;
-  bool transref = false;
-};
 
 // Answers the installer gives without asking.
 enum class InstallerAnswers { Ask, AlwaysYes, AlwaysUninstall };
@@ -33,6 +25,7 @@ struct DlgArgument {
 // Lists described as "in front" are deques filled with push_front, so they are run from
 // the front: in the reverse of the order given.
 struct Options {
+  std::string program;  // the program path as invoked
   bool load_game = true;
 
   std::deque<std::string> d_files;

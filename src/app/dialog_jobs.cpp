@@ -1,0 +1,138 @@
+#include "app/dialog_jobs.h"
+
+#include <memory>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "base/messages.h"
+#include "base/version.h"
+#include "dialog/dialogue_compare.h"
+#include "dialog/emitter.h"
+#include "game/dlg.h"
+
+namespace tazel {
+namespace {
+
+// The dialogue name of a resource name: the part after its last "/", "\" or ":".
+std::string file_name_part(const std::string& stem) {
+  auto cut = stem.find_last_of("/\\:");
+  return cut == std::string::npos ? stem : stem.substr(cut + 1);
+}
+
+struct DlgJob {
+  DlgArgument argument;
+  std::string source;  // where the bytes came from
+  Dialogue dialogue;
+  std::string d_file;
+  std::string tra_file;
+};
+
+DlgJob load_argument(Game& game, const Options& options, const DlgArgument& argument,
+                     std::size_t& next_dout) {
+  DlgJob job;
+  job.argument = argument;
+  LoadedResource loaded;
+  try {
+    loaded = load_resource(game, true, argument.base, argument.ext);
+  } catch (const std::exception& e) {
+    log_and_print("ERROR: problem handling [%s]: %s\n", argument.base, describe_exception(e));
+    throw;
+  }
+  job.source = loaded.path;
+  std::string name = file_name_part(to_upper(argument.base));
+  try {
+    job.dialogue = load_dlg(name, loaded.bytes);
+  } catch (const std::exception& e) {
+    log_and_print("ERROR: problem loading [%s]: %s\n", argument.base, describe_exception(e));
+    throw;
+  }
+  try {
+    job.d_file = d_file_name(options, next_dout, name);
+    job.tra_file = translation_file_name(job.d_file);
+  } catch (const std::exception& e) {
+    log_and_print("ERROR: problem handling [%s]: %s\n", argument.base, describe_exception(e));
+    throw;
+  }
+  return job;
+}
+
+void write_header(OutputChannel& out, const Game& game, const Options& options,
+                  const DlgJob& job) {
+  out.write(fmt::sprintf("// creator  : %s (version %s)\n", options.program, version));
+  out.write(fmt::sprintf("// argument : %s.%s\n", to_upper(job.argument.base),
+                         to_upper(job.argument.ext)));
+  out.write(fmt::sprintf("// game     : %s\n", game.game_dir));
+  out.write(fmt::sprintf("// source   : %s\n", job.source));
+  out.write(fmt::sprintf("// dialog   : %s\n", game.dialog_path));
+  out.write(fmt::sprintf("// dialogF  : %s\n\n", game.dialogf_path));
+}
+
+void emit_job(const Game& game, const Options& options, const DlgJob& job) {
+  auto d_out = open_for_writing(job.d_file, false);
+  std::unique_ptr<OutputChannel> tra_out;
+  if (options.trans) {
+    log_and_print("[%s] created as translation file\n", job.tra_file);
+    tra_out = open_for_writing(job.tra_file, false);
+  }
+  if (options.d_output.header && options.d_output.comments)
+    write_header(*d_out, game, options, job);
+  EmitRequest request;
+  request.dialogue = &job.dialogue;
+  request.reported_name = job.d_file;
+  request.male = &game.dialog;
+  request.female = game.female();
+  request.d_out = d_out.get();
+  request.translation_out = tra_out.get();
+  request.flags = options.d_output;
+  emit_d(request);
+}
+
+Dialogue load_for_comparison(Game& game, const std::string& file) {
+  SplitName parts = split_ext(file);
+  LoadedResource loaded = load_resource(game, true, parts.base, parts.ext);
+  return load_dlg(file_name_part(parts.base), loaded.bytes);
+}
+
+}  // namespace
+
+std::string d_file_name(const Options& options, std::size_t& next_dout,
+                        const std::string& dialogue) {
+  if (next_dout < options.dout_names.size()) {
+    const std::string& name = options.dout_names[next_dout++];
+    return is_implicit_name(name) ? options.out_dir + "/" + name : name;
+  }
+  return options.out_dir + "/" + dialogue + ".D";
+}
+
+std::string translation_file_name(const std::string& d_file) {
+  auto dot = d_file.rfind('.');
+  if (dot == std::string::npos) throw NotFound();
+  return d_file.substr(0, dot) + ".TRA";
+}
+
+void dlg_to_d(Game& game, const Options& options) {
+  std::vector<DlgJob> jobs;
+  std::size_t next_dout = 0;
+  for (const DlgArgument& argument : options.dlg_files)
+    jobs.push_back(load_argument(game, options, argument, next_dout));
+  for (const DlgJob& job : jobs) {
+    try {
+      emit_job(game, options, job);
+    } catch (const std::exception& e) {
+      log_and_print("ERROR: problem creating [%s] from [%s]: %s\n", job.d_file,
+                    job.argument.base, describe_exception(e));
+      throw;
+    }
+  }
+}
+
+void compare_dialogue_files(Game& game, const Options& options) {
+  if (!options.dcmp_from || !options.dcmp_to) return;
+  Dialogue from = load_for_comparison(game, *options.dcmp_from);
+  Dialogue to = load_for_comparison(game, *options.dcmp_to);
+  compare_dlg(options.text_out(), from, to, game.dialog, game.female(), options.d_output);
+}
+
+}  // namespace tazel

@@ -1,0 +1,124 @@
+#include "dialog/emitter.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/printf.h>
+
+#include "base/error.h"
+#include "base/messages.h"
+#include "game/dlg.h"
+#include "support/runner.h"
+
+namespace tazel {
+namespace {
+
+class EmitterTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    reset_translation_numbering();
+    reset_from_index();
+    close_log();
+    reset_messages();
+  }
+
+  // Emits `dialogue` into D (and with `translate` TRA) files, returning the D text.
+  std::string emit(const Dialogue& dialogue, bool translate, DOutputFlags flags = {}) {
+    auto d_out = OutputChannel::open_file(dir.file("out.d"), WriteMode::Binary);
+    auto tra_out = OutputChannel::open_file(dir.file("out.tra"), WriteMode::Binary);
+    EmitRequest request;
+    request.dialogue = &dialogue;
+    request.reported_name = "out.d";
+    request.male = &table;
+    request.d_out = d_out.get();
+    request.translation_out = translate ? tra_out.get() : nullptr;
+    request.flags = flags;
+    emit_d(request);
+    tra_out->close();
+    return testing::read_file(dir.file("out.d"));
+  }
+
+  testing::TempDir dir;
+  Tlk table;
+};
+
+Dialogue one_state(TlkString say, NextTarget next) {
+  Dialogue d;
+  d.name = "ONE";
+  auto transition = std::make_shared<Transition>();
+  transition->next = std::move(next);
+  d.states = {make_state(std::move(say), "0", {transition})};
+  return d;
+}
+
+TEST_F(EmitterTest, UnsavedValuesFailWithTheirStateAndTransitionOnTheConsoleOnly) {
+  struct Case {
+    TlkString say;
+    NextTarget next;
+    std::string printed;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {LocalString{"hi", "", "", ""}, Exit{}, "", "emit_d:ts: lse"},
+      {TransString{3}, Exit{}, "", "emit_d:ts: ts"},
+      {TlkIndex{0}, Symbolic{"X", "a"}, "ERROR: problem emitting trans 0: Failure(\"emit_d : symbolic next\")\n",
+       "emit_d : symbolic next"},
+      {TlkIndex{0}, CopyTrans{"X", "a"},
+       "ERROR: problem emitting trans 0: Failure(\"emit_d : unresolved COPY_TRANS\")\n",
+       "emit_d : unresolved COPY_TRANS"},
+  };
+  set_log(dir.file("run.log"));
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStdout();
+    try {
+      emit(one_state(c.say, c.next), false);
+      ADD_FAILURE() << c.failure;
+    } catch (const Failure& e) {
+      EXPECT_EQ(c.failure, e.message());
+    }
+    EXPECT_EQ(c.printed + "ERROR: problem emitting state 0: Failure(\"" + c.failure + "\")\n",
+              ::testing::internal::GetCapturedStdout());
+  }
+  close_log();
+  EXPECT_EQ(std::string::npos, testing::read_file(dir.file("run.log")).find("problem emitting"));
+}
+
+TEST_F(EmitterTest, TranslationNumbersAreAlignedInThreeColumns) {
+  Dialogue d;
+  d.name = "MANY";
+  for (int i = 0; i < 1000; ++i) {
+    table.push_back(TlkEntry{0, "", 0, 0, TlkText(fmt::sprintf("t%d", i))});
+    d.states.push_back(make_state(TlkIndex{i}, std::to_string(i), {}));
+  }
+  DOutputFlags flags;
+  flags.comments = false;
+  std::string d_text = emit(d, true, flags);
+  std::string tra = testing::read_file(dir.file("out.tra"));
+  for (const char* line : {"\n@9   = ~t8~\n", "\n@10  = ~t9~\n", "\n@100 = ~t99~\n",
+                           "\n@1000 = ~t999~\n"})
+    EXPECT_NE(std::string::npos, tra.find(line)) << line;
+  EXPECT_EQ(0u, tra.find("@1   = ~t0~\n"));
+  EXPECT_NE(std::string::npos, d_text.find("\nIF ~~ THEN BEGIN 999\n  SAY @1000\nEND\n"));
+}
+
+TEST_F(EmitterTest, SingleStateModePrintsOnlyThatStateAndLeavesTheStreamOpen) {
+  table = {TlkEntry{0, "", 0, 0, TlkText("Hi")}};
+  Dialogue d = one_state(TlkIndex{0}, Absolute{"ONE", 0});
+  d.states.push_back(make_state(TlkIndex{0}, "1", {}));
+  d.flags = 5;
+  auto out = OutputChannel::open_file(dir.file("one.d"), WriteMode::Binary);
+  EmitRequest request;
+  request.dialogue = &d;
+  request.male = &table;
+  request.d_out = out.get();
+  request.single_state = 0;
+  ::testing::internal::CaptureStdout();
+  emit_d(request);
+  out->write("more");
+  out->close();
+  EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+  EXPECT_EQ("\nIF ~~ THEN BEGIN 0 // from:\n  SAY #0 /* ~Hi~ */\n  IF ~~ THEN GOTO 0\nEND\nmore",
+            testing::read_file(dir.file("one.d")));
+}
+
+}  // namespace
+}  // namespace tazel
