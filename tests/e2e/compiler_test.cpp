@@ -205,6 +205,38 @@ TEST_F(CompileTest, InterjectionsAndChainsBetweenDialogues) {
       << strings.out;
 }
 
+TEST_F(CompileTest, SayChainsNestedChain2AndInterject) {
+  write_file(dir.file("i.d"),
+             "APPEND ~bar~\n"
+             "  IF ~~ THEN BEGIN hub SAY ~A~ = ~B~ = ~C~\n"
+             "    IF ~~ THEN EXIT\n"
+             "  END\n"
+             "  CHAIN2 ~FOO~ c2 ~Line one~ == ~Line two~ END ~bar~ hub\n"
+             "END\n"
+             "INTERJECT ~foo~ 0 Flag\n"
+             "  == ~foo~ ~Me~\n"
+             "END ~bar~ hub\n");
+  RunResult r = compile({"i.d"});
+  EXPECT_FALSE(contains(r.out, "ERROR")) << r.out;
+  auto plain = [](int state, int say) {
+    return "IF ~~ THEN BEGIN " + std::to_string(state) + "\n  SAY #" + std::to_string(say) +
+           "\n";
+  };
+  EXPECT_EQ(crlf("BEGIN ~BAR~\n\n" + plain(0, 0) + "  IF ~~ THEN EXIT\nEND\n\n" + plain(1, 4) +
+                 "  IF ~~ THEN GOTO 2\nEND\n\n" + plain(2, 5) + "  IF ~~ THEN GOTO 3\nEND\n\n" +
+                 plain(3, 6) + "  IF ~~ THEN EXIT\nEND\n\n" + plain(4, 7) +
+                 "  IF ~~ THEN GOTO 1\nEND\n"),
+            emitted(dir, "BAR"));
+  EXPECT_EQ(crlf("BEGIN ~FOO~\n\n" + plain(0, 0) +
+                 "  IF ~~ THEN EXIT\n"
+                 "  IF ~Global(\"Flag\",\"GLOBAL\",0)\n~ THEN DO ~SetGlobal(\"Flag\",\"GLOBAL\",1)~ "
+                 "GOTO 3\nEND\n\n" +
+                 plain(1, 1) + "  IF ~~ THEN EXIT\nEND\n\n" + plain(2, 2) +
+                 "  IF ~~ THEN EXIT\nEND\n\n" + plain(3, 8) + "  IF ~~ THEN EXTERN ~BAR~ 1\nEND\n\n" +
+                 plain(4, 9) + "  IF ~~ THEN EXTERN ~BAR~ 4\nEND\n"),
+            emitted(dir, "FOO"));
+}
+
 TEST_F(CompileTest, AFailingBatchReportsAndSavesNothing) {
   write_file(dir.file("a.d"), "BEGIN ~fine~ IF ~~ THEN BEGIN 0 SAY #0 IF ~~ THEN EXIT END");
   write_file(dir.file("b.d"),
