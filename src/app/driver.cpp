@@ -16,6 +16,7 @@
 #include "base/platform.h"
 #include "base/timers.h"
 #include "base/version.h"
+#include "dialog/compiler.h"
 #include "dialog/translations.h"
 #include "game/game.h"
 #include "game/settings.h"
@@ -98,7 +99,8 @@ void run_jobs(Options& options) {
   dlg_to_d(game, options);
   for (const auto& file : options.tra_files) load_tra_file(file);
   if (options.testtrans) test_translations(options.text_out(), game);
-  // Steps 19 and 20 (D files) arrive with the D compiler.
+  for (const auto& file : options.d_files) queue_d_file(file);
+  process_queued_d(game, options.out_dir);
   check_tlkout_writable(options);
   if (!options.tp2_files.empty()) {
     options.pause_at_exit = true;

@@ -1,0 +1,160 @@
+#include "dialog/chains.h"
+
+#include <fmt/printf.h>
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+#include "base/error.h"
+#include "dialog/actions.h"
+#include "dialog/dialogue_table.h"
+
+namespace tazel {
+namespace {
+
+// A state a chain line leads to.
+struct Target {
+  std::string dialogue;
+  std::string label;
+};
+
+void append_field(std::string& key, std::string_view field) {
+  key += std::to_string(field.size());
+  key += ':';
+  key += field;
+}
+
+// A text that identifies a line by speaker, condition and text (fields length-prefixed so
+// that different lines never share a key).
+std::string line_key(const ChainLine& line) {
+  std::string key;
+  append_field(key, line.speaker);
+  append_field(key, line.trigger ? "1" + *line.trigger : "0");
+  if (const auto* index = std::get_if<TlkIndex>(&line.text)) {
+    append_field(key, "#" + std::to_string(index->strref));
+  } else if (const auto* trans = std::get_if<TransString>(&line.text)) {
+    append_field(key, "@" + std::to_string(trans->number));
+  } else {
+    const auto& local = std::get<LocalString>(line.text);
+    append_field(key, "~");
+    append_field(key, local.male_text);
+    append_field(key, local.male_sound);
+    append_field(key, local.female_text);
+    append_field(key, local.female_sound);
+  }
+  return key;
+}
+
+// One fresh label per line in order; identical lines share the target recorded last. The
+// first line's record is then replaced by `first` when given.
+std::vector<Target> line_targets(const std::vector<ChainLine>& lines,
+                                 const std::optional<Target>& first) {
+  std::vector<std::string> keys;
+  keys.reserve(lines.size());
+  std::unordered_map<std::string, Target> records;
+  for (const ChainLine& line : lines) {
+    keys.push_back(line_key(line));
+    records[keys.back()] = Target{line.speaker, fresh_chain_label()};
+  }
+  if (first && !keys.empty()) records[keys.front()] = *first;
+  std::vector<Target> targets;
+  targets.reserve(lines.size());
+  for (const std::string& key : keys) targets.push_back(records[key]);
+  return targets;
+}
+
+TransitionPtr transition_to(const Target& target, std::optional<std::string> trigger) {
+  auto transition = std::make_shared<Transition>();
+  transition->trigger = std::move(trigger);
+  transition->next = Symbolic{target.dialogue, target.label};
+  return transition;
+}
+
+// The transitions of line `i`: a conditional one to each later line up to the first
+// unconditional one, which ends the walk; past the last line, one to `exit` when given.
+// In reverse order of finding.
+std::vector<TransitionPtr> onward_transitions(const std::vector<ChainLine>& lines,
+                                              const std::vector<Target>& targets,
+                                              std::size_t i, const std::optional<Target>& exit) {
+  std::vector<TransitionPtr> found;
+  bool ended = false;
+  for (std::size_t j = i + 1; j < lines.size() && !ended; ++j) {
+    found.push_back(transition_to(targets[j], lines[j].trigger));
+    ended = !lines[j].trigger.has_value();
+  }
+  if (!ended && exit) found.push_back(transition_to(*exit, std::nullopt));
+  std::reverse(found.begin(), found.end());
+  return found;
+}
+
+// Appends one state per line to its speaker's dialogue; each line's transitions start with
+// `leading` (shared records).
+void append_lines(const std::vector<ChainLine>& lines, const std::vector<Target>& targets,
+                  const std::optional<Target>& exit,
+                  const std::vector<TransitionPtr>& leading = {}) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::vector<TransitionPtr> transitions = leading;
+    for (TransitionPtr& t : onward_transitions(lines, targets, i, exit))
+      transitions.push_back(std::move(t));
+    append_state(lines[i].speaker, make_state(lines[i].text, targets[i].label,
+                                              std::move(transitions)));
+  }
+}
+
+// The transition added to the interrupted state: taken once, leading into the first line.
+void add_entry_transition(const std::string& name, const std::string& label,
+                          const std::string& variable, const ChainLine& first,
+                          const Target& first_target) {
+  auto entry = transition_to(
+      first_target,
+      fmt::sprintf("Global(\"%s\",\"GLOBAL\",0) %s", variable, first.trigger.value_or("")));
+  entry->action = fmt::sprintf("SetGlobal(\"%s\",\"GLOBAL\",1)", variable);
+  extend_states(ExtendSide::Bottom, name, {label}, 0, {entry});
+}
+
+void require_lines(const char* kind, const std::string& name, const std::string& label,
+                   const std::vector<ChainLine>& lines) {
+  if (lines.empty())
+    throw Failure(fmt::sprintf("%s of [%s] state [%s] has no lines", kind, name, label));
+}
+
+}  // namespace
+
+void apply_action(const d::CHAIN2& action) {
+  std::string current = action.label;
+  for (std::size_t i = 0; i < action.lines.size(); ++i) {
+    const auto& [speaker, text] = action.lines[i];
+    if (i + 1 < action.lines.size()) {
+      std::string next = fresh_chain_label();
+      append_state(speaker, make_chain_state(text, current, action.lines[i + 1].first, next));
+      current = next;
+    } else {
+      append_state(speaker,
+                   make_chain_state(text, current, action.exit_name, action.exit_label));
+    }
+  }
+}
+
+void apply_action(const d::CHAIN3& action) {
+  auto targets = line_targets(action.lines, Target{action.name, action.label});
+  append_lines(action.lines, targets, Target{action.exit_name, action.exit_label});
+}
+
+void apply_action(const d::INTERJECT& action) {
+  require_lines("INTERJECT", action.name, action.label, action.lines);
+  auto targets = line_targets(action.lines, std::nullopt);
+  append_lines(action.lines, targets, Target{action.exit_name, action.exit_label});
+  add_entry_transition(action.name, action.label, action.variable, action.lines.front(),
+                       targets.front());
+}
+
+void apply_action(const d::INTERJECT_COPY_TRANS& action) {
+  require_lines("INTERJECT_COPY_TRANS", action.name, action.label, action.lines);
+  auto targets = line_targets(action.lines, std::nullopt);
+  append_lines(action.lines, targets, std::nullopt, action.final_transitions);
+  add_entry_transition(action.name, action.label, action.variable, action.lines.front(),
+                       targets.front());
+}
+
+}  // namespace tazel

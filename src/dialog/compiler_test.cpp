@@ -1,0 +1,181 @@
+#include "dialog/compiler.h"
+
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "dialog/compiler_test_fixtures.h"
+
+namespace tazel {
+namespace {
+
+using namespace fixtures;
+
+using Compiler = CompilerTest;
+
+TEST_F(Compiler, BeginTwiceFailsWithBothLines) {
+  EXPECT_THROW(run({begin("A", {}), begin("A", {})}), Failure);
+  EXPECT_EQ(
+      "Adding A to internal list of available DLGs\n"
+      "BEGIN A when A is already loaded/created\n"
+      "(you should say BEGIN A exactly once and before APPEND A, etc.)\n",
+      printed);
+}
+
+TEST_F(Compiler, AppendBeforeBeginAppendsToTheNewDialogueWithoutLoading) {
+  run({d::APPEND{"A", {state("x", {to("A", "0")})}}, begin("A", {state("0", {exit_with()})})});
+  EXPECT_EQ("Adding A to internal list of available DLGs\n", printed);
+  EXPECT_EQ("0 -> EXIT | x -> A#0", shape_of("A"));
+}
+
+TEST_F(Compiler, GotoIntoALoadedDialogueResolvesByLabelOrWarnsForAMissingNumber) {
+  write_plain_dlg("G", 10);
+  run({d::APPEND{"G", {state("a", {to("G", "7"), to("G", "99"), to("G", "a")})}}});
+  EXPECT_NE(std::string::npos,
+            printed.find("WARNING: internal label [99] not found in processed DLG [G]\n"));
+  EXPECT_EQ(11u, table_dialogue("G").states.size());
+  EXPECT_EQ("a -> G#7 G#99 G#10", shape(Dialogue{"", {table_dialogue("G").states[10]}, 0}));
+}
+
+TEST_F(Compiler, ExternToAnUntouchedDialogueTakesANumericLabelWithoutLoading) {
+  run({begin("A", {state("0", {to("Z", "5"), to("Z", "-0x1f")})})});
+  EXPECT_EQ("0 -> Z#5 Z#-31", shape_of("A"));
+  EXPECT_FALSE(in_table("Z"));
+  EXPECT_THROW(run({begin("B", {state("0", {to("Z", "five")})})}), Failure);
+  EXPECT_NE(std::string::npos,
+            printed.find("ERROR: Cannot resolve external symbolic label [five] for DLG [Z]\n"
+                         "ERROR: Cannot postprocess B\n"));
+}
+
+TEST_F(Compiler, ADuplicatedLabelFailsOnlyWhenReferenced) {
+  run({begin("A", {state("d", {exit_with()}), state("d", {exit_with()})})});
+  reset();
+  EXPECT_THROW(run({begin("A", {state("d", {to("A", "d")}), state("d", {exit_with()})})}),
+               Failure);
+  EXPECT_EQ(
+      "Adding A to internal list of available DLGs\n"
+      "ERROR: internal label [d] appears 2 times in processed DLG [A]\n"
+      "ERROR: Cannot postprocess A\n",
+      printed);
+}
+
+TEST_F(Compiler, AnUnknownInternalLabelListsTheKnownOnes) {
+  EXPECT_THROW(run({begin("A", {state("x", {to("A", "nope")}), state("y", {exit_with()})})}),
+               Failure);
+  EXPECT_EQ(
+      "Adding A to internal list of available DLGs\n"
+      "ERROR: Cannot resolve internal symbolic label [nope] for DLG [A]\n"
+      "Known labels: x y\n"
+      "ERROR: Cannot postprocess A\n",
+      printed);
+}
+
+TEST_F(Compiler, CopyTransTakesSeparateCopiesBeforeAnyAction) {
+  testing::TestDlg source;
+  source.states = {{0, 0, 2, -1}};
+  source.transitions = {{2 | 8, 0, 0, 0}, {0, 0, 0, 0, 0, "S", 0}};
+  source.transition_triggers = {"True()"};
+  write_dlg("S", source);
+  run({begin("A", {state("0", {exit_with(), copy_of("S", "0")})}),
+       d::EXTEND_BOTTOM{"S", {"0"}, 0, {exit_with()}},
+       d::ADD_TRANS_TRIGGER{{"S", "0", {}, "New()"}}});
+  EXPECT_EQ("0 -> EXIT EXIT(True()) S#0", shape_of("A"));
+  EXPECT_EQ("0 -> EXIT(New()\r\nTrue()) S#0(New()) EXIT(New())", shape_of("S"));
+  EXPECT_NE(table_dialogue("A").states[0]->transitions[1],
+            table_dialogue("S").states[0]->transitions[0]);
+}
+
+TEST_F(Compiler, CopyTransOfAMissingStateFailsTheBatch) {
+  write_plain_dlg("S", 2);
+  EXPECT_THROW(run({d::APPEND{"S", {state("n", {copy_of("S", "5")})}}}), Failure);
+  EXPECT_NE(std::string::npos,
+            printed.find("WARNING: internal label [5] not found in processed DLG [S]\n"
+                         "ERROR: Cannot process COPY_TRANS\n"));
+}
+
+TEST_F(Compiler, TextsBecomeStrrefsStateByStateSayThenReplyThenJournal) {
+  auto t = exit_with();
+  t->reply = LocalString{"reply", "", "reply", ""};
+  t->journal = LocalString{"journal", "", "journal", ""};
+  auto s = make_state(LocalString{"say", "", "say", ""}, "0", {t});
+  auto second = make_state(LocalString{"reply", "", "reply", ""}, "1", {});
+  run({begin("A", {s, second})});
+  EXPECT_EQ(TlkString(TlkIndex{100}), s->say);
+  EXPECT_EQ(TlkString(TlkIndex{101}), *t->reply);
+  EXPECT_EQ(TlkString(TlkIndex{102}), *t->journal);
+  EXPECT_EQ(TlkString(TlkIndex{101}), second->say);
+  ASSERT_EQ(3u, queued_strings().size());
+  EXPECT_EQ("journal", queued_strings()[2].male_text);
+}
+
+TEST_F(Compiler, AMissingTranslationNamesTheDialogue) {
+  EXPECT_THROW(run({begin("A", {make_state(TransString{7}, "0", {})})}), NotFound);
+  EXPECT_EQ(
+      "Adding A to internal list of available DLGs\n"
+      "ERROR: No translation provided for @7\n"
+      "ERROR: cannot resolve strings in A\n"
+      "ERROR: Cannot postprocess A\n",
+      printed);
+}
+
+TEST_F(Compiler, ANameAsWrittenIsItsOwnTableEntry) {
+  write_plain_dlg("G", 1);
+  run({d::REPLACE_SAY{"g", "0", TlkIndex{9}}, d::SET_WEIGHT{"G", "0", 3}});
+  EXPECT_EQ((std::vector<std::string>{"g", "G"}), table_names());
+  EXPECT_EQ(TlkString(TlkIndex{9}), table_dialogue("g").states[0]->say);
+  EXPECT_EQ(TlkString(TlkIndex{0}), table_dialogue("G").states[0]->say);
+}
+
+TEST_F(Compiler, AMissingDialogueFailsTheBatch) {
+  EXPECT_THROW(run({d::APPEND{"NOWHERE", {}}}), Error);
+}
+
+TEST_F(Compiler, LaterQueuedFilesAreProcessedFirst) {
+  write_plain_dlg("G", 1);
+  queue_d_actions({d::APPEND{"G", {state("from_a")}}});
+  queue_d_actions({d::APPEND{"G", {state("from_b")}}});
+  run(pending_actions());
+  EXPECT_EQ("0 -> EXIT | from_b -> | from_a ->", shape_of("G"));
+}
+
+TEST_F(Compiler, ProcessQueuedSavesEveryDialogueAndResets) {
+  testing::TempDir out;
+  queue_d_actions({begin("A", {state("x", {to("B", "0")})}), begin("B", {state("y")})});
+  ::testing::internal::CaptureStdout();
+  process_queued_d(game, out.path().string());
+  std::string text = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(std::string::npos, text.find("[A.DLG] saved\t1 states, 1 trans, 0 strig, 0 ttrig, 0 actions\n"));
+  EXPECT_EQ(52u + 16 + 32, testing::read_file(out.file("A.DLG")).size());
+  EXPECT_EQ(52u + 16, testing::read_file(out.file("B.DLG")).size());
+  EXPECT_FALSE(in_table("A"));
+  EXPECT_TRUE(pending_actions().empty());
+  // With nothing pending nothing is saved, and the table is still emptied.
+  add_to_table("STALE", Dialogue{"STALE", {}, 0});
+  process_queued_d(game, out.path().string());
+  EXPECT_FALSE(in_table("STALE"));
+}
+
+TEST_F(Compiler, AFailedBatchResetsAndSavesNothing) {
+  testing::TempDir out;
+  queue_d_actions({begin("A", {}), begin("C", {state("0", {to("C", "zz")})})});
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(process_queued_d(game, out.path().string()), Failure);
+  std::string text = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(std::string::npos,
+            text.find("ERROR: problem processing D files: Failure(\"cannot resolve label\")\n"));
+  EXPECT_FALSE(in_table("A"));
+  EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+TEST_F(Compiler, ASaveFailureNamesThePathAndResets) {
+  testing::TempDir out;
+  queue_d_actions({begin("A", {state("0", {exit_with()})})});
+  const std::string missing = out.file("no/such/dir");
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(process_queued_d(game, missing), Error);
+  std::string text = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(std::string::npos, text.find("ERROR: problem saving [" + missing + "/A.DLG]: "));
+  EXPECT_FALSE(in_table("A"));
+}
+
+}  // namespace
+}  // namespace tazel

@@ -1,0 +1,334 @@
+// The .D grammar: the values built, current_unit, SAY chains, nested blocks and errors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/error.h"
+#include "lang/grammar_context.h"
+#include "lang/grammar_support.h"
+#include "lang/lexer.h"
+#include "lang/parse.h"
+
+namespace tazel {
+namespace {
+
+class DGrammar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_current_unit();
+    text_hooks() = TextHooks{};
+  }
+  void TearDown() override { text_hooks() = TextHooks{}; }
+
+  std::vector<DAction> parse(const std::string& text) { return parse_d("t.d", text); }
+
+  // Parses text that must fail and returns what was printed.
+  std::string failure(const std::string& text) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(parse(text), ParseError);
+    return ::testing::internal::GetCapturedStdout();
+  }
+};
+
+std::string show(const TlkString& text) {
+  if (const auto* index = std::get_if<TlkIndex>(&text)) return "#" + std::to_string(index->strref);
+  if (const auto* trans = std::get_if<TransString>(&text)) return "@" + std::to_string(trans->number);
+  const auto& local = std::get<LocalString>(text);
+  std::string out = "~" + local.male_text + "~";
+  if (!local.male_sound.empty()) out += "[" + local.male_sound + "]";
+  if (local.female_text != local.male_text || local.female_sound != local.male_sound) {
+    out += "~" + local.female_text + "~";
+    if (!local.female_sound.empty()) out += "[" + local.female_sound + "]";
+  }
+  return out;
+}
+
+std::string show(const NextTarget& next) {
+  if (std::holds_alternative<Exit>(next)) return "EXIT";
+  if (const auto* symbolic = std::get_if<Symbolic>(&next)) {
+    return "->" + symbolic->dialogue + ":" + symbolic->label;
+  }
+  const auto& copy = std::get<CopyTrans>(next);
+  return "COPY_TRANS " + copy.dialogue + ":" + copy.label;
+}
+
+std::string show(const Transition& t) {
+  std::string out = "{";
+  if (t.trigger) out += "if " + *t.trigger + " ";
+  if (t.reply) out += "reply " + show(*t.reply) + " ";
+  if (t.action) out += "do " + *t.action + " ";
+  if (t.journal) out += "journal " + show(*t.journal) + " ";
+  if (t.flags != 0) out += "flags " + std::to_string(t.flags) + " ";
+  return out + show(t.next) + "}";
+}
+
+std::string show(const DialogueState& state) {
+  std::string out = state.label + ":";
+  if (!state.trigger.empty()) out += " if " + state.trigger;
+  if (state.weight) out += " weight " + std::to_string(*state.weight);
+  out += " " + show(state.say);
+  for (const auto& t : state.transitions) out += " " + show(*t);
+  return out;
+}
+
+std::string show(const std::vector<StatePtr>& states) {
+  std::string out;
+  for (const auto& state : states) out += "[" + show(*state) + "]";
+  return out;
+}
+
+std::string show(const std::vector<ChainLine>& lines) {
+  std::string out;
+  for (const auto& line : lines) {
+    out += " " + line.speaker + (line.trigger ? "?" + *line.trigger : "") + ":" + show(line.text);
+  }
+  return out;
+}
+
+// One line per action.
+std::string show(const std::vector<DAction>& actions) {
+  std::string out;
+  for (const DAction& action : actions) {
+    std::visit(
+        [&](const auto& a) {
+          using A = std::decay_t<decltype(a)>;
+          if constexpr (std::is_same_v<A, d::BEGIN>) {
+            out += "BEGIN " + a.dialogue.name + " " + std::to_string(a.dialogue.flags) + " " +
+                   show(a.dialogue.states);
+          } else if constexpr (std::is_same_v<A, d::APPEND> || std::is_same_v<A, d::REPLACE>) {
+            out += std::string(std::is_same_v<A, d::APPEND> ? "APPEND " : "REPLACE ") + a.name +
+                   " " + show(a.states);
+          } else if constexpr (std::is_same_v<A, d::EXTEND_BOTTOM> ||
+                               std::is_same_v<A, d::EXTEND_TOP>) {
+            out += std::string(std::is_same_v<A, d::EXTEND_TOP> ? "EXTEND_TOP " : "EXTEND_BOTTOM ") +
+                   a.name;
+            for (const auto& label : a.labels) out += " " + label;
+            out += " #" + std::to_string(a.position);
+            for (const auto& t : a.transitions) out += " " + show(*t);
+          } else if constexpr (std::is_same_v<A, d::REPLACE_SAY>) {
+            out += "REPLACE_SAY " + a.name + " " + a.label + " " + show(a.text);
+          } else if constexpr (std::is_base_of_v<d::LabelsAndTrigger, A>) {
+            out += std::is_same_v<A, d::ADD_TRANS_TRIGGER>       ? "ADD_TRANS_TRIGGER "
+                   : std::is_same_v<A, d::ADD_STATE_TRIGGER>     ? "ADD_STATE_TRIGGER "
+                                                                 : "REPLACE_STATE_TRIGGER ";
+            out += a.name + " " + a.label;
+            for (const auto& label : a.more_labels) out += " " + label;
+            out += " trigger " + a.trigger;
+          } else if constexpr (std::is_same_v<A, d::SET_WEIGHT>) {
+            out += "SET_WEIGHT " + a.name + " " + a.label + " " + std::to_string(a.weight);
+          } else if constexpr (std::is_same_v<A, d::CHAIN2>) {
+            out += "CHAIN2 " + a.name + " " + a.label;
+            for (const auto& [speaker, text] : a.lines) out += " " + speaker + ":" + show(text);
+            out += " END " + a.exit_name + " " + a.exit_label;
+          } else if constexpr (std::is_same_v<A, d::REPLACE_ACTION_TEXT> ||
+                               std::is_same_v<A, d::REPLACE_TRIGGER_TEXT>) {
+            out += std::string(std::is_same_v<A, d::REPLACE_ACTION_TEXT> ? "R_A_T " : "R_T_T ") +
+                   a.name + " " + a.from + " " + a.to;
+          } else if constexpr (std::is_same_v<A, d::CHAIN3>) {
+            out += "CHAIN3 " + a.name + " " + a.label + show(a.lines) + " END " + a.exit_name +
+                   " " + a.exit_label;
+          } else if constexpr (std::is_same_v<A, d::INTERJECT>) {
+            out += "INTERJECT " + a.name + " " + a.label + " " + a.variable + show(a.lines) +
+                   " END " + a.exit_name + " " + a.exit_label;
+          } else if constexpr (std::is_same_v<A, d::INTERJECT_COPY_TRANS>) {
+            out += "I_C_T " + a.name + " " + a.label + " " + a.variable + show(a.lines) + " END";
+            for (const auto& t : a.final_transitions) out += " " + show(*t);
+          }
+        },
+        action);
+    out += "\n";
+  }
+  return out;
+}
+
+struct DCase {
+  std::string source;
+  std::string actions;
+};
+
+class DActions : public DGrammar, public ::testing::WithParamInterface<DCase> {};
+
+TEST_P(DActions, BuildTheValues) {
+  EXPECT_EQ(show(parse(GetParam().source)), GetParam().actions) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DActions,
+    ::testing::Values(
+        DCase{"", ""}, DCase{"/* only */ // comments\n", ""},
+        DCase{"BEGIN ~foo~", "BEGIN FOO 0 \n"}, DCase{"BEGIN ~foo~ 1", "BEGIN FOO 1 \n"},
+        DCase{"BEGIN foo 0x10 BEGIN bar", "BEGIN FOO 16 \nBEGIN BAR 0 \n"},
+        DCase{"BEGIN ~d~ IF ~~ THEN BEGIN a SAY ~Hi~ IF ~~ THEN EXIT END",
+              "BEGIN D 0 [a: ~Hi~ {EXIT}]\n"},
+        // THEN and BEGIN are optional in states and transitions.
+        DCase{"BEGIN ~d~ IF ~t~ a SAY ~Hi~ IF ~c~ EXIT END",
+              "BEGIN D 0 [a: if t ~Hi~ {if c EXIT}]\n"},
+        DCase{"BEGIN ~d~ IF WEIGHT #3 ~t~ a SAY #12 END IF ~~ b SAY @4 END",
+              "BEGIN D 0 [a: if t weight 3 #12][b: @4]\n"},
+        DCase{"BEGIN ~d~ IF ~~ a SAY ~m~ [MS] ~f~ [FS] END BEGIN ~x~",
+              "BEGIN D 0 [a: ~m~[MS]~f~[FS]]\nBEGIN X 0 \n"},
+        DCase{"BEGIN d IF ~~ a SAY ~m~ ~f~ END", "BEGIN D 0 [a: ~m~~f~]\n"},
+        DCase{"BEGIN d IF ~~ a SAY ~Hi~ IF ~~ REPLY ~r1~ DO ~act~ JOURNAL ~j~ FLAGS 0x200 "
+              "REPLY ~r2~ GOTO b IF ~~ EXTERN ~foo~ 3 COPY_TRANS ~bar~ 7 END",
+              "BEGIN D 0 [a: ~Hi~ {reply ~r2~ do act journal ~j~ flags 512 ->D:b} {->FOO:3} "
+              "{COPY_TRANS bar:7}]\n"},
+        DCase{"APPEND ~bar~ IF ~~ a SAY ~x~ IF ~~ GOTO 3 END END",
+              "APPEND BAR [a: ~x~ {->BAR:3}]\n"},
+        DCase{"REPLACE ~bar~ IF ~~ 4 SAY ~x~ END END", "REPLACE BAR [4: ~x~]\n"},
+        DCase{"EXTEND_BOTTOM ~x~ END", "EXTEND_BOTTOM X #0\n"},
+        DCase{"EXTEND_TOP ~x~ 1 2 #3 IF ~~ GOTO 9 COPY_TRANS y 1 END",
+              "EXTEND_TOP X 1 2 #3 {->X:9} {COPY_TRANS y:1}\n"},
+        DCase{"EXTEND ~x~ 1 IF ~~ EXIT END", "EXTEND_BOTTOM X 1 #0 {EXIT}\n"},
+        DCase{"REPLACE_SAY ~dlg~ 3 ~new~", "REPLACE_SAY dlg 3 ~new~\n"},
+        DCase{"A_T_T ~dlg~ 1 ~t~ 2 3 R_S_T dlg 4 ~u~ ADD_STATE_TRIGGER dlg 5 ~v~",
+              "ADD_TRANS_TRIGGER DLG 1 2 3 trigger t\nREPLACE_STATE_TRIGGER DLG 4 trigger u\n"
+              "ADD_STATE_TRIGGER DLG 5 trigger v\n"},
+        DCase{"SET_WEIGHT dlg 3 #-2", "SET_WEIGHT dlg 3 -2\n"},
+        DCase{"R_A_T ~dlg~ ~a~ ~b~ REPLACE_TRIGGER_TEXT dlg ~c~ ~d~",
+              "R_A_T DLG a b\nR_T_T DLG c d\n"},
+        DCase{"CHAIN ~x~ l ~t~ END ~y~ m", "CHAIN3 X l X:~t~ END Y m\n"},
+        DCase{"CHAIN3 ~x~ l IF ~c~ THEN ~a~ = ~b~ == ~y~ ~c~ = IF ~d~ THEN ~e~ == z ~f~ END y m",
+              "CHAIN3 X l X?c:~a~ X:~b~ Y:~c~ Y?d:~e~ Z:~f~ END Y m\n"},
+        DCase{"INTERJECT ~x~ 1 Var == ~a~ ~t~ == b ~u~ END ~c~ 2",
+              "INTERJECT X 1 Var A:~t~ B:~u~ END C 2\n"},
+        DCase{"INTERJECT ~x~ 1 Var END c 2", "INTERJECT X 1 Var END C 2\n"},
+        DCase{"I_C_T ~x~ 1 Var == ~a~ ~t~ END",
+              "I_C_T X 1 Var A:~t~ END {COPY_TRANS X:1}\n"}));
+
+TEST_F(DGrammar, SeveralSaysBecomeAChainOfStates) {
+  auto actions = parse("BEGIN ~d~ IF WEIGHT #2 ~t~ a SAY ~a~ = ~b~ = ~c~ IF ~~ EXIT END");
+  const auto& states = std::get<d::BEGIN>(actions.at(0)).dialogue.states;
+  ASSERT_EQ(states.size(), 3u);
+  const std::string l2 = states[1]->label;
+  const std::string l3 = states[2]->label;
+  EXPECT_EQ(l2.substr(0, 7), "!chain_");
+  EXPECT_EQ(std::stoi(l3.substr(7)), std::stoi(l2.substr(7)) + 1);
+  EXPECT_EQ(show(states),
+            "[a: if t weight 2 ~a~ {->D:" + l2 + "}][" + l2 + ": ~b~ {->D:" + l3 + "}][" + l3 +
+                ": ~c~ {EXIT}]");
+}
+
+TEST_F(DGrammar, NestedBlocksFollowTheTopLevelActionsMostRecentFirst) {
+  auto actions = parse(
+      "BEGIN ~a~ IF ~~ s SAY ~x~ END "
+      "APPENDI ~b~ IF ~~ t SAY ~y~ IF ~~ GOTO 1 END END "
+      "CHAIN2 ~c~ x ~t1~ = ~t2~ == ~t3~ END ~d~ y "
+      "REPLACE_SAY e 1 ~z~");
+  EXPECT_EQ(show(actions),
+            "BEGIN A 0 [s: ~x~]\n"
+            "REPLACE_SAY e 1 ~z~\n"
+            "CHAIN2 C x c:~t1~ c:~t2~ A:~t3~ END D y\n"
+            "APPEND b [t: ~y~ {->b:1}]\n");
+}
+
+TEST_F(DGrammar, InnerBlockIsDeliveredBeforeItsOuterBlockAndRestoresTheUnit) {
+  auto actions = parse(
+      "APPEND ~a~ APPENDI ~b~ APPENDI ~c~ IF ~~ 1 SAY ~x~ END END "
+      "IF ~~ 2 SAY ~y~ IF ~~ GOTO 5 END "
+      "CHAIN2 e l ~t~ == ~u~ == ~v~ END f m END END");
+  EXPECT_EQ(show(actions),
+            "APPEND A \n"
+            "APPEND b [2: ~y~ {->b:5}]\n"
+            "CHAIN2 E l e:~t~ b:~u~ e:~v~ END F m\n"
+            "APPEND c [1: ~x~]\n");
+}
+
+TEST_F(DGrammar, CurrentUnitFollowsTheActions) {
+  parse("BEGIN ~foo~");
+  EXPECT_EQ(current_unit(), "FOO");
+  // BEGIN's dialogue stays current into the next file.
+  EXPECT_EQ(show(parse("EXTEND_BOTTOM x 1 IF ~~ EXIT END")), "EXTEND_BOTTOM X 1 #0 {EXIT}\n");
+  EXPECT_EQ(current_unit(), std::nullopt);
+  parse("CHAIN ~x~ l ~t~ END ~y~ m");
+  EXPECT_EQ(current_unit(), "X");
+  parse("REPLACE_SAY q 1 ~t~ SET_WEIGHT q 1 #2 R_T_T q a b");
+  EXPECT_EQ(current_unit(), "X");
+  parse("ADD_STATE_TRIGGER q 1 ~t~");
+  EXPECT_EQ(current_unit(), std::nullopt);
+}
+
+TEST_F(DGrammar, TextsGoThroughTheHooks) {
+  std::vector<LocalString> offered;
+  text_hooks().string_collector = [&](const LocalString& s) { offered.push_back(s); };
+  text_hooks().immediate_translation = [](const TlkString& t) -> TlkString {
+    return TlkIndex{std::get<TransString>(t).number + 1000};
+  };
+  auto actions = parse("BEGIN d IF ~~ a SAY ~m~ [S] IF ~~ REPLY @5 JOURNAL ~j~ EXIT END");
+  const auto& state = *std::get<d::BEGIN>(actions.at(0)).dialogue.states.at(0);
+  EXPECT_EQ(show(*state.transitions.at(0)), "{reply #1005 journal ~j~ EXIT}");
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[0], (LocalString{"m", "S", "m", "S"}));
+  EXPECT_EQ(offered[1], (LocalString{"j", "", "j", ""}));
+}
+
+TEST_F(DGrammar, KeepsBytesOfTexts) {
+  std::string text("\0\xff\n\x80", 4);
+  auto actions = parse("REPLACE_SAY d 1 ~" + text + "~");
+  EXPECT_EQ(std::get<LocalString>(std::get<d::REPLACE_SAY>(actions.at(0)).text).male_text, text);
+}
+
+TEST_F(DGrammar, UpperCasesLatin1Names) {
+  auto actions = parse("BEGIN ~ab\xe0\xf7\xfe~");
+  EXPECT_EQ(std::get<d::BEGIN>(actions.at(0)).dialogue.name, "AB\xc0\xf7\xde");
+}
+
+struct DErrorCase {
+  std::string source;
+  std::string message;
+};
+
+class DErrors : public DGrammar, public ::testing::WithParamInterface<DErrorCase> {};
+
+TEST_P(DErrors, ReportTheParseError) {
+  EXPECT_EQ(failure(GetParam().source), GetParam().message) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DErrors,
+    ::testing::Values(
+        DErrorCase{"BEGIN ~foo~ x",
+                   "[t.d] PARSE ERROR at line 1 column 12-12\nNear Text: x\n\tNot An Integer\n"},
+        DErrorCase{"BEGIN d IF ~~ a SAY ~x~ IF ~~ REPLY ~r~ END",
+                   "[t.d] PARSE ERROR at line 1 column 40-42\nNear Text: END\n\tsyntax error\n"},
+        DErrorCase{"BEGIN d IF ~~ a SAY ~x~ IF ~~ FLAGS 1x EXIT END",
+                   "[t.d] PARSE ERROR at line 1 column 36-37\nNear Text: 1x\n\tNot An Integer\n"},
+        DErrorCase{"APPEND x IF ~~ a SAY ~x~ END END IF ~~ b SAY ~y~ IF ~~ GOTO 1 END",
+                   "[t.d] PARSE ERROR at line 1 column 33-34\nNear Text: IF\n\tsyntax error\n"},
+        DErrorCase{"REPLACE_SAY d 1 ~a~ ADD_STATE_TRIGGER d 1 ~t~\n"
+                   "APPEND a CHAIN2 c x ~t~ END d y END\n"
+                   "ADD_STATE_TRIGGER d 1 ~t~\n"
+                   "REPLACE_SAY d 1 ~b~ APPEND z IF ~~ 1 SAY ~x~ IF ~~ GOTO 3 END END "
+                   "REPLACE_SAY d 1 ~b~ IF ~~ 1 SAY ~x~ IF ~~ GOTO 3 END",
+                   "[t.d] PARSE ERROR at line 4 column 87-88\nNear Text: IF\n\tsyntax error\n"},
+        // A keyword where a name belongs.
+        DErrorCase{"BEGIN COPY",
+                   "[t.d] PARSE ERROR at line 1 column 6-9\nNear Text: COPY\n\tsyntax error\n"},
+        DErrorCase{"CHAIN3 x l IF ~c~ ~t~ END y m",
+                   "[t.d] PARSE ERROR at line 1 column 18-20\nNear Text: ~t~\n\tsyntax error\n"},
+        DErrorCase{"BEGIN d IF ~~ a SAY ~x~\n~y~\n= ~z~",
+                   "[t.d] PARSE ERROR at line 3 column 3-5\nNear Text: \n\tsyntax error\n"},
+        DErrorCase{"REPLACE_SAY d 1 ~multi\nline~ +",
+                   "[t.d] LEXER ERROR at line 2 column 6-6\nNear Text: +\n\tinvalid character [+]\n"},
+        DErrorCase{"BEGIN d IF ~~ a SAY ~x~",
+                   "[t.d] PARSE ERROR at line 1 column 20-22\nNear Text: \n\tsyntax error\n"}));
+
+// Every state list and transition list sits in an action that names its dialogue, so the
+// check itself is tested here.
+TEST_F(DGrammar, MissingCurrentUnitIsAnError) {
+  reset_source_position();
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(require_current_unit(), ParseError);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "[] PARSE ERROR at line 1 column 0--1\nNear Text: ???\n\tNo current unit (use BEGIN)\n");
+  // A CHAIN2 without a switch needs no current dialogue.
+  EXPECT_EQ(show(parse("A_T_T q 1 ~t~ APPEND r CHAIN2 c l ~a~ = ~b~ END d m END")),
+            "ADD_TRANS_TRIGGER Q 1 trigger t\nAPPEND R \nCHAIN2 C l c:~a~ c:~b~ END D m\n");
+}
+
+TEST_F(DGrammar, FailedParseDeliversNoBlocksLater) {
+  failure("APPEND a CHAIN2 c x ~t~ END d y END BEGIN COPY");
+  EXPECT_EQ(show(parse("REPLACE_SAY d 1 ~a~")), "REPLACE_SAY d 1 ~a~\n");
+}
+
+}  // namespace
+}  // namespace tazel

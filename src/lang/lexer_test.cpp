@@ -1,0 +1,194 @@
+#include "lang/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/error.h"
+
+namespace tazel {
+namespace {
+
+std::string kind_name(TokenKind kind) {
+  switch (kind) {
+#define TAZEL_KEYWORD_NAME(name) \
+  case TokenKind::name:          \
+    return #name;
+    TAZEL_KEYWORD_TOKENS(TAZEL_KEYWORD_NAME)
+#undef TAZEL_KEYWORD_NAME
+    case TokenKind::EQUALS:
+      return "EQUALS";
+    case TokenKind::EQUALSEQUALS:
+      return "EQUALSEQUALS";
+    case TokenKind::LPAREN:
+      return "LPAREN";
+    case TokenKind::RPAREN:
+      return "RPAREN";
+    case TokenKind::END_OF_INPUT:
+      return "EOF";
+    case TokenKind::STRING:
+      return "STRING";
+    case TokenKind::SOUND:
+      return "SOUND";
+    case TokenKind::STRING_REF:
+      return "STRING_REF";
+    case TokenKind::TRANS_REF:
+      return "TRANS_REF";
+  }
+  return "?";
+}
+
+std::string describe(const Token& token) {
+  std::string text = kind_name(token.kind);
+  if (token.kind == TokenKind::STRING || token.kind == TokenKind::SOUND) {
+    text += "(" + token.text + ")";
+  } else if (token.kind == TokenKind::STRING_REF || token.kind == TokenKind::TRANS_REF) {
+    text += "(" + std::to_string(token.number) + ")";
+  }
+  return text;
+}
+
+// Every token up to EOF, space-separated; a lexer error ends the list with "ERROR".
+std::string lex_all(std::string_view input) {
+  Lexer lexer = start_lexing("t.d", input);
+  std::string out;
+  try {
+    for (;;) {
+      Token token = next_token(lexer);
+      out += describe(token);
+      if (token.kind == TokenKind::END_OF_INPUT) break;
+      out += " ";
+    }
+  } catch (const ParseError&) {
+    out += "ERROR";
+  }
+  return out;
+}
+
+struct LexCase {
+  std::string input;
+  std::string tokens;
+};
+
+class LexerTokens : public ::testing::TestWithParam<LexCase> {};
+
+TEST_P(LexerTokens, GivesTheTokens) {
+  ::testing::internal::CaptureStdout();
+  std::string tokens = lex_all(GetParam().input);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(tokens, GetParam().tokens) << "input: " << GetParam().input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LexerTokens,
+    ::testing::Values(
+        LexCase{"==", "EQUALSEQUALS EOF"}, LexCase{"= =", "EQUALS EQUALS EOF"},
+        LexCase{"===", "EQUALSEQUALS EQUALS EOF"}, LexCase{"~~", "STRING() EOF"},
+        LexCase{"[]", "SOUND() EOF"}, LexCase{"[a b]", "SOUND(a b) EOF"},
+        LexCase{"~say \"hi\"~", "STRING(say \"hi\") EOF"},
+        LexCase{"\"a ~b~\"", "STRING(a ~b~) EOF"}, LexCase{"BEGIN", "BEGIN EOF"},
+        LexCase{"Begin ~BEGIN~", "STRING(Begin) STRING(BEGIN) EOF"},
+        LexCase{"A_S_T ADD_STATE_TRIGGER", "ADD_STATE_TRIGGER ADD_STATE_TRIGGER EOF"},
+        LexCase{"CHAIN EXTEND I_C_T I_S_I", "CHAIN3 EXTEND_BOTTOM INTERJECT_COPY_TRANS IF_SIZE_IS EOF"},
+        LexCase{"A_T_T R_A_T R_B_B R_S_T R_T_T",
+                "ADD_TRANS_TRIGGER REPLACE_ACTION_TEXT REPLACE_BCS_BLOCK REPLACE_STATE_TRIGGER "
+                "REPLACE_TRIGGER_TEXT EOF"},
+        LexCase{"12 0x1F", "STRING(12) STRING(0x1F) EOF"},
+        LexCase{"#12 #-1 @7", "STRING_REF(12) STRING_REF(-1) TRANS_REF(7) EOF"},
+        LexCase{"@-1", "ERROR"}, LexCase{"foo.bar", "STRING(foo) ERROR"}, LexCase{"_x", "ERROR"},
+        LexCase{"x_1#2-3", "STRING(x_1#2-3) EOF"}, LexCase{"#", "ERROR"}, LexCase{"#-", "ERROR"},
+        LexCase{"(a)", "LPAREN STRING(a) RPAREN EOF"},
+        LexCase{"/* a /* b */ c */ BEGIN", "BEGIN EOF"}, LexCase{"/* a /* b */ c", "ERROR"},
+        LexCase{"/**/x/*/ */y", "STRING(x) STRING(y) EOF"},
+        LexCase{"// note\nEND", "END EOF"}, LexCase{"END // note\n", "END EOF"},
+        LexCase{"\t\f\r\n x", "STRING(x) EOF"}, LexCase{"~a\nb~", "STRING(a\nb) EOF"},
+        LexCase{"~open", "ERROR"}, LexCase{"[open", "ERROR"}, LexCase{"\"open", "ERROR"},
+        LexCase{"/ x", "ERROR"}, LexCase{"", "EOF"},
+        LexCase{std::string("~a\0\xe9~", 5), std::string("STRING(a\0\xe9) EOF", 15)},
+        LexCase{"begin_dialog", "STRING(begin_dialog) EOF"},
+        LexCase{"BEGINX", "STRING(BEGINX) EOF"}));
+
+TEST(Lexer, KeepsGivingEndOfInput) {
+  Lexer lexer = start_lexing("t.d", "x");
+  EXPECT_EQ(next_token(lexer).kind, TokenKind::STRING);
+  EXPECT_EQ(next_token(lexer).kind, TokenKind::END_OF_INPUT);
+  EXPECT_EQ(next_token(lexer).kind, TokenKind::END_OF_INPUT);
+}
+
+TEST(Lexer, LineCommentWithoutFinalNewlineFailsWithoutMessage) {
+  ::testing::internal::CaptureStdout();
+  Lexer lexer = start_lexing("t.d", "END // no newline");
+  next_token(lexer);
+  try {
+    next_token(lexer);
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.describe(), "Failure(\"lexing: empty token\")");
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(Lexer, LiteralSpanningLinesAdvancesTheLine) {
+  Lexer lexer = start_lexing("t.d", "~one\ntwo\nthree~ x");
+  next_token(lexer);
+  EXPECT_EQ(source_position().line, 3);
+  // "three~" is six characters after the last LF.
+  EXPECT_EQ(source_position().token_length, 6);
+  EXPECT_EQ(source_position().column, 7);
+}
+
+TEST(Lexer, TabMovesToTheNextMultipleOfEight) {
+  Lexer lexer = start_lexing("t.d", "ab\tcd");
+  next_token(lexer);
+  next_token(lexer);
+  EXPECT_EQ(source_position().column, 10);
+  EXPECT_EQ(source_position().token_length, 2);
+}
+
+struct LexErrorCase {
+  std::string input;
+  std::string message;
+};
+
+class LexerErrors : public ::testing::TestWithParam<LexErrorCase> {};
+
+TEST_P(LexerErrors, PrintTheMessage) {
+  reset_source_position();
+  ::testing::internal::CaptureStdout();
+  std::string tokens = lex_all(GetParam().input);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(tokens.ends_with("ERROR")) << tokens;
+  EXPECT_EQ(out, GetParam().message) << "input: " << GetParam().input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LexerErrors,
+    ::testing::Values(
+        LexErrorCase{"BEGIN foo.bar",
+                     "[t.d] LEXER ERROR at line 1 column 6-8\nNear Text: .\n\tinvalid character [.]\n"},
+        LexErrorCase{"BEGIN\n  ~open",
+                     "[t.d] LEXER ERROR at line 2 column 2-2\nNear Text: ~\n\tinvalid character [~]\n"},
+        LexErrorCase{"x /* a /* b */",
+                     "[t.d] LEXER ERROR at line 1 column 12-13\nNear Text: \n\tunterminated comment\n"},
+        LexErrorCase{std::string("ab \x01", 4),
+                     std::string("[t.d] LEXER ERROR at line 1 column 2-2\nNear Text: \x01\n\t"
+                                 "invalid character [\x01]\n")}));
+
+TEST(Lexer, NearTextBeforeAnyTokenIsQuestionMarks) {
+  reset_source_position();
+  ::testing::internal::CaptureStdout();
+  lex_all("\t@");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "[t.d] LEXER ERROR at line 1 column 8-7\nNear Text: ???\n\tinvalid character [@]\n");
+}
+
+TEST(Lexer, DeepBlockCommentsAreCounted) {
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += "/*";
+  for (int i = 0; i < 100000; ++i) input += "*/";
+  EXPECT_EQ(lex_all(input + "END"), "END EOF");
+  EXPECT_EQ(source_position().column, 400003);
+}
+
+}  // namespace
+}  // namespace tazel
