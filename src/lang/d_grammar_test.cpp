@@ -325,6 +325,20 @@ TEST_F(DGrammar, MissingCurrentUnitIsAnError) {
             "ADD_TRANS_TRIGGER Q 1 trigger t\nAPPEND R \nCHAIN2 C l c:~a~ c:~b~ END D m\n");
 }
 
+TEST_F(DGrammar, DeeplyNestedBlocksParse) {
+  const int depth = 100000;
+  std::string source = "APPEND a ";
+  for (int i = 0; i < depth; ++i) source += "APPENDI b ";
+  source += "IF ~~ 1 SAY ~x~ IF ~~ GOTO 2 END ";
+  for (int i = 0; i < depth; ++i) source += "END ";
+  auto actions = parse(source + "END");
+  ASSERT_EQ(actions.size(), depth + 1u);
+  // The innermost block ends first, so it is delivered last.
+  EXPECT_EQ(show({actions[1]}), "APPEND b \n");
+  EXPECT_EQ(show({actions.back()}), "APPEND b [1: ~x~ {->b:2}]\n");
+  EXPECT_EQ(current_unit(), std::nullopt);
+}
+
 TEST_F(DGrammar, FailedParseDeliversNoBlocksLater) {
   failure("APPEND a CHAIN2 c x ~t~ END d y END BEGIN COPY");
   EXPECT_EQ(show(parse("REPLACE_SAY d 1 ~a~")), "REPLACE_SAY d 1 ~a~\n");
