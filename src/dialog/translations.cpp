@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "base/timers.h"
 #include "lang/parse.h"
+#include "lang/text_hooks.h"
 
 namespace tazel {
 namespace {
@@ -132,7 +133,10 @@ std::string display_text(Game& game, const TlkString& text) {
   return std::get<LocalString>(shown).male_text;
 }
 
-void set_immediate_translation_game(Game* game) { state().immediate_game = game; }
+void set_immediate_translation_game(Game* game) {
+  state().immediate_game = game;
+  text_hooks().immediate_translation = game ? immediate_translation : nullptr;
+}
 
 TlkString immediate_translation(const TlkString& text) {
   Game* game = state().immediate_game;
@@ -169,6 +173,9 @@ void load_tra_file(const std::string& file_name) {
   }
 }
 
-void reset_translations() { state() = TranslationState{}; }
+void reset_translations() {
+  state() = TranslationState{};
+  text_hooks().immediate_translation = nullptr;
+}
 
 }  // namespace tazel

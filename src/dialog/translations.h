@@ -33,7 +33,8 @@ std::int32_t find_or_queue(Game& game, const LocalString& local);
 // The text shown in installer messages.
 std::string display_text(Game& game, const TlkString& text);
 
-// While a game is set, the parser resolves every @ reference as soon as it reads it.
+// While a game is set, the parser resolves every @ reference as soon as it reads it (the
+// parser's hook is installed for that time).
 void set_immediate_translation_game(Game* game);
 TlkString immediate_translation(const TlkString& text);
 
