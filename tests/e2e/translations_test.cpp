@@ -60,6 +60,49 @@ TEST(TestTrans, AParseErrorInATranslationFileEndsTheRun) {
             r.out);
 }
 
+// Translations used by a .D file
+
+TEST(DTranslations, ReferencesTakeTheirTextsFromTheTranslationFiles) {
+  TempDir dir;
+  TestGame game = game_with({{"Zero", ""}, {"One", ""}});
+  game.write_to(dir.path().string());
+  write_file(dir.file("a.tra"), "@1 = ~Hello~ @2 = #1 @7 = ~old~\n");
+  write_file(dir.file("b.tra"), "@7 = ~Seven~\n");
+  write_file(dir.file("a.d"),
+             "BEGIN foo IF ~~ THEN s SAY @1 IF ~~ THEN REPLY @2 EXIT IF ~~ THEN REPLY @7 EXIT END\n");
+  RunResult r = run_tazel({"a.tra", "--transin", "b.tra", "a.d", "--tlkout", "new.tlk"},
+                          in_dir(dir));
+  EXPECT_EQ(version_line() + loading_lines(game) +
+                "[a.tra] parsed (3 translation strings)\n[b.tra] parsed (1 translation strings)\n"
+                "[a.d] parsed\nAdding FOO to internal list of available DLGs\n"
+                "[FOO.DLG] saved\t1 states, 2 trans, 0 strig, 0 ttrig, 0 actions\n"
+                "10 characters added to DIALOG.TLK\n[new.tlk] created, 4 string entries\n",
+            r.out);
+  RunResult shown = run_tazel({"--nogame", "--tlkin", "new.tlk", "--string", "3", "--string", "2"},
+                              in_dir(dir));
+  EXPECT_NE(std::string::npos,
+            shown.out.find("String #2 is ~Hello~\nString #3 is ~Seven~\n"))
+      << shown.out;
+}
+
+TEST(DTranslations, AMissingTranslationFailsTheBatchAndSavesNothing) {
+  TempDir dir;
+  TestGame game = game_with({{"Zero", ""}});
+  game.write_to(dir.path().string());
+  write_file(dir.file("a.tra"), "@1 = ~Hello~\n");
+  write_file(dir.file("a.d"), "BEGIN foo IF ~~ THEN s SAY @1 IF ~~ THEN REPLY @7 EXIT END\n");
+  RunResult r = run_tazel({"a.tra", "a.d", "--tlkout", "new.tlk"}, in_dir(dir));
+  EXPECT_EQ(version_line() + loading_lines(game) +
+                "[a.tra] parsed (1 translation strings)\n[a.d] parsed\n"
+                "Adding FOO to internal list of available DLGs\n"
+                "ERROR: No translation provided for @7\nERROR: cannot resolve strings in FOO\n"
+                "ERROR: Cannot postprocess FOO\nERROR: problem processing D files: Not_found\n" +
+                final_error("Not_found"),
+            r.out);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("FOO.DLG")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("new.tlk")));
+}
+
 // --traify
 
 struct TraifyCase {
