@@ -3,6 +3,8 @@
 #include <deque>
 #include <unordered_set>
 
+#include <fmt/printf.h>
+
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/timers.h"
@@ -83,6 +85,9 @@ bool has_copy_trans(const std::vector<TransitionPtr>& list) {
   return false;
 }
 
+// How many placeholders may each lead to a state that holds the next one.
+constexpr std::size_t k_max_copy_trans_depth = 1000;
+
 // The transition lists whose COPY_TRANS placeholders are being expanded, to stop a cycle.
 std::unordered_set<const std::vector<TransitionPtr>*>& lists_in_expansion() {
   static std::unordered_set<const std::vector<TransitionPtr>*> lists;
@@ -103,6 +108,9 @@ void append_copies(Game& game, const CopyTrans& copy, std::vector<TransitionPtr>
 
 void expand_list(Game& game, std::vector<TransitionPtr>& list) {
   if (!has_copy_trans(list)) return;
+  if (lists_in_expansion().size() >= k_max_copy_trans_depth)
+    throw Failure(fmt::sprintf("COPY_TRANS nested more than %d levels deep",
+                               k_max_copy_trans_depth));
   if (!lists_in_expansion().insert(&list).second)
     throw Failure("COPY_TRANS leads back to the state it is in");
   try {

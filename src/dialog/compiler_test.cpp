@@ -107,6 +107,22 @@ TEST_F(Compiler, CopyTransOfAStateThatItselfCopiesTakesTheExpandedTransitions) {
   EXPECT_NE(std::string::npos, printed.find("ERROR: Cannot process COPY_TRANS\n"));
 }
 
+TEST_F(Compiler, NestedCopyTransWorksToADepthAndThenFailsInsteadOfOverflowing) {
+  // State i copies state i + 1; the last one exits.
+  auto chain = [](int count) {
+    std::vector<StatePtr> states;
+    for (int i = 0; i + 1 < count; ++i)
+      states.push_back(state(std::to_string(i), {copy_of("N", std::to_string(i + 1))}));
+    states.push_back(state(std::to_string(count - 1), {exit_with("end")}));
+    return begin("N", std::move(states));
+  };
+  run({chain(900)});
+  EXPECT_EQ("0 -> EXIT(end)", shape(Dialogue{"", {table_dialogue("N").states[0]}, 0}));
+  reset();
+  EXPECT_THROW(run({chain(50000)}), Failure);
+  EXPECT_NE(std::string::npos, printed.find("ERROR: Cannot process COPY_TRANS\n"));
+}
+
 TEST_F(Compiler, TextsBecomeStrrefsStateByStateSayThenReplyThenJournal) {
   auto t = exit_with();
   t->reply = LocalString{"reply", "", "reply", ""};
