@@ -88,11 +88,34 @@ std::vector<TransitionPtr> onward_transitions(const std::vector<ChainLine>& line
   return found;
 }
 
+// More transitions than one action may make: far beyond what a DLG file can usefully hold,
+// and a bound on the memory a chain of many conditional lines would take.
+constexpr long long k_max_chain_transitions = 1LL << 20;
+
+// Fails when the lines' states would hold more than k_max_chain_transitions transitions in
+// all; each line has `leading` ones and one per later line up to the first unconditional.
+void check_transition_count(const std::vector<ChainLine>& lines, bool has_exit,
+                            std::size_t leading) {
+  long long total = 0;
+  std::optional<std::size_t> unconditional;  // the first unconditional line after i
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    const long long onward = unconditional
+                                 ? static_cast<long long>(*unconditional - i)
+                                 : static_cast<long long>(lines.size() - 1 - i) + (has_exit ? 1 : 0);
+    total += onward + static_cast<long long>(leading);
+    if (total > k_max_chain_transitions)
+      throw Failure(fmt::sprintf("a chain of %d lines makes more than %d transitions",
+                                 lines.size(), k_max_chain_transitions));
+    if (!lines[i].trigger) unconditional = i;
+  }
+}
+
 // Appends one state per line to its speaker's dialogue; each line's transitions start with
 // `leading` (shared records).
 void append_lines(const std::vector<ChainLine>& lines, const std::vector<Target>& targets,
                   const std::optional<Target>& exit,
                   const std::vector<TransitionPtr>& leading = {}) {
+  check_transition_count(lines, exit.has_value(), leading.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::vector<TransitionPtr> transitions = leading;
     for (TransitionPtr& t : onward_transitions(lines, targets, i, exit))

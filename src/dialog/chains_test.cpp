@@ -120,5 +120,26 @@ TEST_F(Chains, AnInterjectWithoutLinesFails) {
   }
 }
 
+TEST_F(Chains, AChainOfTooManyConditionalLinesFailsBeforeBuildingAnything) {
+  write_plain_dlg("X", 1);
+  // Every line leads to all later ones: 2000 lines would make about two million transitions.
+  auto conditional = [](int count) {
+    std::vector<ChainLine> lines;
+    for (int i = 0; i < count; ++i) lines.push_back(line("X", i, "C()"));
+    return lines;
+  };
+  run({d::CHAIN3{"X", "few", conditional(100), "X", "0"}});
+  EXPECT_EQ(101u, table_dialogue("X").states.size());
+  EXPECT_EQ(100u, table_dialogue("X").states[1]->transitions.size());
+  reset();
+  try {
+    run({d::INTERJECT{"X", "0", "V", conditional(2000), "X", "0"}});
+    FAIL();
+  } catch (const Failure& e) {
+    EXPECT_EQ("Failure(\"a chain of 2000 lines makes more than 1048576 transitions\")",
+              e.describe());
+  }
+}
+
 }  // namespace
 }  // namespace tazel

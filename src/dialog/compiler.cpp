@@ -1,6 +1,9 @@
 #include "dialog/compiler.h"
 
 #include <deque>
+#include <unordered_set>
+
+#include <fmt/printf.h>
 
 #include "base/error.h"
 #include "base/messages.h"
@@ -82,23 +85,54 @@ bool has_copy_trans(const std::vector<TransitionPtr>& list) {
   return false;
 }
 
-// Each COPY_TRANS placeholder becomes new copies of the transitions of the state it names.
-void expand_copy_trans(Game& game, std::vector<TransitionPtr>& list) {
+// How many placeholders may each lead to a state that holds the next one.
+constexpr std::size_t k_max_copy_trans_depth = 1000;
+
+// The transition lists whose COPY_TRANS placeholders are being expanded, to stop a cycle.
+std::unordered_set<const std::vector<TransitionPtr>*>& lists_in_expansion() {
+  static std::unordered_set<const std::vector<TransitionPtr>*> lists;
+  return lists;
+}
+
+void expand_list(Game& game, std::vector<TransitionPtr>& list);
+
+// Copies of the transitions of the state a placeholder names. A source state of the batch
+// that still holds placeholders of its own is expanded first, so no placeholder is copied.
+void append_copies(Game& game, const CopyTrans& copy, std::vector<TransitionPtr>& expanded) {
+  std::int32_t number = resolve_state(copy.dialogue, copy.label);
+  DialogueState& source = state_at(get_dialogue(game, copy.dialogue), number);
+  expand_list(game, source.transitions);
+  for (const TransitionPtr& original : source.transitions)
+    expanded.push_back(copy_transition(*original));
+}
+
+void expand_list(Game& game, std::vector<TransitionPtr>& list) {
   if (!has_copy_trans(list)) return;
+  if (lists_in_expansion().size() >= k_max_copy_trans_depth)
+    throw Failure(fmt::sprintf("COPY_TRANS nested more than %d levels deep",
+                               k_max_copy_trans_depth));
+  if (!lists_in_expansion().insert(&list).second)
+    throw Failure("COPY_TRANS leads back to the state it is in");
   try {
     std::vector<TransitionPtr> expanded;
     for (const TransitionPtr& t : list) {
-      const auto* copy = std::get_if<CopyTrans>(&t->next);
-      if (copy == nullptr) {
+      if (const auto* copy = std::get_if<CopyTrans>(&t->next))
+        append_copies(game, *copy, expanded);
+      else
         expanded.push_back(t);
-        continue;
-      }
-      std::int32_t number = resolve_state(copy->dialogue, copy->label);
-      const DialogueState& source = state_at(get_dialogue(game, copy->dialogue), number);
-      for (const TransitionPtr& original : source.transitions)
-        expanded.push_back(copy_transition(*original));
     }
     list = std::move(expanded);
+  } catch (...) {
+    lists_in_expansion().erase(&list);
+    throw;
+  }
+  lists_in_expansion().erase(&list);
+}
+
+// Each COPY_TRANS placeholder becomes new copies of the transitions of the state it names.
+void expand_copy_trans(Game& game, std::vector<TransitionPtr>& list) {
+  try {
+    expand_list(game, list);
   } catch (...) {
     log_and_print("ERROR: Cannot process COPY_TRANS\n");
     throw;

@@ -92,6 +92,37 @@ TEST_F(Compiler, CopyTransOfAMissingStateFailsTheBatch) {
                          "ERROR: Cannot process COPY_TRANS\n"));
 }
 
+TEST_F(Compiler, CopyTransOfAStateThatItselfCopiesTakesTheExpandedTransitions) {
+  write_plain_dlg("S", 1);
+  // A's state copies B's, which copies S's: B's placeholder is expanded first, whatever the
+  // order of the BEGINs.
+  run({begin("A", {state("0", {copy_of("B", "0"), exit_with("a")})}),
+       begin("B", {state("0", {exit_with("b"), copy_of("S", "0")})})});
+  EXPECT_EQ("0 -> EXIT(b) EXIT EXIT(a)", shape_of("A"));
+  EXPECT_EQ("0 -> EXIT(b) EXIT", shape_of("B"));
+  reset();
+  EXPECT_THROW(run({begin("C", {state("0", {copy_of("D", "0")})}),
+                    begin("D", {state("0", {copy_of("C", "0")})})}),
+               Failure);
+  EXPECT_NE(std::string::npos, printed.find("ERROR: Cannot process COPY_TRANS\n"));
+}
+
+TEST_F(Compiler, NestedCopyTransWorksToADepthAndThenFailsInsteadOfOverflowing) {
+  // State i copies state i + 1; the last one exits.
+  auto chain = [](int count) {
+    std::vector<StatePtr> states;
+    for (int i = 0; i + 1 < count; ++i)
+      states.push_back(state(std::to_string(i), {copy_of("N", std::to_string(i + 1))}));
+    states.push_back(state(std::to_string(count - 1), {exit_with("end")}));
+    return begin("N", std::move(states));
+  };
+  run({chain(900)});
+  EXPECT_EQ("0 -> EXIT(end)", shape(Dialogue{"", {table_dialogue("N").states[0]}, 0}));
+  reset();
+  EXPECT_THROW(run({chain(50000)}), Failure);
+  EXPECT_NE(std::string::npos, printed.find("ERROR: Cannot process COPY_TRANS\n"));
+}
+
 TEST_F(Compiler, TextsBecomeStrrefsStateByStateSayThenReplyThenJournal) {
   auto t = exit_with();
   t->reply = LocalString{"reply", "", "reply", ""};
