@@ -37,19 +37,20 @@ TEST(ReplaceLiteralsInTurn, HandlesOccurrencesThatEarlierPassesMakeOrBreak) {
   };
   const Case cases[] = {
       {"every occurrence, comments and triggers too",
-       "IF ~Said(~Hi~)~ SAY ~Hi~ // ~Hi~ \"Hi\"", {{"~Hi~", "@0"}, {"\"Hi\"", "@0"}},
+       "IF ~Said(~Hi~)~ SAY ~Hi~ // ~Hi~ \"Hi\"",
+       {{"~Hi~", "@0"}, {"\"Hi\"", "@0"}},
        "IF ~Said(@0)~ SAY @0 // @0 @0"},
-      {"a removed sound joins a new literal", "~[S]T~ ~T~",
-       {{"[S]", ""}, {"~T~", "@1"}}, "@1 @1"},
-      {"a pattern across two literals", "~a~ ~b~", {{"~ ~", "@0"}, {"~a~", "@1"}},
-       "~a@0b~"},
-      {"overlapping occurrences go left to right", "~a~a~a~", {{"~a~", "@0"}},
-       "@0a@0"},
-      {"occurrences a pass makes wait for the next pass", "~~a~~", {{"~a~", "a"}, {"~a~", "@1"}},
+      {"a removed sound joins a new literal", "~[S]T~ ~T~", {{"[S]", ""}, {"~T~", "@1"}}, "@1 @1"},
+      {"a pattern across two literals", "~a~ ~b~", {{"~ ~", "@0"}, {"~a~", "@1"}}, "~a@0b~"},
+      {"overlapping occurrences go left to right", "~a~a~a~", {{"~a~", "@0"}}, "@0a@0"},
+      {"occurrences a pass makes wait for the next pass",
+       "~~a~~",
+       {{"~a~", "a"}, {"~a~", "@1"}},
        "@1"},
-      {"a replacement is part of a later pattern", "~~x~~", {{"~x~", "@0"}, {"~@0~", "@1"}},
-       "@1"},
-      {"delimiters inside texts", "\"~a~\" ~\"a\"~", {{"~a~", "@0"}, {"\"a\"", "@1"}},
+      {"a replacement is part of a later pattern", "~~x~~", {{"~x~", "@0"}, {"~@0~", "@1"}}, "@1"},
+      {"delimiters inside texts",
+       "\"~a~\" ~\"a\"~",
+       {{"~a~", "@0"}, {"\"a\"", "@1"}},
        "\"@0\" ~@1~"},
       {"empty patterns and removals", "[]x[]", {{"", "@9"}, {"[]", ""}}, "x"},
       {"any byte", "~\0\xE9~ ~\xE9~"s, {{"~\0\xE9~"s, "@0"}, {"\xE9", "\0"s}}, "@0 ~\0~"s},
@@ -66,8 +67,7 @@ TEST(ReplaceLiteralsInTurn, HandlesOccurrencesThatEarlierPassesMakeOrBreak) {
 // between the order keys of neighbouring nodes many times over.
 TEST(ReplaceLiteralsInTurn, KeepsOrderThroughDeeplyNestedReplacements) {
   std::vector<LiteralReplacement> passes(3000, {"ab", "aab"});
-  EXPECT_EQ("x" + std::string(3001, 'a') + "by",
-            replace_literals_in_turn("xaby", passes));
+  EXPECT_EQ("x" + std::string(3001, 'a') + "by", replace_literals_in_turn("xaby", passes));
 
   passes.assign(2000, {"~b~", "~~b~~"});
   passes.push_back({"~~~~", "!"});
@@ -103,10 +103,14 @@ std::string random_pattern(Random& random, const std::string& text) {
     inner = text.substr(at, random.below(5));
   }
   switch (random.below(4)) {
-    case 0: return "~" + inner + "~";
-    case 1: return "\"" + inner + "\"";
-    case 2: return "[" + inner + "]";
-    default: return inner;
+    case 0:
+      return "~" + inner + "~";
+    case 1:
+      return "\"" + inner + "\"";
+    case 2:
+      return "[" + inner + "]";
+    default:
+      return inner;
   }
 }
 
@@ -118,9 +122,14 @@ TEST(ReplaceLiteralsInTurn, MatchesReplacingOneByOneOnRandomTexts) {
     for (std::size_t i = 0; i < passes.size(); ++i) {
       passes[i].from = random_pattern(random, text);
       switch (random.below(3)) {
-        case 0: passes[i].to = ""; break;
-        case 1: passes[i].to = "@" + std::to_string(i); break;
-        default: passes[i].to = random.word(4);
+        case 0:
+          passes[i].to = "";
+          break;
+        case 1:
+          passes[i].to = "@" + std::to_string(i);
+          break;
+        default:
+          passes[i].to = random.word(4);
       }
     }
     const std::string expected = replace_one_by_one(text, passes);
