@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/timers.h"
+#include "lang/literal_replacer.h"
 #include "lang/literals.h"
 #include "lang/parse.h"
 #include "lang/text_hooks.h"
@@ -43,26 +44,12 @@ class StringCollector {
   std::unordered_set<std::string> seen_;
 };
 
-// Every non-overlapping occurrence of `from`, left to right, replaced by `to`.
-void replace_literally(std::string& text, const std::string& from, const std::string& to) {
-  std::string::size_type at = text.find(from);
-  if (at == std::string::npos) return;
-  std::string result;
-  result.reserve(text.size());
-  std::string::size_type done = 0;
-  for (; at != std::string::npos; at = text.find(from, done)) {
-    result.append(text, done, at - done);
-    result += to;
-    done = at + from.size();
-  }
-  result.append(text, done, std::string::npos);
-  text = std::move(result);
-}
-
-// Replaces (or removes) the text written between tildes and between double quotes.
-void replace_quoted(std::string& text, const std::string& literal, const std::string& to) {
-  replace_literally(text, "~" + literal + "~", to);
-  replace_literally(text, "\"" + literal + "\"", to);
+// The passes that replace (or remove) a literal written between tildes and between double
+// quotes.
+void add_quoted(std::vector<LiteralReplacement>& passes, const std::string& literal,
+                const std::string& to) {
+  passes.push_back({"~" + literal + "~", to});
+  passes.push_back({"\"" + literal + "\"", to});
 }
 
 void parse_for_texts(const std::string& input, const std::string& kind, const std::string& raw) {
@@ -76,23 +63,25 @@ void parse_for_texts(const std::string& input, const std::string& kind, const st
   }
 }
 
-// One .TRA line for `local`, numbered `number`, with the matching edits of the source.
-std::string tra_line(const LocalString& local, long long number, std::string& working) {
+// One .TRA line for `local`, numbered `number`, and the passes that make the matching
+// edits of the source.
+std::string tra_line(const LocalString& local, long long number,
+                     std::vector<LiteralReplacement>& passes) {
   std::string line;
   if (!local.male_text.empty()) {
     line += fmt::sprintf("@%-4d = %s", number, quoted_literal(local.male_text));
-    replace_quoted(working, local.male_text, fmt::sprintf("@%d", number));
+    add_quoted(passes, local.male_text, fmt::sprintf("@%d", number));
     if (!local.male_sound.empty()) {
       line += fmt::sprintf(" [%s]", local.male_sound);
-      replace_literally(working, "[" + local.male_sound + "]", "");
+      passes.push_back({"[" + local.male_sound + "]", ""});
     }
   }
   if (!local.female_text.empty() && local.female_text != local.male_text) {
     line += fmt::sprintf(" %s", quoted_literal(local.female_text));
-    replace_quoted(working, local.female_text, "");
+    add_quoted(passes, local.female_text, "");
     if (!local.female_sound.empty()) {
       line += fmt::sprintf(" [%s]", local.female_sound);
-      replace_literally(working, "[" + local.female_sound + "]", "");
+      passes.push_back({"[" + local.female_sound + "]", ""});
     }
   }
   return line + "\n";
@@ -108,11 +97,12 @@ void traify_steps(const std::string& input, const std::string& output, long long
     texts = collector.texts();
   }
   log_or_print("[%s] parsed\n", input);
-  std::string working = load_file(input);
+  const std::string source = load_file(input);
   auto out = open_for_writing(output, true);
   auto tra = open_for_writing(split_ext(output).base + ".TRA", true);
-  for (const LocalString& local : texts) tra->write(tra_line(local, number++, working));
-  out->write(working);
+  std::vector<LiteralReplacement> passes;
+  for (const LocalString& local : texts) tra->write(tra_line(local, number++, passes));
+  out->write(replace_literals_in_turn(source, passes));
   tra->close();
   out->close();
 }
