@@ -122,16 +122,17 @@ class Emitter {
   }
 
  private:
+  // Flag words print unsigned: a D number cannot start with a minus sign.
   void write_begin() {
     const bool comments = r_.flags.comments;
     std::string name = quoted_literal(d_.name);
     if (d_.flags == 0)
       out_.write(fmt::sprintf("BEGIN %s\n", name));
     else if (comments)
-      out_.write(fmt::sprintf("BEGIN %s %d // non-zero flags may indicate non-pausing dialogue\n",
+      out_.write(fmt::sprintf("BEGIN %s %u // non-zero flags may indicate non-pausing dialogue\n",
                               name, d_.flags));
     else
-      out_.write(fmt::sprintf("BEGIN %s %d\n", name, d_.flags));
+      out_.write(fmt::sprintf("BEGIN %s %u\n", name, d_.flags));
     if (comments && weighted_) {
       const std::string rule(50, '/');
       out_.write(rule + "\n// WARNING: this file contains non-trivial WEIGHTs\n" + rule + "\n");
@@ -186,7 +187,7 @@ class Emitter {
     if (transition.reply) line += " REPLY " + text_form(*transition.reply);
     if (transition.action) line += " DO " + quoted_literal(d_text(*transition.action));
     if (transition.journal) line += " JOURNAL " + text_form(*transition.journal);
-    if (transition.flags != 0) line += fmt::sprintf(" FLAGS %d", transition.flags);
+    if (transition.flags != 0) line += fmt::sprintf(" FLAGS %u", transition.flags);
     line += target(transition.next);
     return line + "\n";
   }
