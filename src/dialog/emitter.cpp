@@ -104,17 +104,15 @@ class Emitter {
     const bool comments = r_.flags.comments;
     if (r_.translation_out && comments)
       r_.translation_out->write(fmt::sprintf("// %s translation file\n", d_.name));
-    if (!r_.single_state) write_begin();
-    for (std::size_t i = 0; i < d_.states.size(); ++i) {
-      if (r_.single_state && static_cast<std::int64_t>(i) != *r_.single_state) continue;
-      try {
-        write_state(i);
-      } catch (const std::exception& e) {
-        print_console("ERROR: problem emitting state %d: %s\n", i, describe_exception(e));
-        throw;
+    if (r_.single_states) {
+      for (std::int32_t i : *r_.single_states) {
+        if (i >= 0 && static_cast<std::size_t>(i) < d_.states.size()) write_reported_state(i);
       }
+    } else {
+      write_begin();
+      for (std::size_t i = 0; i < d_.states.size(); ++i) write_reported_state(i);
     }
-    if (!r_.single_state) {
+    if (!r_.single_states) {
       log_or_print("[%s] created from [%s.DLG]\n", r_.reported_name, d_.name);
       out_.close();
     }
@@ -136,6 +134,15 @@ class Emitter {
     if (comments && weighted_) {
       const std::string rule(50, '/');
       out_.write(rule + "\n// WARNING: this file contains non-trivial WEIGHTs\n" + rule + "\n");
+    }
+  }
+
+  void write_reported_state(std::size_t i) {
+    try {
+      write_state(i);
+    } catch (const std::exception& e) {
+      print_console("ERROR: problem emitting state %d: %s\n", i, describe_exception(e));
+      throw;
     }
   }
 
