@@ -35,11 +35,13 @@ void compare_dlg(OutputChannel& out, const Dialogue& from, const Dialogue& to, c
   request.female = female;
   request.d_out = &out;
   request.flags = flags;
+  std::vector<std::int32_t> changed;
   for (std::size_t i = 0; i < to.states.size(); ++i) {
-    if (!states_differ(*from.states[i], *to.states[i])) continue;
-    request.single_state = static_cast<std::int32_t>(i);
-    emit_d(request);
+    if (states_differ(*from.states[i], *to.states[i]))
+      changed.push_back(static_cast<std::int32_t>(i));
   }
+  request.single_states = std::move(changed);
+  emit_d(request);
   out.write("\nEND\n");
   out.flush();
 }

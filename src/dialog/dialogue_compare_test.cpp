@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+
+#include "support/runner.h"
 
 namespace tazel {
 namespace {
@@ -39,6 +42,28 @@ TEST(StatesDiffer, AnyFieldCountsTransitionsByContent) {
     changes[i](*changed);
     EXPECT_TRUE(states_differ(*base, *changed)) << i;
   }
+}
+
+// Every state of a large dialogue differs: the comparison stays linear in the states.
+TEST(CompareDlg, ManyChangedStatesTakeLinearTime) {
+  constexpr int k_states = 60000;
+  Dialogue from, to;
+  from.name = to.name = "BIG";
+  for (int i = 0; i < k_states; ++i) {
+    from.states.push_back(make_state(TlkIndex{i}, std::to_string(i), {}));
+    to.states.push_back(make_state(TlkIndex{i + 1}, std::to_string(i), {}));
+  }
+  testing::TempDir dir;
+  auto out = OutputChannel::open_file(dir.file("cmp.d"), WriteMode::Binary);
+  const auto start = std::chrono::steady_clock::now();
+  compare_dlg(*out, from, to, Tlk{}, nullptr, DOutputFlags{});
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+  out->close();
+  EXPECT_LT(seconds.count(), 15.0);
+  const std::string text = testing::read_file(dir.file("cmp.d"));
+  EXPECT_EQ(0u, text.find("REPLACE ~BIG~\n\n\nIF ~~ THEN BEGIN 0 // from:\n  SAY #1 /* "));
+  EXPECT_NE(std::string::npos, text.find("\nIF ~~ THEN BEGIN 59999 // from:\n  SAY #60000 /* "
+                                         "<Invalid Strref 60000> */\nEND\n\nEND\n"));
 }
 
 }  // namespace

@@ -104,17 +104,15 @@ class Emitter {
     const bool comments = r_.flags.comments;
     if (r_.translation_out && comments)
       r_.translation_out->write(fmt::sprintf("// %s translation file\n", d_.name));
-    if (!r_.single_state) write_begin();
-    for (std::size_t i = 0; i < d_.states.size(); ++i) {
-      if (r_.single_state && static_cast<std::int64_t>(i) != *r_.single_state) continue;
-      try {
-        write_state(i);
-      } catch (const std::exception& e) {
-        print_console("ERROR: problem emitting state %d: %s\n", i, describe_exception(e));
-        throw;
+    if (r_.single_states) {
+      for (std::int32_t i : *r_.single_states) {
+        if (i >= 0 && static_cast<std::size_t>(i) < d_.states.size()) write_reported_state(i);
       }
+    } else {
+      write_begin();
+      for (std::size_t i = 0; i < d_.states.size(); ++i) write_reported_state(i);
     }
-    if (!r_.single_state) {
+    if (!r_.single_states) {
       log_or_print("[%s] created from [%s.DLG]\n", r_.reported_name, d_.name);
       out_.close();
     }
@@ -122,19 +120,29 @@ class Emitter {
   }
 
  private:
+  // Flag words print unsigned: a D number cannot start with a minus sign.
   void write_begin() {
     const bool comments = r_.flags.comments;
     std::string name = quoted_literal(d_.name);
     if (d_.flags == 0)
       out_.write(fmt::sprintf("BEGIN %s\n", name));
     else if (comments)
-      out_.write(fmt::sprintf("BEGIN %s %d // non-zero flags may indicate non-pausing dialogue\n",
+      out_.write(fmt::sprintf("BEGIN %s %u // non-zero flags may indicate non-pausing dialogue\n",
                               name, d_.flags));
     else
-      out_.write(fmt::sprintf("BEGIN %s %d\n", name, d_.flags));
+      out_.write(fmt::sprintf("BEGIN %s %u\n", name, d_.flags));
     if (comments && weighted_) {
       const std::string rule(50, '/');
       out_.write(rule + "\n// WARNING: this file contains non-trivial WEIGHTs\n" + rule + "\n");
+    }
+  }
+
+  void write_reported_state(std::size_t i) {
+    try {
+      write_state(i);
+    } catch (const std::exception& e) {
+      print_console("ERROR: problem emitting state %d: %s\n", i, describe_exception(e));
+      throw;
     }
   }
 
@@ -186,7 +194,7 @@ class Emitter {
     if (transition.reply) line += " REPLY " + text_form(*transition.reply);
     if (transition.action) line += " DO " + quoted_literal(d_text(*transition.action));
     if (transition.journal) line += " JOURNAL " + text_form(*transition.journal);
-    if (transition.flags != 0) line += fmt::sprintf(" FLAGS %d", transition.flags);
+    if (transition.flags != 0) line += fmt::sprintf(" FLAGS %u", transition.flags);
     line += target(transition.next);
     return line + "\n";
   }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/output.h"
 #include "game/dialogue.h"
@@ -27,7 +28,9 @@ struct EmitRequest {
   const Tlk* female = nullptr;          // nullptr when no female table is loaded
   OutputChannel* d_out = nullptr;
   OutputChannel* translation_out = nullptr;  // --trans: where the texts go
-  std::optional<std::int32_t> single_state;  // print only this state (comparison)
+  // Print only these states, each as a single state (comparison); the dialogue-wide work
+  // is done once for all of them.
+  std::optional<std::vector<std::int32_t>> single_states;
   DOutputFlags flags;
 };
 

@@ -110,7 +110,7 @@ TEST_F(EmitterTest, SingleStateModePrintsOnlyThatStateAndLeavesTheStreamOpen) {
   request.dialogue = &d;
   request.male = &table;
   request.d_out = out.get();
-  request.single_state = 0;
+  request.single_states = std::vector<std::int32_t>{0};
   ::testing::internal::CaptureStdout();
   emit_d(request);
   out->write("more");

@@ -300,6 +300,28 @@ TEST(DlgToD, BadFilesBecomeEmptyDialogues) {
   EXPECT_EQ(crlf("BEGIN ~TINY~\n"), read_file(dir.file("TINY.D")));
 }
 
+// Flag words with the top bit set are written as the unsigned numbers the D reader takes
+// back (a negative number is not a D word).
+TEST(DlgToD, HighFlagBitsReadBackAsTheSameBytes) {
+  TempDir dir;
+  TestGame game = dialogue_game();
+  write_game(dir, game);
+  TestDlg high;
+  high.flags = 0x80000001u;
+  high.states = {{0, 0, 2, -1}};
+  high.transitions = {{0xFFFFFF00u | 0x8, 0, 0, 0, 0, "", 0}, {0x80000000u | 0x1, 1, 0, 0, 0, "HIGH", 0}};
+  const std::string bytes = make_dlg(high);
+  write_file(dir.file("override/HIGH.DLG"), bytes);
+  for (const char* sub : {"d", "out"}) std::filesystem::create_directories(dir.path() / sub);
+  run_tazel({"--noheader", "--nocom", "HIGH.DLG", "--out", "d"}, in_dir(dir));
+  EXPECT_EQ(crlf("BEGIN ~HIGH~ 2147483649\n\nIF ~~ THEN BEGIN 0\n  SAY #0\n"
+                 "  IF ~~ THEN FLAGS 4294967040 EXIT\n"
+                 "  IF ~~ THEN REPLY #1 FLAGS 2147483648 GOTO 0\nEND\n"),
+            read_file(dir.file("d/HIGH.D")));
+  RunResult r = run_tazel({"d/HIGH.D", "--out", "out"}, in_dir(dir));
+  EXPECT_EQ(bytes, read_file(dir.file("out/HIGH.DLG"))) << r.out;
+}
+
 // --dcmp-from / --dcmp-to
 
 TEST(DlgCompare, PrintsTheStatesThatDiffer) {
