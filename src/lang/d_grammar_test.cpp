@@ -339,6 +339,14 @@ TEST_F(DGrammar, DeeplyNestedBlocksParse) {
   EXPECT_EQ(current_unit(), std::nullopt);
 }
 
+TEST_F(DGrammar, TooDeeplyNestedBlocksFailBeforeTheirEnd) {
+  std::string source = "APPEND a ";
+  for (int i = 0; i <= k_max_open_blocks; ++i) source += "APPENDI b ";
+  std::string out = failure(source + ".");
+  EXPECT_TRUE(out.starts_with("[t.d] PARSE ERROR")) << out.substr(0, 200);
+  EXPECT_TRUE(out.ends_with("\tnesting deeper than 100000 levels\n")) << out.substr(0, 200);
+}
+
 TEST_F(DGrammar, FailedParseDeliversNoBlocksLater) {
   failure("APPEND a CHAIN2 c x ~t~ END d y END BEGIN COPY");
   EXPECT_EQ(show(parse("REPLACE_SAY d 1 ~a~")), "REPLACE_SAY d 1 ~a~\n");

@@ -18,11 +18,13 @@ void ParseContext::finish_d(std::vector<DAction> actions) {
 
 // An APPENDI block refers to its dialogue by the name as written.
 void ParseContext::enter_appendi(const std::string& name) {
+  enter_open_block();
   saved_units_.push_back(current_unit());
   current_unit() = name;
 }
 
 void ParseContext::leave_appendi(std::string name, std::vector<StatePtr> states) {
+  --open_blocks_;
   current_unit() = std::move(saved_units_.back());
   saved_units_.pop_back();
   pending_actions_.push_back(d::APPEND{std::move(name), std::move(states)});
@@ -45,8 +47,18 @@ void ParseContext::enter_action_if() {
   if (++action_if_depth_ > k_max_nesting) report_too_deep();
 }
 
-void ParseContext::report_too_deep() {
-  report_parse_error("nesting deeper than " + std::to_string(k_max_nesting) + " levels");
+void ParseContext::enter_not() {
+  if (++not_depth_ > k_max_nesting) report_too_deep();
+}
+
+void ParseContext::enter_parentheses() { enter_open_block(); }
+
+void ParseContext::enter_open_block() {
+  if (++open_blocks_ > k_max_open_blocks) report_too_deep(k_max_open_blocks);
+}
+
+void ParseContext::report_too_deep(int limit) {
+  report_parse_error("nesting deeper than " + std::to_string(limit) + " levels");
 }
 
 LocalString local_string(std::string male_text, std::optional<std::string> male_sound) {

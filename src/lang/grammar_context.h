@@ -3,7 +3,9 @@
 // item lists, and the nesting limit of ACTION_IF blocks and predicates.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +22,9 @@ namespace tazel {
 // Deeper ACTION_IF blocks or predicates are a parse error, so that nothing that walks or
 // frees the syntax tree recursively can run out of stack.
 inline constexpr int k_max_nesting = 1000;
+// Deeper parentheses or APPENDI blocks are a parse error, so that the parser's own stack,
+// which holds every open part, stays bounded.
+inline constexpr int k_max_open_blocks = 100000;
 
 enum class SourceKind { D, TRA, TP2, LOG };
 
@@ -50,6 +55,11 @@ class ParseContext {
 
   void enter_action_if();
   void leave_action_if() { --action_if_depth_; }
+  // A NOT read and not yet applied to its operand.
+  void enter_not();
+  void leave_not() { --not_depth_; }
+  void enter_parentheses();
+  void leave_parentheses() { --open_blocks_; }
   template <typename Variant>
   PredicateNode combine(Variant value, const PredicateNode& left, const PredicateNode& right) {
     const int depth = std::max(left.depth, right.depth) + 1;
@@ -67,11 +77,14 @@ class ParseContext {
   std::vector<LogLine> log;
 
  private:
-  [[noreturn]] void report_too_deep();
+  [[noreturn]] void report_too_deep(int limit = k_max_nesting);
+  void enter_open_block();
 
   std::vector<DAction> pending_actions_;
   std::vector<std::optional<std::string>> saved_units_;
   int action_if_depth_ = 0;
+  int not_depth_ = 0;
+  int open_blocks_ = 0;  // parentheses and APPENDI blocks
 };
 
 LocalString local_string(std::string male_text, std::optional<std::string> male_sound);
@@ -91,6 +104,13 @@ std::vector<ChainLine> spoken_by(const std::string& speaker, std::vector<ChainLi
 
 // Words split at runs of spaces and tabs; a word "$" is the empty text.
 std::vector<std::string> split_items(const std::string& text);
+
+// An action on the heap: the parser's stack holds every value in a slot as large as the
+// largest type, and a TpAction (with its kit definition) is several times larger than the rest.
+template <typename Variant>
+std::unique_ptr<TpAction> boxed_action(Variant value) {
+  return std::make_unique<TpAction>(TpAction{std::move(value)});
+}
 
 template <typename Variant>
 PredicateNode leaf(Variant value) {

@@ -191,6 +191,7 @@ Token Lexer::lex_literal(TokenKind kind, char close) {
   set_lexeme(start);
   SourcePosition& pos = position();
   pos.token_length = 0;
+  pos.last_lexer_text = lexeme_;
   for (std::size_t i = start; i < pos_; ++i) {
     if (input_[i] == '\n') {
       count_newline();

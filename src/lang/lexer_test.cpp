@@ -182,6 +182,18 @@ TEST(Lexer, NearTextBeforeAnyTokenIsQuestionMarks) {
             "[t.d] LEXER ERROR at line 1 column 8-7\nNear Text: ???\n\tinvalid character [@]\n");
 }
 
+// A literal read first still names itself as the Near Text of the error that follows it.
+TEST(Lexer, LiteralMakesItsLexerTheLastOne) {
+  reset_source_position();
+  Lexer lexer = start_lexing("t.d", "~x\ny~ .");
+  EXPECT_EQ(next_token(lexer).kind, TokenKind::STRING);
+  EXPECT_EQ(near_text(), "~x\ny~");
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(next_token(lexer), ParseError);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "[t.d] LEXER ERROR at line 2 column 3-3\nNear Text: .\n\tinvalid character [.]\n");
+}
+
 TEST(Lexer, DeepBlockCommentsAreCounted) {
   std::string input;
   for (int i = 0; i < 100000; ++i) input += "/*";

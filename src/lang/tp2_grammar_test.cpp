@@ -285,5 +285,23 @@ TEST(Tp2Grammar, NestingBeyondTheLimitFailsCleanly) {
   }
 }
 
+// The limits hold as soon as the nesting gets too deep, before the rest of the file is read
+// (the "." after the open parts would be a lexer error), so the parser's stack stays small.
+TEST(Tp2Grammar, DeepOpenPredicatesFailBeforeTheirEnd) {
+  struct Case {
+    std::string predicate;
+    std::string message;
+  };
+  for (const Case& c :
+       {Case{repeated("(", k_max_open_blocks + 1), "\tnesting deeper than 100000 levels\n"},
+        Case{repeated("NOT ", k_max_nesting + 1), "\tnesting deeper than 1000 levels\n"},
+        Case{repeated("NOT (", k_max_nesting + 1), "\tnesting deeper than 1000 levels\n"}}) {
+    std::string out = failure(k_header + "BEGIN ~c~ ACTION_IF " + c.predicate + " .");
+    EXPECT_EQ(out.find("LEXER ERROR"), std::string::npos) << out.substr(0, 200);
+    ASSERT_GE(out.size(), c.message.size());
+    EXPECT_EQ(out.substr(out.size() - c.message.size()), c.message);
+  }
+}
+
 }  // namespace
 }  // namespace tazel
