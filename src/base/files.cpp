@@ -39,15 +39,18 @@ std::string read_exactly(const std::string& resolved, const std::string& name,
   return bytes;
 }
 
+void check_not_too_big(const std::string& name, std::int64_t size) {
+  if (size <= k_max_file_size) return;
+  log_and_print("ERROR: [%s] has size %d: TOO BIG FOR TAZEL (max %d)\n", name, size,
+                k_max_file_size);
+  throw Failure("error loading " + name);
+}
+
 std::string load_file_steps(const std::string& name) {
   std::string resolved = resolve_path(name);
   std::int64_t size = size_on_disk(resolved, name);
   if (size == 0) log_and_print("WARNING: [%s] is a 0 byte file\n", name);
-  if (size > k_max_file_size) {
-    log_and_print("ERROR: [%s] has size %d: TOO BIG FOR TAZEL (max %d)\n", name, size,
-                  k_max_file_size);
-    throw Failure("error loading " + name);
-  }
+  check_not_too_big(name, size);
   std::string bytes = read_exactly(resolved, name, size);
   log_or_print("[%s] loaded, %d bytes\n", name, bytes.size());
   return bytes;
@@ -69,7 +72,7 @@ std::string load_file(const std::string& name) {
 std::string read_whole_file(const std::string& name) {
   std::string resolved = resolve_path(name);
   std::int64_t size = size_on_disk(resolved, name);
-  if (size > k_max_file_size) throw Failure(fmt::sprintf("[%s] is too big (%d bytes)", name, size));
+  check_not_too_big(name, size);
   return read_exactly(resolved, name, size);
 }
 
