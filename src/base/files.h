@@ -18,10 +18,9 @@ inline constexpr std::int64_t k_max_file_size = 16777211;
 // console); a failure prints "ERROR: error loading [name]" and passes on.
 std::string load_file(const std::string& name);
 
-// The whole file as bytes, read without the loaded line or timer (source files are read
-// so);
-// fails with a SystemError when it cannot be opened, and with the TOO BIG message above
-// the size limit.
+// The whole file as bytes, read without the loaded line or timer, as source files are
+// read. Fails with a SystemError when it cannot be opened, and with the TOO BIG message
+// above the size limit.
 std::string read_whole_file(const std::string& name);
 
 // The size of a file in bytes, or 0 when it is missing, a directory or cannot be examined.

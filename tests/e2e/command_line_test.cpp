@@ -15,13 +15,6 @@ const std::string k_usage_end =
     "  --autolog \tlog output and details to TSETUP.DEBUG\n\nHelp Options:\n\n"
     "  -help\t\tdisplay this list of options\n  --help\tdisplay this list of options\n";
 
-RunOptions in_dir(const TempDir& dir, const std::string& term = "xterm") {
-  RunOptions options;
-  options.cwd = dir.path().string();
-  options.env["TERM"] = term;
-  return options;
-}
-
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

@@ -14,13 +14,6 @@ namespace {
 
 constexpr std::uint16_t k_dlg = 1011;
 
-RunOptions in_dir(const TempDir& dir) {
-  RunOptions options;
-  options.cwd = dir.path().string();
-  options.env["TERM"] = "xterm";
-  return options;
-}
-
 // A game dialogue of `count` states; state i says strref i and has one transition to EXIT.
 TestDlg plain_dlg(int count) {
   TestDlg dlg;

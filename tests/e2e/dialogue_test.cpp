@@ -16,13 +16,6 @@ using namespace std::string_literals;
 
 constexpr std::uint16_t k_dlg = 1011;
 
-RunOptions in_dir(const TempDir& dir) {
-  RunOptions options;
-  options.cwd = dir.path().string();
-  options.env["TERM"] = "xterm";
-  return options;
-}
-
 // FOO: flags 3; state 0 triggered, with a reply, a trigger, an action over two lines, and a
 // reply with a journal and a high flag bit; state 1 leads to BAR; state 2 says a strref
 // outside the table.

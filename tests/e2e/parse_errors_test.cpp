@@ -8,13 +8,6 @@
 namespace tazel::testing {
 namespace {
 
-RunOptions in_dir(const TempDir& dir) {
-  RunOptions options;
-  options.cwd = dir.path().string();
-  options.env["TERM"] = "xterm";
-  return options;
-}
-
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }

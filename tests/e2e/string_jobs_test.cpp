@@ -14,13 +14,6 @@ namespace {
 
 using namespace std::string_literals;
 
-RunOptions in_dir(const TempDir& dir) {
-  RunOptions options;
-  options.cwd = dir.path().string();
-  options.env["TERM"] = "xterm";
-  return options;
-}
-
 std::string tlk_loaded(const std::string& name, const std::string& bytes, std::size_t entries) {
   return loaded_line(name, bytes.size()) + "[" + name + "] " + std::to_string(entries) +
          " string entries\n";
@@ -34,12 +27,6 @@ void expect_log(const std::string& log, const std::vector<std::string>& args,
   header += "\n";
   std::string start = crlf(header + body + "\n\t\tTazel Timings\n");
   EXPECT_EQ(start, log.substr(0, start.size()));
-}
-
-TestGame game_with(std::vector<TestString> strings) {
-  TestGame game;
-  game.strings = std::move(strings);
-  return game;
 }
 
 // --string

@@ -13,19 +13,6 @@ namespace {
 
 using namespace std::string_literals;
 
-RunOptions in_dir(const TempDir& dir) {
-  RunOptions options;
-  options.cwd = dir.path().string();
-  options.env["TERM"] = "xterm";
-  return options;
-}
-
-TestGame game_with(std::vector<TestString> strings) {
-  TestGame game;
-  game.strings = std::move(strings);
-  return game;
-}
-
 // --testtrans over translation files loaded in the order given
 
 TEST(TestTrans, ReportsEveryBindingThatResolvesToAnExistingEntry) {

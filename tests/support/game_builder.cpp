@@ -171,4 +171,10 @@ void TestGame::write_to(const std::string& dir) const {
   if (with_female) write_file(dir + "/dialogf.tlk", make_tlk(female_strings));
 }
 
+TestGame game_with(std::vector<TestString> strings) {
+  TestGame game;
+  game.strings = std::move(strings);
+  return game;
+}
+
 }  // namespace tazel::testing

@@ -100,4 +100,7 @@ struct TestGame {
   void write_to(const std::string& dir) const;
 };
 
+// A game whose main string table holds `strings`, with one empty archive.
+TestGame game_with(std::vector<TestString> strings);
+
 }  // namespace tazel::testing

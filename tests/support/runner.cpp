@@ -113,6 +113,13 @@ void exchange(int in_fd, int out_fd, int err_fd, const std::string& input, RunRe
 
 }  // namespace
 
+RunOptions in_dir(const TempDir& dir, const std::string& term) {
+  RunOptions options;
+  options.cwd = dir.path().string();
+  options.env["TERM"] = term;
+  return options;
+}
+
 std::string tazel_path() { return TAZEL_BINARY_PATH; }
 
 RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& options) {

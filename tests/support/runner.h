@@ -54,6 +54,10 @@ struct RunOptions {
   bool unprivileged = false;
 };
 
+// Options that run the program in `dir`, with TERM set (to "xterm" by default, which keeps
+// the usage text from pausing).
+RunOptions in_dir(const TempDir& dir, const std::string& term = "xterm");
+
 // The path of the built program.
 std::string tazel_path();
 
