@@ -168,32 +168,6 @@ void print_error(const std::string& text) {
   throw CommandLineExit{status};
 }
 
-// Decimal, or 0x/0o/0b for hexadecimal, octal or binary, optionally after a "-".
-std::optional<long long> parse_integer(const std::string& text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && text[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  int base = 10;
-  if (i + 1 < text.size() && text[i] == '0') {
-    char prefix = static_cast<char>(upper_byte(text[i + 1]));
-    base = prefix == 'X' ? 16 : prefix == 'O' ? 8 : prefix == 'B' ? 2 : 10;
-    if (base != 10) i += 2;
-  }
-  if (i == text.size()) return std::nullopt;
-  unsigned long long value = 0;
-  for (; i < text.size(); ++i) {
-    char c = static_cast<char>(upper_byte(text[i]));
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
-    if (digit >= base || value > ((1ULL << 62) - digit) / base) return std::nullopt;
-    value = value * base + digit;
-  }
-  long long signed_value = static_cast<long long>(value);
-  return negative ? -signed_value : signed_value;
-}
-
 void open_text_output(Options& options, const std::string& path, OpenMode how) {
   options.text_file = OutputChannel::open_file(path, WriteMode::Text, how);
 }

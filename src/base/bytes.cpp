@@ -31,4 +31,25 @@ std::string replace_all(std::string_view text, char from, char to) {
   return result;
 }
 
+std::optional<long long> parse_integer(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  int base = 10;
+  if (text.size() >= 2 && text[0] == '0') {
+    const char prefix = static_cast<char>(upper_byte(static_cast<unsigned char>(text[1])));
+    base = prefix == 'X' ? 16 : prefix == 'O' ? 8 : prefix == 'B' ? 2 : 10;
+    if (base != 10) text.remove_prefix(2);
+  }
+  if (text.empty()) return std::nullopt;
+  unsigned long long value = 0;
+  for (char c : text) {
+    const char u = static_cast<char>(upper_byte(static_cast<unsigned char>(c)));
+    const int digit = u >= '0' && u <= '9' ? u - '0' : u >= 'A' && u <= 'F' ? u - 'A' + 10 : 99;
+    if (digit >= base || value > ((1ULL << 62) - digit) / base) return std::nullopt;
+    value = value * base + digit;
+  }
+  const long long signed_value = static_cast<long long>(value);
+  return negative ? -signed_value : signed_value;
+}
+
 }  // namespace tazel

@@ -2,6 +2,7 @@
 // Texts are raw bytes; nothing here depends on a locale.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,11 @@ struct SplitName {
 // Splits at the last "." anywhere in the name: "SCRIPTS.V2/FOO" gives ("SCRIPTS", "V2/FOO");
 // a name without "." gives (name, "").
 SplitName split_ext(std::string_view name);
+
+// The integer a text writes: an optional "-", then decimal digits, or "0x", "0o" or "0b"
+// (either case) and hexadecimal, octal or binary digits. Nothing for any other text, and
+// for values beyond 2^62 in size.
+std::optional<long long> parse_integer(std::string_view text);
 
 // Every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string_view text, char from, char to);

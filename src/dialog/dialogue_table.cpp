@@ -1,5 +1,6 @@
 #include "dialog/dialogue_table.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "base/bytes.h"
@@ -36,13 +37,6 @@ TableEntry& entry(const std::string& name) {
   TableEntry* found = find_entry(name);
   if (found == nullptr) throw Failure("DLG [" + name + "] is not loaded");
   return *found;
-}
-
-int digit_value(char c) {
-  char upper = static_cast<char>(upper_byte(static_cast<unsigned char>(c)));
-  if (upper >= '0' && upper <= '9') return upper - '0';
-  if (upper >= 'A' && upper <= 'F') return upper - 'A' + 10;
-  return 99;
 }
 
 Dialogue load_from_game(Game& game, const std::string& name) {
@@ -88,32 +82,9 @@ std::int32_t LabelIndex::only_state(const std::string& label) const {
 }
 
 std::optional<std::int32_t> label_number(std::string_view label) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < label.size() && label[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  int base = 10;
-  if (i + 1 < label.size() && label[i] == '0') {
-    char prefix = label[i + 1];
-    base = prefix == 'x' || prefix == 'X'   ? 16
-           : prefix == 'o' || prefix == 'O' ? 8
-           : prefix == 'b' || prefix == 'B' ? 2
-                                            : 10;
-    if (base != 10) i += 2;
-  }
-  if (i == label.size()) return std::nullopt;
-  long long value = 0;
-  for (; i < label.size(); ++i) {
-    int digit = digit_value(label[i]);
-    if (digit >= base) return std::nullopt;
-    value = value * base + digit;
-    if (value > 0x80000000LL) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value > 0x7FFFFFFFLL) return std::nullopt;
-  return static_cast<std::int32_t>(value);
+  const std::optional<long long> value = parse_integer(label);
+  if (!value || *value < INT32_MIN || *value > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(*value);
 }
 
 bool in_table(const std::string& name) { return find_entry(name) != nullptr; }
