@@ -38,6 +38,26 @@ std::string entry_literal(const Tlk& table, std::int64_t strref) {
   return shown;
 }
 
+// A text to be shown inside a block comment. Comments nest, so a "/*" or "*/" in a game
+// string would open or close one and the D text would no longer parse: a space goes between
+// the two characters.
+std::string comment_safe(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (!out.empty() && ((out.back() == '/' && c == '*') || (out.back() == '*' && c == '/')))
+      out += ' ';
+    out += c;
+  }
+  return out;
+}
+
+// A target state number as a label. A bare word cannot start with a minus sign, so a
+// negative number is quoted; it still reads as that integer.
+std::string target_label(std::int32_t state) {
+  return state < 0 ? fmt::sprintf("~%d~", state) : fmt::sprintf("%d", state);
+}
+
 constexpr std::int64_t k_no_weight = std::numeric_limits<std::int64_t>::max();
 
 // The weights of the states that print a WEIGHT, with the query "which later states weigh
@@ -202,8 +222,9 @@ class Emitter {
   std::string target(const NextTarget& next) const {
     if (std::holds_alternative<Exit>(next)) return " EXIT";
     if (const auto* absolute = std::get_if<Absolute>(&next)) {
-      if (absolute->dialogue == d_.name) return fmt::sprintf(" GOTO %d", absolute->state);
-      return fmt::sprintf(" EXTERN %s %d", quoted_literal(absolute->dialogue), absolute->state);
+      const std::string label = target_label(absolute->state);
+      if (absolute->dialogue == d_.name) return " GOTO " + label;
+      return fmt::sprintf(" EXTERN %s %s", quoted_literal(absolute->dialogue), label);
     }
     if (std::holds_alternative<Symbolic>(next)) throw Failure("emit_d : symbolic next");
     throw Failure("emit_d : unresolved COPY_TRANS");
@@ -222,11 +243,11 @@ class Emitter {
     const bool comments = r_.flags.comments;
     if (r_.translation_out) {
       int number = translation_number(male, both, n);
-      return comments ? fmt::sprintf("@%d /* %s #%d */", number, male, n)
+      return comments ? fmt::sprintf("@%d /* %s #%d */", number, comment_safe(male), n)
                       : fmt::sprintf("@%d", number);
     }
     if (r_.flags.text) return comments ? fmt::sprintf("%s /* #%d */", both, n) : both;
-    return comments ? fmt::sprintf("#%d /* %s */", n, both) : fmt::sprintf("#%d", n);
+    return comments ? fmt::sprintf("#%d /* %s */", n, comment_safe(both)) : fmt::sprintf("#%d", n);
   }
 
   // The number of `male`, given out with its translation line the first time it is seen.
@@ -237,7 +258,7 @@ class Emitter {
     found->second = ++state.last;
     std::string line = fmt::sprintf("@%-3d = ", found->second);
     if (r_.flags.transref) line += fmt::sprintf("#%d /* ", strref);
-    line += both;
+    line += r_.flags.transref ? comment_safe(both) : both;
     if (r_.flags.transref) line += " */";
     r_.translation_out->write(line + "\n");
     return found->second;

@@ -100,6 +100,35 @@ TEST_F(EmitterTest, TranslationNumbersAreAlignedInThreeColumns) {
   EXPECT_NE(std::string::npos, d_text.find("\nIF ~~ THEN BEGIN 999\n  SAY @1000\nEND\n"));
 }
 
+// A bare word cannot start with a minus sign: negative target states are quoted labels.
+TEST_F(EmitterTest, NegativeTargetStatesAreQuoted) {
+  table = {TlkEntry{0, "", 0, 0, TlkText("Hi")}};
+  DOutputFlags flags;
+  flags.comments = false;
+  EXPECT_NE(std::string::npos,
+            emit(one_state(TlkIndex{0}, Absolute{"ONE", -1}), false, flags).find(" GOTO ~-1~\n"));
+  EXPECT_NE(std::string::npos, emit(one_state(TlkIndex{0}, Absolute{"TWO", -7}), false, flags)
+                                   .find(" EXTERN ~TWO~ ~-7~\n"));
+  EXPECT_NE(std::string::npos,
+            emit(one_state(TlkIndex{0}, Absolute{"TWO", 7}), false, flags).find(" EXTERN ~TWO~ 7\n"));
+}
+
+// Comments nest, so a text shown in one must neither close it nor open another.
+TEST_F(EmitterTest, CommentDelimitersInTextsShownInCommentsAreBrokenUp) {
+  table = {TlkEntry{0, "", 0, 0, TlkText("a */ b /*/ c")}};
+  Dialogue d = one_state(TlkIndex{0}, Exit{});
+  EXPECT_NE(std::string::npos, emit(d, false).find("  SAY #0 /* ~a * / b / * / c~ */\n"));
+  DOutputFlags flags;
+  flags.transref = true;
+  EXPECT_NE(std::string::npos, emit(d, true, flags).find("  SAY @1 /* ~a * / b / * / c~ #0 */\n"));
+  EXPECT_EQ("// ONE translation file\n@1   = #0 /* ~a * / b / * / c~ */\n",
+            testing::read_file(dir.file("out.tra")));
+  reset_translation_numbering();
+  flags.transref = false;
+  emit(d, true, flags);
+  EXPECT_EQ("// ONE translation file\n@1   = ~a */ b /*/ c~\n", testing::read_file(dir.file("out.tra")));
+}
+
 TEST_F(EmitterTest, SingleStateModePrintsOnlyThatStateAndLeavesTheStreamOpen) {
   table = {TlkEntry{0, "", 0, 0, TlkText("Hi")}};
   Dialogue d = one_state(TlkIndex{0}, Absolute{"ONE", 0});
