@@ -172,8 +172,11 @@ class Emitter {
     std::string text = "\nIF ";
     if (weighted_ && !state.trigger.empty() && state.weight) {
       text += fmt::sprintf("WEIGHT #%d ", *state.weight);
-      std::vector<std::size_t> later = lighter_.after(i, *state.weight);
-      if (comments && !later.empty()) {
+      // The note alone lists the later states: without comments they are not looked up,
+      // since a shuffled dialogue has a number of them that grows with the square of its size.
+      std::vector<std::size_t> later;
+      if (comments) later = lighter_.after(i, *state.weight);
+      if (!later.empty()) {
         text += "/* Triggers after states #:";
         for (std::size_t j : later) text += fmt::sprintf(" %d", j);
         text += " even though they appear after this state */\n";

@@ -4,6 +4,8 @@
 
 #include <fmt/printf.h>
 
+#include <chrono>
+
 #include "base/error.h"
 #include "base/messages.h"
 #include "game/dlg.h"
@@ -127,6 +129,26 @@ TEST_F(EmitterTest, CommentDelimitersInTextsShownInCommentsAreBrokenUp) {
   flags.transref = false;
   emit(d, true, flags);
   EXPECT_EQ("// ONE translation file\n@1   = ~a */ b /*/ c~\n", testing::read_file(dir.file("out.tra")));
+}
+
+// Every state of a dialogue whose weights run backwards has all later triggered states below
+// it: the note listing them is only worked out when it is printed.
+TEST_F(EmitterTest, WithoutCommentsBackwardWeightsCostNoMoreThanTheStates) {
+  table = {TlkEntry{0, "", 0, 0, TlkText("Hi")}};
+  Dialogue d;
+  d.name = "BACK";
+  const int states = 100000;
+  for (int i = 0; i < states; ++i) {
+    d.states.push_back(make_state(TlkIndex{0}, std::to_string(i), {}));
+    d.states.back()->trigger = "True()";
+    d.states.back()->weight = states - i;
+  }
+  DOutputFlags flags;
+  flags.comments = false;
+  auto start = std::chrono::steady_clock::now();
+  std::string text = emit(d, false, flags);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(0u, text.find("BEGIN ~BACK~\n\nIF WEIGHT #100000 ~True()~ THEN BEGIN 0\n  SAY #0\nEND\n"));
 }
 
 TEST_F(EmitterTest, SingleStateModePrintsOnlyThatStateAndLeavesTheStreamOpen) {

@@ -283,7 +283,7 @@ void check_round_trip(const Batch& batch, int index) {
 
 TEST(DialogueRoundTrip, RandomDialoguesCompileBackToTheirBytes) {
   Random random(20240611);
-  const int batches = 60;
+  const int batches = 80;
   for (int b = 0; b < batches; ++b) {
     SCOPED_TRACE("batch " + std::to_string(b));
     check_round_trip(random_batch(random, b), b);
