@@ -203,7 +203,8 @@ class Emitter {
 
   std::string from_list(std::size_t i) const {
     std::string list = " // from:";
-    for (const FromEntry& from : transitions_into(to_upper(d_.name), static_cast<std::int32_t>(i))) {
+    for (const FromEntry& from :
+         transitions_into(to_upper(d_.name), static_cast<std::int32_t>(i))) {
       if (from.dialogue == d_.name)
         list += fmt::sprintf(" %d.%d", from.state, from.transition);
       else
@@ -213,7 +214,8 @@ class Emitter {
   }
 
   std::string transition_line(const Transition& transition) {
-    std::string line = fmt::sprintf("  IF %s THEN", quoted_literal(d_text(transition.trigger.value_or(""))));
+    std::string line =
+        fmt::sprintf("  IF %s THEN", quoted_literal(d_text(transition.trigger.value_or(""))));
     if (transition.reply) line += " REPLY " + text_form(*transition.reply);
     if (transition.action) line += " DO " + quoted_literal(d_text(*transition.action));
     if (transition.journal) line += " JOURNAL " + text_form(*transition.journal);
@@ -280,6 +282,8 @@ void emit_d(const EmitRequest& request) {
   timed("emit D", [&] { Emitter(request).run(); });
 }
 
-void reset_translation_numbering() { numbering() = TranslationNumbering{}; }
+void reset_translation_numbering() {
+  numbering() = TranslationNumbering{};
+}
 
 }  // namespace tazel

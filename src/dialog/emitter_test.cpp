@@ -1,8 +1,7 @@
 #include "dialog/emitter.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/printf.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -62,7 +61,8 @@ TEST_F(EmitterTest, UnsavedValuesFailWithTheirStateAndTransitionOnTheConsoleOnly
   const std::vector<Case> cases = {
       {LocalString{"hi", "", "", ""}, Exit{}, "", "emit_d:ts: lse"},
       {TransString{3}, Exit{}, "", "emit_d:ts: ts"},
-      {TlkIndex{0}, Symbolic{"X", "a"}, "ERROR: problem emitting trans 0: Failure(\"emit_d : symbolic next\")\n",
+      {TlkIndex{0}, Symbolic{"X", "a"},
+       "ERROR: problem emitting trans 0: Failure(\"emit_d : symbolic next\")\n",
        "emit_d : symbolic next"},
       {TlkIndex{0}, CopyTrans{"X", "a"},
        "ERROR: problem emitting trans 0: Failure(\"emit_d : unresolved COPY_TRANS\")\n",
@@ -95,8 +95,8 @@ TEST_F(EmitterTest, TranslationNumbersAreAlignedInThreeColumns) {
   flags.comments = false;
   std::string d_text = emit(d, true, flags);
   std::string tra = testing::read_file(dir.file("out.tra"));
-  for (const char* line : {"\n@9   = ~t8~\n", "\n@10  = ~t9~\n", "\n@100 = ~t99~\n",
-                           "\n@1000 = ~t999~\n"})
+  for (const char* line :
+       {"\n@9   = ~t8~\n", "\n@10  = ~t9~\n", "\n@100 = ~t99~\n", "\n@1000 = ~t999~\n"})
     EXPECT_NE(std::string::npos, tra.find(line)) << line;
   EXPECT_EQ(0u, tra.find("@1   = ~t0~\n"));
   EXPECT_NE(std::string::npos, d_text.find("\nIF ~~ THEN BEGIN 999\n  SAY @1000\nEND\n"));
@@ -109,10 +109,12 @@ TEST_F(EmitterTest, NegativeTargetStatesAreQuoted) {
   flags.comments = false;
   EXPECT_NE(std::string::npos,
             emit(one_state(TlkIndex{0}, Absolute{"ONE", -1}), false, flags).find(" GOTO ~-1~\n"));
-  EXPECT_NE(std::string::npos, emit(one_state(TlkIndex{0}, Absolute{"TWO", -7}), false, flags)
-                                   .find(" EXTERN ~TWO~ ~-7~\n"));
-  EXPECT_NE(std::string::npos,
-            emit(one_state(TlkIndex{0}, Absolute{"TWO", 7}), false, flags).find(" EXTERN ~TWO~ 7\n"));
+  EXPECT_NE(
+      std::string::npos,
+      emit(one_state(TlkIndex{0}, Absolute{"TWO", -7}), false, flags).find(" EXTERN ~TWO~ ~-7~\n"));
+  EXPECT_NE(
+      std::string::npos,
+      emit(one_state(TlkIndex{0}, Absolute{"TWO", 7}), false, flags).find(" EXTERN ~TWO~ 7\n"));
 }
 
 // Comments nest, so a text shown in one must neither close it nor open another.
@@ -128,7 +130,8 @@ TEST_F(EmitterTest, CommentDelimitersInTextsShownInCommentsAreBrokenUp) {
   reset_translation_numbering();
   flags.transref = false;
   emit(d, true, flags);
-  EXPECT_EQ("// ONE translation file\n@1   = ~a */ b /*/ c~\n", testing::read_file(dir.file("out.tra")));
+  EXPECT_EQ("// ONE translation file\n@1   = ~a */ b /*/ c~\n",
+            testing::read_file(dir.file("out.tra")));
 }
 
 // Every state of a dialogue whose weights run backwards has all later triggered states below
@@ -148,7 +151,8 @@ TEST_F(EmitterTest, WithoutCommentsBackwardWeightsCostNoMoreThanTheStates) {
   auto start = std::chrono::steady_clock::now();
   std::string text = emit(d, false, flags);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(0u, text.find("BEGIN ~BACK~\n\nIF WEIGHT #100000 ~True()~ THEN BEGIN 0\n  SAY #0\nEND\n"));
+  EXPECT_EQ(0u,
+            text.find("BEGIN ~BACK~\n\nIF WEIGHT #100000 ~True()~ THEN BEGIN 0\n  SAY #0\nEND\n"));
 }
 
 TEST_F(EmitterTest, SingleStateModePrintsOnlyThatStateAndLeavesTheStreamOpen) {

@@ -1,6 +1,9 @@
 // Randomized round trips: small random .DLG files are turned into .D text (with the emitter's
 // options, and .TRA files with --trans), compiled again against the same game, and must come
-// back byte for byte.
+// back byte for byte. Kept out of the generator, as the text forms cannot carry them back:
+// texts holding both a tilde and a double quote, present but empty transition triggers,
+// empty state triggers, and (where texts are written as literals) strrefs outside the
+// string table or entries that repeat another entry's text and sound.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -72,15 +75,16 @@ std::string normalised(const std::string& text) {
     out += text[i];
     if (text[i] != ')') continue;
     std::size_t end = i + 1;
-    while (end < text.size() && std::string(" \t\r\n").find(text[end]) != std::string::npos)
-      ++end;
+    while (end < text.size() && std::string(" \t\r\n").find(text[end]) != std::string::npos) ++end;
     if (end > i + 1) out += "\r\n";
     i = end - 1;
   }
   return out;
 }
 
-bool has(const std::string& text, char c) { return text.find(c) != std::string::npos; }
+bool has(const std::string& text, char c) {
+  return text.find(c) != std::string::npos;
+}
 
 // A text made of random pieces. No text holds both a tilde and a double quote: the lexer has
 // no escapes, so such a text cannot be written as a literal that reads back.
@@ -98,16 +102,16 @@ using namespace std::string_literals;
 // Pieces of texts: delimiters of every literal and comment form, line ends, NUL and bytes
 // above 127, and words the lexer knows.
 const std::vector<std::string> k_string_pieces = {
-    "Hello", " ",  "world", "\"", "~",  "(",   ")",    "\xe9t\xe9", "\xff", "\x80",
-    "\n",    "\r\n", "\r",    "*/", "/*", "//",  "[",    "]",           "@1",   "#2",
-    "=",     "a",    "B",     "END", "\t", "!?",  "==",   "\xc4\xd6",    "'",    "-",
-    "\0x"s};
+    "Hello", " ",   "world", "\"", "~",  "(",        ")", "\xe9t\xe9", "\xff", "\x80", "\n",
+    "\r\n",  "\r",  "*/",    "/*", "//", "[",        "]", "@1",        "#2",   "=",    "a",
+    "B",     "END", "\t",    "!?", "==", "\xc4\xd6", "'", "-",         "\0x"s};
 
+// clang-format off
 const std::vector<std::string> k_script_pieces = {
-    "True()", "Global(\"x\",\"GLOBAL\",1)", "~",  "\xe4\xf6\xfc", "(",   ")",  " ",
-    "\r\n",   "\n",                         "\t", "!",           "*/",  "/*", "OR(2)",
-    "\"",     "x",                          ")  ", ")\t\r\n",       "//",  "[A]", "#3",
-    "@4",     "\xa0",                       "\0"s};
+    "True()", "Global(\"x\",\"GLOBAL\",1)", "~", "\xe4\xf6\xfc", "(", ")", " ", "\r\n",
+    "\n", "\t", "!", "*/", "/*", "OR(2)", "\"", "x", ")  ", ")\t\r\n", "//", "[A]", "#3", "@4",
+    "\xa0", "\0"s};
+// clang-format on
 
 const std::vector<std::string> k_sounds = {"", "", "", "SND1", "A_B-C", "\xc9X", "12345678"};
 
@@ -148,8 +152,8 @@ std::int32_t random_strref(Random& random, const Batch& batch) {
 // negative), a state of another dialogue of the batch, or of a dialogue the batch does not hold.
 void random_target(Random& random, const Batch& batch, const std::string& own, int states,
                    TestDlgTransition& t) {
-  static const std::vector<std::string> strangers = {"OUTSIDE", "X", "\xc9L\xc8VE", "A B~C",
-                                                     "12345678", "Q\"Z"};
+  static const std::vector<std::string> strangers = {"OUTSIDE", "X",        "\xc9L\xc8VE",
+                                                     "A B~C",   "12345678", "Q\"Z"};
   std::uint32_t kind = random.below(10);
   if (kind < 3) {
     t.flags |= 8;
@@ -201,8 +205,8 @@ TestDlg random_dialogue(Random& random, const Batch& batch, const std::string& n
       if (random.chance(40)) {
         transition.flags |= 4;
         transition.action = static_cast<std::int32_t>(dlg.actions.size());
-        dlg.actions.push_back(random.chance(5) ? ""
-                                               : normalised(random_text(random, k_script_pieces, 6)));
+        dlg.actions.push_back(
+            random.chance(5) ? "" : normalised(random_text(random, k_script_pieces, 6)));
       }
       random_target(random, batch, name, states, transition);
       dlg.transitions.push_back(transition);
@@ -225,11 +229,11 @@ TestDlg random_dialogue(Random& random, const Batch& batch, const std::string& n
   return dlg;
 }
 
-Batch random_batch(Random& random, int index) {
+Batch random_batch(Random& random, const Mode& mode) {
   Batch batch;
-  batch.mode = modes()[index % modes().size()];
+  batch.mode = mode;
   add_strings(random, batch.game);
-  int dialogues = 1 + static_cast<int>(random.below(8));
+  int dialogues = 4 + static_cast<int>(random.below(12));
   for (int d = 0; d < dialogues; ++d) batch.names.push_back("RT" + std::to_string(d));
   for (const std::string& name : batch.names) {
     batch.files.push_back(make_dlg(random_dialogue(random, batch, name)));
@@ -273,23 +277,30 @@ void check_round_trip(const Batch& batch, int index) {
     if (back == batch.files[d]) continue;
     std::string options;
     for (const std::string& o : batch.mode.options) options += " " + o;
-    ADD_FAILURE() << "batch " << index << ", options" << options << ": dialogue " << name << " differs at byte "
-                  << first_difference(back, batch.files[d]) << " (sizes " << back.size() << ", "
-                  << batch.files[d].size() << ")\n"
+    ADD_FAILURE() << "batch " << index << ", options" << options << ": dialogue " << name
+                  << " differs at byte " << first_difference(back, batch.files[d]) << " (sizes "
+                  << back.size() << ", " << batch.files[d].size() << ")\n"
                   << read_file(dir.file(name + ".D")) << "\n"
                   << compiled.out;
   }
 }
 
-TEST(DialogueRoundTrip, RandomDialoguesCompileBackToTheirBytes) {
-  Random random(20240611);
-  const int batches = 80;
+// One test per set of options, so that they run in parallel; each its own fixed seed.
+class DialogueRoundTrip : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(DialogueRoundTrip, RandomDialoguesCompileBackToTheirBytes) {
+  const Mode& mode = modes()[GetParam()];
+  Random random(20240611 + GetParam());
+  const int batches = 3;
   for (int b = 0; b < batches; ++b) {
     SCOPED_TRACE("batch " + std::to_string(b));
-    check_round_trip(random_batch(random, b), b);
+    check_round_trip(random_batch(random, mode), b);
     if (HasFailure()) break;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryOptionSet, DialogueRoundTrip,
+                         ::testing::Range<std::size_t>(0, modes().size()));
 
 }  // namespace
 }  // namespace tazel::testing
