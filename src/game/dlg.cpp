@@ -283,7 +283,8 @@ struct Counters {
 };
 
 void write_transition(const Transition& transition, DlgWriter& writer, Counters& counters) {
-  std::uint32_t flags = transition.flags;
+  // Flags written in D (FLAGS) may hold presence bits; only the fields decide those.
+  std::uint32_t flags = transition.flags & ~k_trans_derived_bits;
   if (transition.reply) flags |= k_trans_has_reply;
   if (transition.trigger) flags |= k_trans_has_trigger;
   if (transition.action) flags |= k_trans_has_action;

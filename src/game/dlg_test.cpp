@@ -131,6 +131,15 @@ TEST_F(DlgTest, ExitWithANameLoadsAsExitAndSavesZeros) {
   EXPECT_EQ(make_dlg(dlg), dlg_image(d));
 }
 
+TEST_F(DlgTest, PresenceBitsInTransitionFlagsComeOnlyFromTheFields) {
+  TestDlg dlg;
+  dlg.states = {{0, 0, 1, -1}};
+  dlg.transitions = {{0x1 | 0x80, 7, 0, 0, 0, "X", 0}};
+  Dialogue d = quiet_load("X", make_dlg(dlg));
+  d.states[0]->transitions[0]->flags = 0x1F | 0x80;
+  EXPECT_EQ(make_dlg(dlg), dlg_image(d));
+}
+
 TEST_F(DlgTest, EmptyStateTriggerLoadsAsNoneAndSavesAsMinusOne) {
   TestDlg dlg;
   dlg.states = {{0, 0, 0, 0}};
