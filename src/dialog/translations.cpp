@@ -75,6 +75,41 @@ const TlkString& follow_translations(const TransString& start) {
   return *text;
 }
 
+// follow_translations for a whole table walk: each number's final text is remembered, so a
+// long chain of @ references is walked once, not once per binding on it.
+class TranslationWalk {
+ public:
+  const TlkString& final_text(const TlkString& text) {
+    const auto* reference = std::get_if<TransString>(&text);
+    if (reference == nullptr) return text;
+    std::vector<int> path;
+    std::unordered_set<int> seen;
+    const TlkString* found = nullptr;
+    for (int number = reference->number; found == nullptr;) {
+      if (auto known = final_texts_.find(number); known != final_texts_.end()) {
+        found = known->second;
+        break;
+      }
+      if (!seen.insert(number).second) {
+        log_and_print("ERROR: translation @%d refers back to itself\n", number);
+        throw Failure(fmt::sprintf("cyclic translation @%d", number));
+      }
+      path.push_back(number);
+      const TlkString& bound = bound_text(number);
+      if (const auto* next = std::get_if<TransString>(&bound)) {
+        number = next->number;
+      } else {
+        found = &bound;
+      }
+    }
+    for (int number : path) final_texts_[number] = found;
+    return *found;
+  }
+
+ private:
+  std::unordered_map<int, const TlkString*> final_texts_;
+};
+
 std::int32_t queue_string(const LocalString& local) {
   TranslationState& s = state();
   auto [it, added] = s.queued_strrefs.try_emplace(local_key(local), s.next_strref);
@@ -149,8 +184,9 @@ std::vector<LocalString> queued_strings() { return state().queue; }
 void test_translations(OutputChannel& out, Game& game) {
   // Resolving may queue new strings, which never changes the bindings walked here.
   const auto bindings = top_table().bindings;
+  TranslationWalk walk;
   for (const auto& [number, text] : bindings) {
-    std::int32_t strref = resolve_text(game, text).strref;
+    std::int32_t strref = resolve_text(game, walk.final_text(text)).strref;
     if (strref < state().loaded_count) out.write(fmt::sprintf("@%d is #%d\n", number, strref));
   }
 }

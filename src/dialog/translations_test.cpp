@@ -82,6 +82,29 @@ TEST(ResolveText, ACycleOfReferencesFailsInsteadOfLooping) {
       ::testing::internal::GetCapturedStdout());
 }
 
+TEST(TestTranslations, ReportsEachBindingOfALongChainOfReferences) {
+  Game game = game_of({"end"});
+  const int length = 50000;
+  std::vector<std::pair<int, TlkString>> chain;
+  for (int i = 0; i < length; ++i) chain.emplace_back(i, TransString{i + 1});
+  chain.emplace_back(length, TlkIndex{0});
+  add_translations(chain);
+  ::testing::internal::CaptureStdout();
+  test_translations(OutputChannel::standard_output(), game);
+  std::string expected;
+  for (int i = 0; i <= length; ++i) expected += fmt::sprintf("@%d is #0\n", i);
+  EXPECT_EQ(expected, ::testing::internal::GetCapturedStdout());
+}
+
+TEST(TestTranslations, ACycleIsReportedAsWhenResolvingOneText) {
+  Game game = game_of({"a"});
+  add_translations({{1, TlkIndex{0}}, {2, TransString{3}}, {3, TransString{2}}});
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(test_translations(OutputChannel::standard_output(), game), Failure);
+  EXPECT_EQ("@1 is #0\nERROR: translation @3 refers back to itself\n",
+            ::testing::internal::GetCapturedStdout());
+}
+
 TEST(Translations, APushedTableHidesTheOuterOneUntilPopped) {
   Game game = game_of({"a", "b"});
   add_translations({{1, TlkIndex{0}}});
