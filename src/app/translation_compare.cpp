@@ -7,25 +7,15 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/platform.h"
-#include "base/timers.h"
 #include "lang/parse.h"
 
 namespace tazel {
 namespace {
 
-std::vector<TraEntry> parse_translation_file(const std::string& name) {
-  std::vector<TraEntry> entries = timed("parsing .TRA files", [&] {
-    const std::string text = read_source_file(name);
-    return parse_tra(name, text);
-  });
-  log_or_print("[%s] parsed (%d translation strings)\n", name, entries.size());
-  return entries;
-}
-
 void compare_translation_pair(const std::string& from, const std::string& to,
                               OutputChannel& out) {
-  const std::vector<TraEntry> a = parse_translation_file(from);
-  const std::vector<TraEntry> b = parse_translation_file(to);
+  const std::vector<TraEntry> a = parse_tra_file(from);
+  const std::vector<TraEntry> b = parse_tra_file(to);
   std::unordered_set<int> numbers_of_b;
   for (const TraEntry& entry : b) numbers_of_b.insert(entry.number);
   std::vector<int> missing;

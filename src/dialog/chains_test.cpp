@@ -96,7 +96,7 @@ TEST_F(Chains, InterjectUsesTheFirstConditionInTheEntryTransition) {
 TEST_F(Chains, InterjectCopyTransSharesTheCopiesTakenBeforeAnyAction) {
   testing::TestDlg x;
   x.states = {{0, 0, 2, -1}};
-  x.transitions = {{8}, {0, 0, 0, 0, 0, "X", 0}};
+  x.transitions = {{.flags = 8}, {0, 0, 0, 0, 0, "X", 0}};
   write_dlg("X", x);
   write_plain_dlg("Y", 1);
   d::INTERJECT_COPY_TRANS ict{"X", "0", "V", {line("Y", 1), line("X", 2)}, {copy_of("X", "0")}};

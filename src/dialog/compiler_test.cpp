@@ -72,7 +72,7 @@ TEST_F(Compiler, AnUnknownInternalLabelListsTheKnownOnes) {
 TEST_F(Compiler, CopyTransTakesSeparateCopiesBeforeAnyAction) {
   testing::TestDlg source;
   source.states = {{0, 0, 2, -1}};
-  source.transitions = {{2 | 8, 0, 0, 0}, {0, 0, 0, 0, 0, "S", 0}};
+  source.transitions = {{.flags = 2 | 8}, {0, 0, 0, 0, 0, "S", 0}};
   source.transition_triggers = {"True()"};
   write_dlg("S", source);
   run({begin("A", {state("0", {exit_with(), copy_of("S", "0")})}),

@@ -98,7 +98,7 @@ class CompilerTest : public ::testing::Test {
     testing::TestDlg dlg;
     for (int i = 0; i < count; ++i) {
       dlg.states.push_back({i, i, 1, -1});
-      dlg.transitions.push_back({8});
+      dlg.transitions.push_back({.flags = 8});
     }
     write_dlg(name, dlg);
   }

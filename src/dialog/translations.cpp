@@ -27,22 +27,10 @@ struct TranslationTable {
   }
 };
 
-// A key holding all four fields of a literal text, each preceded by its length.
-std::string local_key(const LocalString& local) {
-  std::string key;
-  for (const std::string* field :
-       {&local.male_text, &local.male_sound, &local.female_text, &local.female_sound}) {
-    key += std::to_string(field->size());
-    key += ':';
-    key += *field;
-  }
-  return key;
-}
-
 struct TranslationState {
   std::vector<TranslationTable> stack{1};
   std::vector<LocalString> queue;
-  std::unordered_map<std::string, std::int32_t> queued_strrefs;
+  std::unordered_map<LocalString, std::int32_t, LocalStringHash> queued_strrefs;
   std::int32_t loaded_count = 0;
   std::int32_t next_strref = 0;
   Game* immediate_game = nullptr;
@@ -61,28 +49,14 @@ const TlkString& bound_text(int number) {
   throw NotFound();
 }
 
-// Follows @ references to the first text that is not one, failing on a cycle.
-const TlkString& follow_translations(const TransString& start) {
-  std::unordered_set<int> seen{start.number};
-  const TlkString* text = &bound_text(start.number);
-  while (const auto* next = std::get_if<TransString>(text)) {
-    if (!seen.insert(next->number).second) {
-      log_and_print("ERROR: translation @%d refers back to itself\n", next->number);
-      throw Failure(fmt::sprintf("cyclic translation @%d", next->number));
-    }
-    text = &bound_text(next->number);
-  }
-  return *text;
-}
-
-// follow_translations for a whole table walk: each number's final text is remembered, so a
-// long chain of @ references is walked once, not once per binding on it.
+// Follows @ references to the first text that is not one, failing on a cycle. Each number's
+// final text is remembered, so a walk over a whole table follows a long chain of references
+// once, not once per binding on it.
 class TranslationWalk {
  public:
   const TlkString& final_text(const TlkString& text) {
     const auto* reference = std::get_if<TransString>(&text);
     if (reference == nullptr) return text;
-    std::vector<int> path;
     std::unordered_set<int> seen;
     const TlkString* found = nullptr;
     for (int number = reference->number; found == nullptr;) {
@@ -94,7 +68,6 @@ class TranslationWalk {
         log_and_print("ERROR: translation @%d refers back to itself\n", number);
         throw Failure(fmt::sprintf("cyclic translation @%d", number));
       }
-      path.push_back(number);
       const TlkString& bound = bound_text(number);
       if (const auto* next = std::get_if<TransString>(&bound)) {
         number = next->number;
@@ -102,7 +75,7 @@ class TranslationWalk {
         found = &bound;
       }
     }
-    for (int number : path) final_texts_[number] = found;
+    for (int number : seen) final_texts_[number] = found;
     return *found;
   }
 
@@ -112,7 +85,7 @@ class TranslationWalk {
 
 std::int32_t queue_string(const LocalString& local) {
   TranslationState& s = state();
-  auto [it, added] = s.queued_strrefs.try_emplace(local_key(local), s.next_strref);
+  auto [it, added] = s.queued_strrefs.try_emplace(local, s.next_strref);
   if (added) {
     s.queue.push_back(local);
     ++s.next_strref;
@@ -150,18 +123,14 @@ std::int32_t find_or_queue(Game& game, const LocalString& local) {
 }
 
 TlkIndex resolve_text(Game& game, const TlkString& text) {
-  const TlkString& resolved =
-      std::holds_alternative<TransString>(text) ? follow_translations(std::get<TransString>(text))
-                                                : text;
+  const TlkString& resolved = TranslationWalk().final_text(text);
   if (const auto* index = std::get_if<TlkIndex>(&resolved)) return *index;
   const auto& local = std::get<LocalString>(resolved);
   return TlkIndex{timed("find local string", [&] { return find_or_queue(game, local); })};
 }
 
 std::string display_text(Game& game, const TlkString& text) {
-  const TlkString& shown =
-      std::holds_alternative<TransString>(text) ? follow_translations(std::get<TransString>(text))
-                                                : text;
+  const TlkString& shown = TranslationWalk().final_text(text);
   if (const auto* index = std::get_if<TlkIndex>(&shown)) {
     return describe_strref(game.dialog, index->strref);
   }
@@ -194,11 +163,7 @@ void test_translations(OutputChannel& out, Game& game) {
 void load_tra_file(const std::string& file_name) {
   if (file_size(file_name) <= 0) return;
   try {
-    std::vector<TraEntry> entries = timed("parsing .TRA files", [&] {
-      const std::string text = read_source_file(file_name);
-      return parse_tra(file_name, text);
-    });
-    log_or_print("[%s] parsed (%d translation strings)\n", file_name, entries.size());
+    std::vector<TraEntry> entries = parse_tra_file(file_name);
     std::vector<std::pair<int, TlkString>> bindings;
     bindings.reserve(entries.size());
     for (TraEntry& entry : entries) bindings.emplace_back(entry.number, std::move(entry.text));

@@ -213,6 +213,15 @@ std::optional<std::int32_t> find_string(const LocalString& local, const Tlk& mai
   });
 }
 
+std::size_t LocalStringHash::operator()(const LocalString& local) const {
+  std::size_t hash = 0;
+  for (const std::string* field :
+       {&local.male_text, &local.male_sound, &local.female_text, &local.female_sound}) {
+    hash = hash * 1000003 ^ std::hash<std::string>{}(*field);
+  }
+  return hash;
+}
+
 EntryPair entries_of_local(const LocalString& local) {
   EntryPair pair;
   pair.main = TlkEntry{7, local.male_sound, 0, 0, local.male_text};

@@ -60,6 +60,11 @@ struct LocalString {
   friend bool operator==(const LocalString&, const LocalString&) = default;
 };
 
+// Hashes all four fields, for sets and maps of distinct literal texts.
+struct LocalStringHash {
+  std::size_t operator()(const LocalString& local) const;
+};
+
 // The strrefs of a table by main text: one hash probe finds the entries indexed under the
 // text's hash, which are then walked from the highest strref down.
 class TlkTextIndex {

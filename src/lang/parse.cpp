@@ -112,6 +112,13 @@ std::string read_source_file(const std::string& file_name) {
   return text;
 }
 
+std::vector<TraEntry> parse_tra_file(const std::string& file_name) {
+  std::vector<TraEntry> entries = timed(
+      "parsing .TRA files", [&] { return parse_tra(file_name, read_source_file(file_name)); });
+  log_or_print("[%s] parsed (%d translation strings)\n", file_name, entries.size());
+  return entries;
+}
+
 TpFile parse_tp2_file(const std::string& file_name) {
   TpFile file = timed("parsing .TP files",
                       [&] { return parse_tp2(file_name, read_source_file(file_name)); });

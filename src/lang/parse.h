@@ -36,6 +36,10 @@ std::vector<LogLine> parse_log(const std::string& file_name, std::string_view te
 // A source file read in text mode: CR LF becomes LF.
 std::string read_source_file(const std::string& file_name);
 
+// Reads and parses a .TRA file under the timer "parsing .TRA files" and notes it parsed
+// with its number of entries.
+std::vector<TraEntry> parse_tra_file(const std::string& file_name);
+
 // Reads and parses a .TP2 file under the timer "parsing .TP files" and notes it parsed.
 TpFile parse_tp2_file(const std::string& file_name);
 

@@ -32,16 +32,11 @@ class StringCollector {
 
  private:
   void offer(const LocalString& local) {
-    std::string key;
-    for (const std::string* field :
-         {&local.male_text, &local.male_sound, &local.female_text, &local.female_sound}) {
-      key += std::to_string(field->size()) + ":" + *field;
-    }
-    if (seen_.insert(std::move(key)).second) texts_.push_back(local);
+    if (seen_.insert(local).second) texts_.push_back(local);
   }
 
   std::vector<LocalString> texts_;
-  std::unordered_set<std::string> seen_;
+  std::unordered_set<LocalString, LocalStringHash> seen_;
 };
 
 // The passes that replace (or remove) a literal written between tildes and between double

@@ -69,7 +69,7 @@ struct TestDlgTransition {
   std::int32_t journal = 0;
   std::int32_t trigger = 0;  // index into transition_triggers
   std::int32_t action = 0;   // index into actions
-  std::string next_dialogue;
+  std::string next_dialogue = "";
   std::int32_t next_state = 0;
 };
 
