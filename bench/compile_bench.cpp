@@ -24,8 +24,12 @@ constexpr int k_appended_states = 150;
 constexpr int k_interjections = 25;
 constexpr int k_extend_every = 20;
 
-std::string dialogue_name(int k) { return "DLG" + std::to_string(k % k_dialogues); }
-std::string label(int i) { return "s" + std::to_string(i); }
+std::string dialogue_name(int k) {
+  return "DLG" + std::to_string(k % k_dialogues);
+}
+std::string label(int i) {
+  return "s" + std::to_string(i);
+}
 
 TransitionPtr to(const std::string& dialogue, const std::string& target) {
   auto t = std::make_shared<Transition>();
@@ -43,9 +47,8 @@ d::BEGIN begin_dialogue(int k, int states) {
   for (int i = 0; i < states; ++i) {
     auto reply = to(dialogue_name(k), label((i + 1) % states));
     reply->reply = TlkIndex{i % 7};
-    std::vector<TransitionPtr> transitions{
-        reply, to(dialogue_name(k + 1), label((i * 7) % states)),
-        to(dialogue_name(k + 2), label((i * 13 + 5) % states))};
+    std::vector<TransitionPtr> transitions{reply, to(dialogue_name(k + 1), label((i * 7) % states)),
+                                           to(dialogue_name(k + 2), label((i * 13 + 5) % states))};
     dialogue.states.push_back(make_state(text(k, i, "Say"), label(i), transitions));
   }
   return d::BEGIN{std::move(dialogue)};
@@ -57,8 +60,7 @@ d::APPEND appended(int k, int begin_states, int count) {
     auto copy = std::make_shared<Transition>();
     copy->next = CopyTrans{dialogue_name(k + 3), label((i * 31) % begin_states)};
     std::vector<TransitionPtr> transitions{to(dialogue_name(k), label((i * 17) % begin_states)),
-                                           to(dialogue_name(k + 5), label(i % begin_states)),
-                                           copy};
+                                           to(dialogue_name(k + 5), label(i % begin_states)), copy};
     append.states.push_back(make_state(TlkIndex{i}, "a" + std::to_string(i), transitions));
   }
   return append;
@@ -75,10 +77,10 @@ d::INTERJECT_COPY_TRANS interjection(int k, int n, int begin_states) {
   auto copy = std::make_shared<Transition>();
   copy->next = CopyTrans{dialogue_name(k), interrupted};
   std::vector<ChainLine> lines{
-      {dialogue_name(k + 1), std::nullopt, text(k, n, "Interjection")},
-      {dialogue_name(k), std::string("True()"), text(k, n, "Answer")}};
-  return d::INTERJECT_COPY_TRANS{dialogue_name(k), interrupted, "V" + std::to_string(n),
-                                 std::move(lines), {copy}};
+      {dialogue_name(k + 1), std::nullopt, text(k, n, "Interjection"), std::nullopt},
+      {dialogue_name(k), std::string("True()"), text(k, n, "Answer"), std::nullopt}};
+  return d::INTERJECT_COPY_TRANS{
+      dialogue_name(k), interrupted, "V" + std::to_string(n), std::move(lines), {copy}};
 }
 
 std::vector<DAction> generated_batch(int scale) {
@@ -127,9 +129,9 @@ void BM_CompileBatch(benchmark::State& state) {
   }
   state.counters["states"] = static_cast<double>(size.first);
   state.counters["transitions"] = static_cast<double>(size.second);
-  state.counters["per_state"] = benchmark::Counter(
-      static_cast<double>(size.first) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_state"] =
+      benchmark::Counter(static_cast<double>(size.first) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_CompileBatch)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);

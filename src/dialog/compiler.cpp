@@ -1,9 +1,9 @@
 #include "dialog/compiler.h"
 
+#include <fmt/printf.h>
+
 #include <deque>
 #include <unordered_set>
-
-#include <fmt/printf.h>
 
 #include "base/error.h"
 #include "base/messages.h"
@@ -62,7 +62,8 @@ void load_named_dialogues(Game& game, const DAction& action) {
                  },
                  [&](const d::CHAIN3& a) {
                    ensure_loaded(game, a.name);
-                   ensure_loaded(game, a.exit_name);
+                   if (const auto* exit = std::get_if<ChainExit>(&a.ending))
+                     ensure_loaded(game, exit->name);
                    load_chain_speakers(game, a.lines);
                  },
                  [&](const d::INTERJECT& a) {
@@ -109,8 +110,8 @@ void append_copies(Game& game, const CopyTrans& copy, std::vector<TransitionPtr>
 void expand_list(Game& game, std::vector<TransitionPtr>& list) {
   if (!has_copy_trans(list)) return;
   if (lists_in_expansion().size() >= k_max_copy_trans_depth)
-    throw Failure(fmt::sprintf("COPY_TRANS nested more than %d levels deep",
-                               k_max_copy_trans_depth));
+    throw Failure(
+        fmt::sprintf("COPY_TRANS nested more than %d levels deep", k_max_copy_trans_depth));
   if (!lists_in_expansion().insert(&list).second)
     throw Failure("COPY_TRANS leads back to the state it is in");
   try {
@@ -150,8 +151,10 @@ void expand_action(Game& game, DAction& action) {
                  [&](d::REPLACE& a) { expand_in_states(game, a.states); },
                  [&](d::EXTEND_TOP& a) { expand_copy_trans(game, a.transitions); },
                  [&](d::EXTEND_BOTTOM& a) { expand_copy_trans(game, a.transitions); },
-                 [&](d::INTERJECT_COPY_TRANS& a) {
-                   expand_copy_trans(game, a.final_transitions);
+                 [&](d::INTERJECT_COPY_TRANS& a) { expand_copy_trans(game, a.final_transitions); },
+                 [&](d::CHAIN3& a) {
+                   if (auto* list = std::get_if<std::vector<TransitionPtr>>(&a.ending))
+                     expand_copy_trans(game, *list);
                  },
                  [](auto&) {},
              },
@@ -275,8 +278,7 @@ void queue_d_actions(std::vector<DAction> actions) {
 
 std::vector<DAction> pending_actions() {
   std::vector<DAction> actions;
-  for (const auto& file : pending_files())
-    actions.insert(actions.end(), file.begin(), file.end());
+  for (const auto& file : pending_files()) actions.insert(actions.end(), file.begin(), file.end());
   return actions;
 }
 

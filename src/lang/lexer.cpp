@@ -40,8 +40,16 @@ const std::unordered_map<std::string_view, TokenKind>& keyword_table() {
 bool is_alnum(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
-bool is_word_char(char c) { return is_alnum(c) || c == '_' || c == '-' || c == '#'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// After its first character a bare word may also hold "." and "!" (labels like ft1.3 and
+// names like B!GavJ).
+bool is_word_char(char c) {
+  return is_alnum(c) || c == '_' || c == '-' || c == '#' || c == '.' || c == '!';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+constexpr std::string_view k_long_delimiter = "~~~~~";
 
 // Decimal digits to an integer, wrapping around instead of overflowing.
 std::int32_t decimal_value(std::string_view digits, bool negative) {
@@ -53,11 +61,15 @@ std::int32_t decimal_value(std::string_view digits, bool negative) {
 
 }  // namespace
 
-static_assert(static_cast<int>(TokenKind::EQUALS) == 72, "72 keywords");
+static_assert(static_cast<int>(TokenKind::EQUALS) == 74, "74 keywords");
 
-SourcePosition& source_position() { return position(); }
+SourcePosition& source_position() {
+  return position();
+}
 
-void reset_source_position() { position() = SourcePosition{}; }
+void reset_source_position() {
+  position() = SourcePosition{};
+}
 
 std::string near_text() {
   const auto& last = position().last_lexer_text;
@@ -81,7 +93,9 @@ void report_lexer_error(const std::string& message) {
   throw ParseError();
 }
 
-void Lexer::set_lexeme(std::size_t start) { lexeme_->assign(input_.substr(start, pos_ - start)); }
+void Lexer::set_lexeme(std::size_t start) {
+  lexeme_->assign(input_.substr(start, pos_ - start));
+}
 
 void Lexer::count_token(int length) {
   SourcePosition& pos = position();
@@ -147,19 +161,17 @@ Token Lexer::next() {
         set_lexeme(start);
         count_token(1);
         return Token{c == '(' ? TokenKind::LPAREN : TokenKind::RPAREN, {}, 0};
-      case '=': {
-        const bool twice = has_following && following == '=';
-        pos_ += twice ? 2 : 1;
-        set_lexeme(start);
-        count_token(twice ? 2 : 1);
-        return Token{twice ? TokenKind::EQUALSEQUALS : TokenKind::EQUALS, {}, 0};
-      }
+      case '=':
+        return lex_single_or_double(TokenKind::EQUALS, TokenKind::EQUALSEQUALS);
+      case '+':
+        return lex_single_or_double(TokenKind::PLUS, TokenKind::PLUSPLUS);
       case '[':
-        return lex_literal(TokenKind::SOUND, ']');
+        return lex_literal(TokenKind::SOUND, 1, "]");
       case '~':
-        return lex_literal(TokenKind::STRING, '~');
+        if (opens_long_literal()) return lex_literal(TokenKind::STRING, 5, k_long_delimiter);
+        return lex_literal(TokenKind::STRING, 1, "~");
       case '"':
-        return lex_literal(TokenKind::STRING, '"');
+        return lex_literal(TokenKind::STRING, 1, "\"");
       case '#':
         return lex_reference(TokenKind::STRING_REF);
       case '@':
@@ -182,12 +194,29 @@ Token Lexer::lex_bare_word() {
   return Token{TokenKind::STRING, std::string(word), 0};
 }
 
-// A literal runs to its first closing delimiter; one never closed is an invalid character.
-Token Lexer::lex_literal(TokenKind kind, char close) {
+// "=" or "==", "+" or "++": the longer one when the character is doubled.
+Token Lexer::lex_single_or_double(TokenKind single, TokenKind doubled) {
   const std::size_t start = pos_;
-  const std::size_t end = input_.find(close, start + 1);
+  const bool twice = pos_ + 1 < input_.size() && input_[pos_ + 1] == input_[pos_];
+  pos_ += twice ? 2 : 1;
+  set_lexeme(start);
+  count_token(twice ? 2 : 1);
+  return Token{twice ? doubled : single, {}, 0};
+}
+
+// Five tildes open a literal that may hold single tildes and double quotes, when five more
+// close it somewhere later; otherwise the tildes are ordinary literals.
+bool Lexer::opens_long_literal() const {
+  return input_.substr(pos_, 5) == k_long_delimiter &&
+         input_.find(k_long_delimiter, pos_ + 5) != std::string_view::npos;
+}
+
+// A literal runs to its first closing delimiter; one never closed is an invalid character.
+Token Lexer::lex_literal(TokenKind kind, std::size_t open_length, std::string_view close) {
+  const std::size_t start = pos_;
+  const std::size_t end = input_.find(close, start + open_length);
   if (end == std::string_view::npos) invalid_character();
-  pos_ = end + 1;
+  pos_ = end + close.size();
   set_lexeme(start);
   SourcePosition& pos = position();
   pos.token_length = 0;
@@ -200,7 +229,7 @@ Token Lexer::lex_literal(TokenKind kind, char close) {
       pos.token_length += 1;
     }
   }
-  return Token{kind, std::string(input_.substr(start + 1, end - start - 1)), 0};
+  return Token{kind, std::string(input_.substr(start + open_length, end - start - open_length)), 0};
 }
 
 // "#", an optional "-" and digits; or "@" and digits.
@@ -235,8 +264,8 @@ void Lexer::skip_block_comment() {
       count_newline();
       continue;
     }
-    if (has_following && ((c == '*' && input_[pos_ + 1] == '/') ||
-                          (c == '/' && input_[pos_ + 1] == '*'))) {
+    if (has_following &&
+        ((c == '*' && input_[pos_ + 1] == '/') || (c == '/' && input_[pos_ + 1] == '*'))) {
       depth += c == '*' ? -1 : 1;
       pos_ += 2;
       set_lexeme(start);
