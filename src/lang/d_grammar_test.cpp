@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "[t.d] PARSE ERROR at line 3 column 3-5\nNear Text: \n\tsyntax error\n"},
         DErrorCase{
             "REPLACE_SAY d 1 ~multi\nline~ %",
-            "[t.d] LEXER ERROR at line 2 column 6-6\nNear Text: %\n\tinvalid character [%]\n"},
+            "[t.d] LEXER ERROR at line 2 column 6-6\nNear Text:  \n\tinvalid character [%]\n"},
         DErrorCase{"BEGIN d IF ~~ a SAY ~x~",
                    "[t.d] PARSE ERROR at line 1 column 20-22\nNear Text: \n\tsyntax error\n"},
         // A chain's entry condition needs THEN; a short reply needs its second "+"; END

@@ -50,6 +50,7 @@ bool is_digit(char c) {
 }
 
 constexpr std::string_view k_long_delimiter = "~~~~~";
+constexpr std::string_view k_byte_order_mark = "\xEF\xBB\xBF";
 
 // Decimal digits to an integer, wrapping around instead of overflowing.
 std::int32_t decimal_value(std::string_view digits, bool negative) {
@@ -78,11 +79,13 @@ std::string near_text() {
 
 Lexer::Lexer(std::string_view input) : input_(input), lexeme_(std::make_shared<std::string>()) {}
 
+// A UTF-8 byte-order mark at the start of a source is no part of its text.
 Lexer start_lexing(const std::string& file_name, std::string_view input) {
   SourcePosition& pos = position();
   pos.line = 1;
   pos.column = 0;
   pos.file_name = file_name;
+  if (input.starts_with(k_byte_order_mark)) input.remove_prefix(k_byte_order_mark.size());
   return Lexer(input);
 }
 
@@ -252,10 +255,7 @@ void Lexer::skip_block_comment() {
   int depth = 1;
   while (depth > 0) {
     const std::size_t start = pos_;
-    if (pos_ >= input_.size()) {
-      lexeme_->clear();
-      report_lexer_error("unterminated comment");
-    }
+    if (pos_ >= input_.size()) report_lexer_error("unterminated comment");
     const char c = input_[pos_];
     const bool has_following = pos_ + 1 < input_.size();
     if (c == '\n') {
@@ -278,11 +278,11 @@ void Lexer::skip_block_comment() {
   }
 }
 
-// A line comment must end with a LF; at end of input the parse fails with no message.
+// A line comment ends with its LF, or with the input when the last line has none.
 void Lexer::skip_line_comment() {
   for (;;) {
     const std::size_t start = pos_;
-    if (pos_ >= input_.size()) throw Failure("lexing: empty token");
+    if (pos_ >= input_.size()) return;
     ++pos_;
     set_lexeme(start);
     if (input_[start] == '\n') {
@@ -293,11 +293,9 @@ void Lexer::skip_line_comment() {
   }
 }
 
+// The character matches no token, so the Near Text stays the last token matched.
 void Lexer::invalid_character() {
-  const std::size_t start = pos_;
-  ++pos_;
-  set_lexeme(start);
-  report_lexer_error("invalid character [" + std::string(input_.substr(start, 1)) + "]");
+  report_lexer_error("invalid character [" + std::string(input_.substr(pos_, 1)) + "]");
 }
 
 }  // namespace tazel

@@ -189,7 +189,7 @@ TEST_F(ModSyntax, ErrorsPointAtTheOffendingToken) {
   const std::string syntax = "\tsyntax error\n";
   const ErrorCase cases[] = {
       {"APPEND ~foo~ IF ~~ a SAY #0 IF ~~ EXTERN %tutu_var%GAVIN 1 END END",
-       "[e.d] LEXER ERROR at line 1 column 40-40\nNear Text: %\n\tinvalid character [%]\n"},
+       "[e.d] LEXER ERROR at line 1 column 40-40\nNear Text:  \n\tinvalid character [%]\n"},
       {"APPEND ~x~ END\nI_C_T2 ~foo~ 1 V == ~bar~ #0 END",
        "[e.d] PARSE ERROR at line 2 column 1-6\nNear Text: I_C_T2\n" + syntax},
       {"I_C_T3 ~foo~ 1 V == ~bar~ #0 END",
