@@ -181,6 +181,12 @@ TEST_F(FileActionTest, ChecksAndMessagesPrintAndFailAsTheyShould) {
   write("present", "abc");
   write("empty", "");
   const TlkString message = local("Read the readme");
+  auto require = [&](std::string file) {
+    return [this, &message, file] { run_require_file(context, {file, message}); };
+  };
+  auto forbid = [&](std::string file) {
+    return [this, &message, file] { run_forbid_file(context, {file, message}); };
+  };
   struct Case {
     std::function<void()> action;
     std::string console;
@@ -188,33 +194,18 @@ TEST_F(FileActionTest, ChecksAndMessagesPrintAndFailAsTheyShould) {
     std::string noted = "";
   };
   const Case cases[] = {
-      {[&] {
-         run_require_file(context, {"present", message});
-       },
-       "Checking for required files ...\n", "", "[present] 3 bytes"},
-      {[&] {
-         run_require_file(context, {"PRESENT", message});
-       },
-       "Checking for required files ...\n", "", "[PRESENT] 3 bytes"},
-      {[&] {
-         run_require_file(context, {"empty", message});
-       },
-       "Checking for required files ...\n[empty] not found\n\nRead the readme\n",
+      {require("present"), "Checking for required files ...\n", "", "[present] 3 bytes"},
+      {require("PRESENT"), "Checking for required files ...\n", "", "[PRESENT] 3 bytes"},
+      {require("empty"), "Checking for required files ...\n[empty] not found\n\nRead the readme\n",
        "Failure(\"empty\")"},
-      {[&] {
-         run_require_file(context, {"missing", message});
-       },
+      {require("missing"),
        "Checking for required files ...\n[missing] not found\n\nRead the readme\n",
        "Failure(\"missing\")"},
-      {[&] {
-         run_forbid_file(context, {"present", message});
-       },
+      {forbid("present"),
        "Checking for forbidden files ...\n[present] found: 3 bytes\n\nRead the readme\n",
        "Failure(\"present\")"},
-      {[&] {
-         run_forbid_file(context, {"empty", message});
-       },
-       "Checking for forbidden files ...\n", "", "[empty] not found (as desired)\n"},
+      {forbid("empty"), "Checking for forbidden files ...\n", "",
+       "[empty] not found (as desired)\n"},
       {[&] { run_fail(context, {local("Stop here")}); }, "FAILURE:\nStop here\n",
        "Failure(\"Stop here\")"},
       {[&] { run_print(context, {local("Hello")}); }, "\nHello\n", ""},

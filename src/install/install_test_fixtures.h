@@ -29,6 +29,20 @@ struct Printed {
   std::string error;    // the description of the failure, empty when it succeeded
 };
 
+// Runs `step`, catching its failure, with the console captured.
+template <typename Step>
+Printed capture_console(Step&& step) {
+  Printed printed;
+  ::testing::internal::CaptureStdout();
+  try {
+    step();
+  } catch (const std::exception& e) {
+    printed.error = describe_exception(e);
+  }
+  printed.console = ::testing::internal::GetCapturedStdout();
+  return printed;
+}
+
 inline TpPredicatePtr predicate(decltype(TpPredicate::value) value) {
   return std::make_shared<const TpPredicate>(TpPredicate{std::move(value)});
 }
@@ -77,18 +91,11 @@ class InstallTest : public ::testing::Test {
     return names;
   }
 
-  // Runs `step`, catching its failure, with the console captured and the log read back.
+  // Runs `step` as capture_console does, and reads back what it logged meanwhile.
   template <typename Step>
   Printed capture(Step&& step) {
-    Printed printed;
     const std::size_t logged_before = logged().size();
-    ::testing::internal::CaptureStdout();
-    try {
-      step();
-    } catch (const std::exception& e) {
-      printed.error = describe_exception(e);
-    }
-    printed.console = ::testing::internal::GetCapturedStdout();
+    Printed printed = capture_console(step);
     printed.log = logged().substr(logged_before);
     return printed;
   }

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "base/error.h"
+#include "install/install_test_fixtures.h"
 
 namespace tazel {
 namespace {
@@ -29,14 +29,9 @@ TEST(Locations, NamesAndIntegersGiveOffsets) {
 
 TEST(Locations, AnUnknownNameListsEveryKnownOneAndFails) {
   for (const char* text : {"desc", "RESPONSE_TO_COMPLIMENT1", "EXISTENCE1", " DESC", "", "0x"}) {
-    ::testing::internal::CaptureStdout();
-    try {
-      resolve_location(text);
-      ADD_FAILURE() << text;
-    } catch (const Failure& e) {
-      EXPECT_EQ(std::string("[") + text + "] is not an integer", e.message());
-    }
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const fixtures::Printed printed = fixtures::capture_console([&] { resolve_location(text); });
+    EXPECT_EQ(std::string("Failure(\"[") + text + "] is not an integer\")", printed.error);
+    const std::string& out = printed.console;
     const std::string first =
         std::string("ERROR: unknown symbolic patch location [") + text + "]\n";
     EXPECT_TRUE(out.starts_with(first)) << out;

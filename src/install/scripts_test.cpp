@@ -21,14 +21,10 @@ TEST(StripScriptFrame, KeepsTheBodyBetweenTheFirstLineAndTheLastS) {
 
 TEST(StripScriptFrame, RefusesTextsWithoutTheFrame) {
   for (const char* script : {"SC\nSC\n", "SC", "IF A END", "sc\nbody\nsc\n", "S\n", "\nS"}) {
-    ::testing::internal::CaptureStdout();
-    try {
-      strip_script_frame(script);
-      ADD_FAILURE() << script;
-    } catch (const Failure& e) {
-      EXPECT_EQ("not a BCS script", e.message());
-    }
-    EXPECT_EQ("ERROR: not a BCS script\n", ::testing::internal::GetCapturedStdout()) << script;
+    const fixtures::Printed printed =
+        fixtures::capture_console([&] { strip_script_frame(script); });
+    EXPECT_EQ("Failure(\"not a BCS script\")", printed.error) << script;
+    EXPECT_EQ("ERROR: not a BCS script\n", printed.console) << script;
   }
 }
 
