@@ -47,9 +47,12 @@ fi
 exec 9>/run/lock/tazel-package-test.lock
 flock -w 600 9 || fail "another package round trip holds the lock"
 if dpkg -s tazel >/dev/null 2>&1 || [ -e /usr/bin/tazel ]; then
-  [ "${CI:-}" != true ] || fail "tazel is already installed on this machine"
-  echo "package: tazel is already installed here, dpkg round trip skipped"
-  exit 0
+  if [ "${CI:-}" != true ]; then
+    echo "package: tazel is already installed here, dpkg round trip skipped"
+    exit 0
+  fi
+  # CI's machine is its own: a package left by an interrupted run is replaced and removed.
+  dpkg -s tazel >/dev/null 2>&1 || fail "/usr/bin/tazel exists but belongs to no package"
 fi
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {

@@ -16,6 +16,10 @@ fail() {
 [ -s "$page" ] || fail "$page is missing"
 groff -man -ww -z "$page" 2>"$work/lint.txt"
 [ ! -s "$work/lint.txt" ] || fail "groff warns:"$'\n'"$(cat "$work/lint.txt")"
+if command -v man >/dev/null; then
+  MANWIDTH=80 man --warnings -l "$page" >/dev/null 2>"$work/man.txt"
+  [ ! -s "$work/man.txt" ] || fail "man -l warns:"$'\n'"$(cat "$work/man.txt")"
+fi
 
 # Rendered on very long lines, so that no text is broken or hyphenated; runs of blanks are
 # squeezed to one space.
@@ -54,7 +58,7 @@ done < <(sed -n 's/^  \(--[^ ]*\) \(X\|\)\t\(.*\)$/\1 \2\t\3/p' "$work/usage.txt
 grep -qxF -- '-help, --help' "$work/page.txt" || fail "no entry for -help and --help"
 
 # The headings, in the usage text's order, stand alone as subsections of OPTIONS.
-grep -x '[A-Za-z/ ]* Options:' "$work/usage.txt" | sed 's/:$//' >"$work/usage-headings.txt"
+grep -x ' *[A-Za-z/ ]* Options:' "$work/usage.txt" | sed 's/^ *//; s/:$//' >"$work/usage-headings.txt"
 sed -n '/^OPTIONS$/,/^INSTALLER MODE$/p' "$work/page.txt" | grep -x '[A-Za-z/ ]* Options' \
   >"$work/page-headings.txt" || true
 cmp -s "$work/usage-headings.txt" "$work/page-headings.txt" ||
