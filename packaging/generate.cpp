@@ -11,7 +11,6 @@
 // completion's template holds @OPTIONS@, @TEXT_OPTIONS@ and @INTEGER_OPTIONS@, replaced by
 // the names of all options, of those taking a text and of those taking an integer.
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -28,7 +27,7 @@ namespace {
 using tazel::OptionArgument;
 using tazel::OptionHelp;
 
-struct Usage {
+struct Problem {
   std::string message;
 };
 
@@ -127,7 +126,7 @@ std::string names(OptionArgument wanted, bool all) {
 // Replaces every `marker` in `text`; a template without it is a mistake.
 void replace_all(std::string& text, const std::string& marker, const std::string& value) {
   std::size_t at = text.find(marker);
-  if (at == std::string::npos) throw Usage{"the template has no " + marker};
+  if (at == std::string::npos) throw Problem{"the template has no " + marker};
   for (; at != std::string::npos; at = text.find(marker, at + value.size()))
     text.replace(at, marker.size(), value);
 }
@@ -136,7 +135,7 @@ std::string manual(std::string text) {
   const std::string start = "\n@OPTIONS ";
   std::size_t at = text.find(start);
   std::size_t end = at == std::string::npos ? at : text.find("@\n", at + start.size());
-  if (end == std::string::npos) throw Usage{"the template has no @OPTIONS Heading@ line"};
+  if (end == std::string::npos) throw Problem{"the template has no @OPTIONS Heading@ line"};
   std::string first_heading = text.substr(at + start.size(), end - at - start.size());
   text.replace(at + 1, end + 2 - at - 1, option_list(first_heading));
   replace_all(text, "@VERSION@", tazel::version);
@@ -155,19 +154,19 @@ std::string completion(std::string text) {
 
 int main(int argc, char** argv) {
   try {
-    if (argc != 4) throw Usage{"usage: tazel_generate manual|completion TEMPLATE OUTPUT"};
+    if (argc != 4) throw Problem{"usage: tazel_generate manual|completion TEMPLATE OUTPUT"};
     std::string kind = argv[1];
-    if (kind != "manual" && kind != "completion") throw Usage{"unknown kind " + kind};
+    if (kind != "manual" && kind != "completion") throw Problem{"unknown kind " + kind};
     std::ifstream in(argv[2], std::ios::binary);
-    if (!in) throw Usage{std::string("cannot read ") + argv[2]};
+    if (!in) throw Problem{std::string("cannot read ") + argv[2]};
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     text = kind == "manual" ? manual(text) : completion(text);
     std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
-    if (!out) throw Usage{std::string("cannot write ") + argv[3]};
-  } catch (const Usage& usage) {
-    std::cerr << "tazel_generate: " << usage.message << "\n";
+    if (!out) throw Problem{std::string("cannot write ") + argv[3]};
+  } catch (const Problem& problem) {
+    std::cerr << "tazel_generate: " << problem.message << "\n";
     return 1;
   }
   return 0;
