@@ -1,0 +1,25 @@
+// The state of one run of a .TP2 file (the game, the script being run, the chosen
+// language), handed to every action and patch of the run.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "game/game.h"
+#include "lang/tp2_syntax.h"
+
+namespace tazel {
+
+struct RunContext {
+  Game& game;
+  // The TP2 file name exactly as the run received it.
+  std::string tp2_file;
+  // The script whose component is being installed (another mod's during a reinstall).
+  const TpFile* tp = nullptr;
+  // True while the user is being asked; false while later components are put back.
+  bool interactive = true;
+  std::optional<TpLanguage> current_language;
+  int current_language_number = 0;
+};
+
+}  // namespace tazel
