@@ -67,6 +67,14 @@ void run_comparisons(Game& game, const Options& options) {
     compare_translations(*options.tcmp_from, *options.tcmp_to, options.text_out());
 }
 
+// The D files, parsed from the front of their list, then compiled as one batch into the
+// output directory.
+void compile_d_files(Game& game, const Options& options) {
+  DBatch batch(game);
+  for (const auto& file : options.d_files) batch.queue_file(file);
+  batch.process_and_save(options.out_dir);
+}
+
 // Step 24: the new strings, in the order they were queued.
 void append_queued_strings(Game& game) {
   const std::vector<LocalString> queued = queued_strings();
@@ -99,8 +107,7 @@ void run_jobs(Options& options) {
   dlg_to_d(game, options);
   for (const auto& file : options.tra_files) load_tra_file(file);
   if (options.testtrans) test_translations(options.text_out(), game);
-  for (const auto& file : options.d_files) queue_d_file(file);
-  process_queued_d(game, options.out_dir);
+  compile_d_files(game, options);
   check_tlkout_writable(options);
   if (!options.tp2_files.empty()) {
     options.pause_at_exit = true;
