@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "base/version.h"
 #include "game/dlg.h"
+#include "game/from_index.h"
 #include "game/settings.h"
 
 namespace tazel {
