@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "app/options.h"
@@ -11,9 +12,9 @@
 namespace tazel {
 
 // --biff-type and --biff-str: lists the resources of these types whose bytes match one of
-// the patterns (case-insensitive).
+// the patterns (case-insensitive), each named by the strref at `name_offset` when given.
 void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& extensions,
-                 const std::deque<std::string>& patterns);
+                 const std::deque<std::string>& patterns, std::optional<long long> name_offset);
 
 // --biff-get: saves every resource whose NAME.EXT matches a pattern from its start into
 // `out_dir`; a pattern matching nothing is saved as a file name. Failures are reported

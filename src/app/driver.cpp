@@ -160,16 +160,15 @@ int run_program(const std::vector<std::string>& words) {
   std::string failure;
   bool failed = false;
   try {
-    std::string base = program_base_name(program);
     log_and_print("[%s] Tazel version %s\n", program, version);
     initialise_game_dirs();
-    if (base.find("SETUP") != std::string::npos) {
-      setup_mode(base, options);
-    } else if (words.size() <= 1) {
+    const bool setup_by_name = program_base_name(program).find("SETUP") != std::string::npos;
+    if (!setup_by_name && words.size() <= 1) {
       print_usage();
       return 1;
     }
-    parse_command_line(words, options);
+    options = parse_command_line(words, setup_by_name);
+    apply_options(options);
     run_jobs(options);
   } catch (const CommandLineExit& exit) {
     return exit.status;
