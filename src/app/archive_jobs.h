@@ -21,7 +21,8 @@ void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& 
 // per name and the job goes on.
 void biff_get(Game& game, const std::string& out_dir, const std::deque<std::string>& patterns);
 
-// Step 14 of a run: --list-biffs, --list-files, --biff, --biff-type/--biff-str, --biff-get.
+// The archive jobs of a run, in this order: --list-biffs, --list-files, --biff,
+// --biff-type/--biff-str, --biff-get.
 void run_archive_jobs(Game& game, const Options& options);
 
 }  // namespace tazel

@@ -31,7 +31,7 @@ void initialise_game_dirs() {
   for (const auto& candidate : game_dir_candidates()) dirs.push_back(candidate);
 }
 
-// Step 21: a --tlkout file that exists must be writable before anything is installed.
+// A --tlkout file that exists must be writable before anything is installed.
 void check_tlkout_writable(Options& options) {
   if (!options.tlkout || file_size(*options.tlkout) <= 0) return;
   const std::string& path = *options.tlkout;
@@ -75,7 +75,7 @@ void compile_d_files(Game& game, const Options& options) {
   batch.process_and_save(options.out_dir);
 }
 
-// Step 24: the new strings, in the order they were queued.
+// The new strings, appended in the order they were queued.
 void append_queued_strings(Game& game) {
   const std::vector<LocalString> queued = queued_strings();
   if (!queued.empty()) append_strings(game, queued);
@@ -87,13 +87,14 @@ void save_table(const std::optional<std::string>& path, const Tlk& table) {
   save_tlk(*path, table, *out);
 }
 
-// Step 27: the tables that changed, to the paths given.
+// The tables that changed, saved to the paths given.
 void save_changed_tables(const Game& game, const Options& options) {
   if (game.dialog_modified) save_table(options.tlkout, game.dialog);
   if (game.dialogf && game.dialogf_modified) save_table(options.ftlkout, *game.dialogf);
 }
 
-// Steps 6 to 28 of a run: the game, then every job the command line asked for.
+// The game, then every job the command line asked for, in their fixed order, and last the
+// string tables.
 void run_jobs(Options& options) {
   Game game = load_the_game(options);
   set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
@@ -115,10 +116,10 @@ void run_jobs(Options& options) {
   }
   list_effects(game, options.text_out(), options.effect_files);
   append_queued_strings(game);
-  // Step 25 (closing the uninstall list) arrives with the installer.
+  // Closing the installer's uninstall list arrives with the installer.
   for (const auto& file : options.tlkmerge_files) merge_tlk(game, file);
   save_changed_tables(game, options);
-  // Step 28 (the installer's success lines) arrives with the installer.
+  // Printing the installer's success lines arrives with the installer.
 }
 
 void run_exit_commands() {

@@ -8,15 +8,6 @@ std::string to_upper(std::string_view text) {
   return result;
 }
 
-bool equal_upper(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_byte(static_cast<unsigned char>(a[i])) != upper_byte(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 SplitName split_ext(std::string_view name) {
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return {std::string(name), ""};

@@ -17,9 +17,6 @@ inline unsigned char upper_byte(unsigned char c) {
 
 std::string to_upper(std::string_view text);
 
-// Whether the two texts are equal once both are upper-cased.
-bool equal_upper(std::string_view a, std::string_view b);
-
 struct SplitName {
   std::string base;
   std::string ext;
