@@ -181,7 +181,7 @@ TEST_F(Compiler, TwoBatchesAtOnceShareNothing) {
   EXPECT_EQ("0 -> EXIT | one ->", shape_of("G"));
 }
 
-TEST_F(Compiler, ProcessQueuedSavesEveryDialogueAndResets) {
+TEST_F(Compiler, ProcessAndSaveWritesEveryDialogueAndEmptiesTheBatch) {
   testing::TempDir out;
   batch->queue_actions({begin("A", {state("x", {to("B", "0")})}), begin("B", {state("y")})});
   ::testing::internal::CaptureStdout();
@@ -199,7 +199,7 @@ TEST_F(Compiler, ProcessQueuedSavesEveryDialogueAndResets) {
   EXPECT_FALSE(table().contains("STALE"));
 }
 
-TEST_F(Compiler, AFailedBatchResetsAndSavesNothing) {
+TEST_F(Compiler, AFailedBatchSavesNothingAndIsEmptied) {
   testing::TempDir out;
   batch->queue_actions({begin("A", {}), begin("C", {state("0", {to("C", "zz")})})});
   ::testing::internal::CaptureStdout();
@@ -211,7 +211,7 @@ TEST_F(Compiler, AFailedBatchResetsAndSavesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(out.path()));
 }
 
-TEST_F(Compiler, ASaveFailureNamesThePathAndResets) {
+TEST_F(Compiler, ASaveFailureNamesThePathAndEmptiesTheBatch) {
   testing::TempDir out;
   batch->queue_actions({begin("A", {state("0", {exit_with()})})});
   const std::string missing = out.file("no/such/dir");
