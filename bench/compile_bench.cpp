@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,11 +99,11 @@ std::vector<DAction> generated_batch(int scale) {
 
 // The states and transitions of the table a batch left, shared transitions counted once
 // per state that holds them.
-std::pair<std::size_t, std::size_t> table_size() {
+std::pair<std::size_t, std::size_t> table_size(DialogueTable& table) {
   std::size_t states = 0;
   std::size_t transitions = 0;
-  for (const std::string& name : table_names()) {
-    for (const StatePtr& s : table_dialogue(name).states) {
+  for (const std::string& name : table.names()) {
+    for (const StatePtr& s : table.dialogue(name).states) {
       states += 1;
       transitions += s->transitions.size();
     }
@@ -116,15 +117,15 @@ void BM_CompileBatch(benchmark::State& state) {
   std::pair<std::size_t, std::size_t> size;
   for (auto _ : state) {
     state.PauseTiming();
-    reset();
     reset_translations();
     set_first_new_strref(0);
     std::vector<DAction> actions = generated_batch(scale);
+    auto batch = std::make_unique<DBatch>(game);
     state.ResumeTiming();
-    process_d_actions(game, std::move(actions));
+    batch->process_actions(std::move(actions));
     state.PauseTiming();
-    size = table_size();
-    reset();
+    size = table_size(batch->table());
+    batch.reset();
     state.ResumeTiming();
   }
   state.counters["states"] = static_cast<double>(size.first);

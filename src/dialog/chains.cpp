@@ -127,7 +127,7 @@ void check_transition_count(const std::vector<ChainLine>& lines, std::size_t pas
 
 // Appends one state per line to its speaker's dialogue and returns them; each line's
 // transitions start with `leading` (shared records).
-std::vector<StatePtr> append_lines(const std::vector<ChainLine>& lines,
+std::vector<StatePtr> append_lines(DialogueTable& table, const std::vector<ChainLine>& lines,
                                    const std::vector<Target>& targets,
                                    const std::vector<TransitionPtr>& past_end,
                                    const std::vector<TransitionPtr>& leading = {}) {
@@ -140,7 +140,7 @@ std::vector<StatePtr> append_lines(const std::vector<ChainLine>& lines,
       transitions.push_back(std::move(t));
     if (lines[i].action) add_line_action(transitions, *lines[i].action);
     states.push_back(make_state(lines[i].text, targets[i].label, std::move(transitions)));
-    append_state(lines[i].speaker, states.back());
+    table.append_state(lines[i].speaker, states.back());
   }
   return states;
 }
@@ -152,13 +152,13 @@ std::vector<TransitionPtr> past_end_of(const ChainEnding& ending) {
 }
 
 // The transition added to the interrupted state: taken once, leading into the first line.
-void add_entry_transition(const std::string& name, const std::string& label,
+void add_entry_transition(DialogueTable& table, const std::string& name, const std::string& label,
                           const std::string& variable, const ChainLine& first,
                           const Target& first_target) {
   auto entry = transition_to(first_target, fmt::sprintf("Global(\"%s\",\"GLOBAL\",0) %s", variable,
                                                         first.trigger.value_or("")));
   entry->action = fmt::sprintf("SetGlobal(\"%s\",\"GLOBAL\",1)", variable);
-  extend_states(ExtendSide::Bottom, name, {label}, 0, {entry});
+  extend_states(table, ExtendSide::Bottom, name, {label}, 0, {entry});
 }
 
 void require_lines(const char* kind, const std::string& name, const std::string& label,
@@ -169,41 +169,42 @@ void require_lines(const char* kind, const std::string& name, const std::string&
 
 }  // namespace
 
-void apply_action(const d::CHAIN2& action) {
+void apply_action(DialogueTable& table, const d::CHAIN2& action) {
   std::string current = action.label;
   for (std::size_t i = 0; i < action.lines.size(); ++i) {
     const auto& [speaker, text] = action.lines[i];
     if (i + 1 < action.lines.size()) {
       std::string next = fresh_chain_label();
-      append_state(speaker, make_chain_state(text, current, action.lines[i + 1].first, next));
+      table.append_state(speaker, make_chain_state(text, current, action.lines[i + 1].first, next));
       current = next;
     } else {
-      append_state(speaker, make_chain_state(text, current, action.exit_name, action.exit_label));
+      table.append_state(speaker,
+                         make_chain_state(text, current, action.exit_name, action.exit_label));
     }
   }
 }
 
-void apply_action(const d::CHAIN3& action) {
+void apply_action(DialogueTable& table, const d::CHAIN3& action) {
   auto targets = line_targets(action.lines, Target{action.name, action.label});
-  std::vector<StatePtr> states = append_lines(action.lines, targets, past_end_of(action.ending));
+  std::vector<StatePtr> states = append_lines(table, action.lines, targets, past_end_of(action.ending));
   states.front()->trigger = action.trigger;
   states.front()->weight = action.weight;
 }
 
-void apply_action(const d::INTERJECT& action) {
+void apply_action(DialogueTable& table, const d::INTERJECT& action) {
   require_lines("INTERJECT", action.name, action.label, action.lines);
   auto targets = line_targets(action.lines, std::nullopt);
-  append_lines(action.lines, targets,
+  append_lines(table, action.lines, targets,
                {transition_to(Target{action.exit_name, action.exit_label}, std::nullopt)});
-  add_entry_transition(action.name, action.label, action.variable, action.lines.front(),
+  add_entry_transition(table, action.name, action.label, action.variable, action.lines.front(),
                        targets.front());
 }
 
-void apply_action(const d::INTERJECT_COPY_TRANS& action) {
+void apply_action(DialogueTable& table, const d::INTERJECT_COPY_TRANS& action) {
   require_lines("INTERJECT_COPY_TRANS", action.name, action.label, action.lines);
   auto targets = line_targets(action.lines, std::nullopt);
-  append_lines(action.lines, targets, {}, action.final_transitions);
-  add_entry_transition(action.name, action.label, action.variable, action.lines.front(),
+  append_lines(table, action.lines, targets, {}, action.final_transitions);
+  add_entry_transition(table, action.name, action.label, action.variable, action.lines.front(),
                        targets.front());
 }
 

@@ -22,8 +22,8 @@ class Chains : public CompilerTest {
   std::string chain(int offset) const { return "!chain_" + std::to_string(base + offset); }
   // The states of `name` after its first `skip` (the loaded ones), as shape() shows them,
   // with the chain labels written relative to the counter: "+1" for the first drawn.
-  std::string added(const std::string& name, std::size_t skip) const {
-    const auto& states = table_dialogue(name).states;
+  std::string added(const std::string& name, std::size_t skip) {
+    const auto& states = table().dialogue(name).states;
     std::string text = shape(Dialogue{"", {states.begin() + skip, states.end()}, 0});
     for (int i = 9; i >= 1; --i) {
       std::string from = chain(i);
@@ -53,16 +53,12 @@ TEST_F(Chains, Chain3LinksEachLineToTheLaterOnes) {
   write_plain_dlg("X", 1);
   write_plain_dlg("Y", 1);
   write_plain_dlg("Z", 6);
-  run({d::CHAIN3{"X",
-                 "c3",
-                 "",
-                 std::nullopt,
-                 {line("X", 1, "unused"), line("Y", 2, "c"), line("X", 3)},
-                 ChainExit{"Z", "5"}}});
+  run({d::CHAIN3{"X", "c3", "", std::nullopt,
+                 {line("X", 1, "unused"), line("Y", 2, "c"), line("X", 3)}, ChainExit{"Z", "5"}}});
   // A: [to C, to B if c]; B: [to C]; C: [to (Z, 5)].
   EXPECT_EQ("c3 -> X#2 Y#1(c) | +3 -> Z#5", added("X", 1));
   EXPECT_EQ("+2 -> X#2", added("Y", 1));
-  EXPECT_EQ(TlkString(TlkIndex{3}), table_dialogue("X").states[2]->say);
+  EXPECT_EQ(TlkString(TlkIndex{3}), table().dialogue("X").states[2]->say);
 }
 
 TEST_F(Chains, Chain3IdenticalLinesShareTheLastRecord) {
@@ -70,12 +66,8 @@ TEST_F(Chains, Chain3IdenticalLinesShareTheLastRecord) {
   write_plain_dlg("Z", 1);
   // Lines 1 and 3 are the same line: both states carry the CHAIN3 label, so the second
   // line's transition back to it is ambiguous.
-  EXPECT_THROW(run({d::CHAIN3{"A",
-                              "top",
-                              "",
-                              std::nullopt,
-                              {line("A", 1), line("A", 2), line("A", 1)},
-                              ChainExit{"Z", "0"}}}),
+  EXPECT_THROW(run({d::CHAIN3{"A", "top", "", std::nullopt,
+                              {line("A", 1), line("A", 2), line("A", 1)}, ChainExit{"Z", "0"}}}),
                Failure);
   EXPECT_EQ("top -> A#1 | +2 -> A:top | top -> Z:0", added("A", 0));
   EXPECT_NE(std::string::npos,
@@ -106,8 +98,8 @@ TEST_F(Chains, Chain3EndingTransitionsAreCopiedForEachLineThatRunsPastTheLast) {
   // The first line is followed only by a conditional one, so its walk runs past the end too.
   EXPECT_EQ("c3(T()) -> EXIT(e) Z#5 Y#1(c)", added("X", 1));
   EXPECT_EQ("+2 -> EXIT(e) Z#5", added("Y", 1));
-  const DialogueState& a = *table_dialogue("X").states[1];
-  const DialogueState& b = *table_dialogue("Y").states[1];
+  const DialogueState& a = *table().dialogue("X").states[1];
+  const DialogueState& b = *table().dialogue("Y").states[1];
   EXPECT_EQ(2, a.weight);
   EXPECT_EQ(std::nullopt, b.weight);
   EXPECT_EQ(" A()\r\nOwn() A() A()", actions_of(a));
@@ -122,8 +114,8 @@ TEST_F(Chains, ALineActionLeavesTheSharedCopiesOfTheOtherLinesAlone) {
   ChainLine last = line("X", 2);
   last.action = "B()";
   run({d::INTERJECT_COPY_TRANS{"X", "0", "V", {line("Y", 1), last}, {copy_of("X", "0")}}});
-  const DialogueState& a = *table_dialogue("Y").states[1];
-  const DialogueState& b = *table_dialogue("X").states[1];
+  const DialogueState& a = *table().dialogue("Y").states[1];
+  const DialogueState& b = *table().dialogue("X").states[1];
   EXPECT_EQ(" - -", actions_of(a));
   EXPECT_EQ(" B()", actions_of(b));
 }
@@ -138,7 +130,7 @@ TEST_F(Chains, InterjectAddsAGuardedEntryTransitionLast) {
       "+1 -> X#5 Y#1(c) | +3 -> Z#5",
       added("X", 0));
   EXPECT_EQ("+2 -> X#5", added("Y", 1));
-  const auto& entry = table_dialogue("X").states[3]->transitions.back();
+  const auto& entry = table().dialogue("X").states[3]->transitions.back();
   EXPECT_EQ("SetGlobal(\"V\",\"GLOBAL\",1)", *entry->action);
 }
 
@@ -159,10 +151,10 @@ TEST_F(Chains, InterjectCopyTransSharesTheCopiesTakenBeforeAnyAction) {
   EXPECT_EQ("0 -> EXIT X#0 Y#1(Global(\"V\",\"GLOBAL\",0) ) EXIT(late) | +2 -> EXIT X#0",
             added("X", 0));
   EXPECT_EQ("+1 -> EXIT X#0 X#1", added("Y", 1));
-  const auto& y = table_dialogue("Y").states[1]->transitions;
-  const auto& last = table_dialogue("X").states[1]->transitions;
+  const auto& y = table().dialogue("Y").states[1]->transitions;
+  const auto& last = table().dialogue("X").states[1]->transitions;
   EXPECT_EQ(y[0], last[0]);
-  EXPECT_NE(table_dialogue("X").states[0]->transitions[0], y[0]);
+  EXPECT_NE(table().dialogue("X").states[0]->transitions[0], y[0]);
 }
 
 TEST_F(Chains, AnInterjectWithoutLinesFails) {
@@ -184,9 +176,9 @@ TEST_F(Chains, AChainOfTooManyConditionalLinesFailsBeforeBuildingAnything) {
     return lines;
   };
   run({d::CHAIN3{"X", "few", "", std::nullopt, conditional(100), ChainExit{"X", "0"}}});
-  EXPECT_EQ(101u, table_dialogue("X").states.size());
-  EXPECT_EQ(100u, table_dialogue("X").states[1]->transitions.size());
-  reset();
+  EXPECT_EQ(101u, table().dialogue("X").states.size());
+  EXPECT_EQ(100u, table().dialogue("X").states[1]->transitions.size());
+  new_batch();
   try {
     run({d::INTERJECT{"X", "0", "V", conditional(2000), "X", "0"}});
     FAIL();

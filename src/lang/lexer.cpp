@@ -62,11 +62,7 @@ std::int32_t decimal_value(std::string_view digits, bool negative) {
 
 }  // namespace
 
-static_assert(static_cast<int>(TokenKind::EQUALS) == 74, "74 keywords");
-
-SourcePosition& source_position() {
-  return position();
-}
+SourcePosition& source_position() { return position(); }
 
 void reset_source_position() {
   position() = SourcePosition{};

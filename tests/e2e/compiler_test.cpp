@@ -13,10 +13,6 @@
 namespace tazel::testing {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 TEST_F(CompileTest, NewDialogueWithNewAndReusedStrings) {
   write_file(dir.file("a.d"),
              "BEGIN ~new~ 1\n"

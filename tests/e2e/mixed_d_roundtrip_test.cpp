@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "mixed_d.h"
+#include "support/expected.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
 
 namespace tazel::testing {
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 struct EmitMode {
   std::string name;

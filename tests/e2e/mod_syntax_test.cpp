@@ -11,10 +11,6 @@
 namespace tazel::testing {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 class ModSyntax : public CompileTest {
  protected:
   // Compiles `source` as m.d and expects it to go through without an error.
