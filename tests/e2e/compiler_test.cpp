@@ -3,6 +3,8 @@
 // failing batches, and dialogues that survive DLG -> D -> DLG unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "support/compile_fixture.h"
@@ -12,6 +14,12 @@
 
 namespace tazel::testing {
 namespace {
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 TEST_F(CompileTest, NewDialogueWithNewAndReusedStrings) {
   write_file(dir.file("a.d"),
@@ -198,6 +206,52 @@ TEST_F(CompileTest, AParseErrorStopsBeforeTheLaterFiles) {
   r = compile({"missing.d"});
   EXPECT_TRUE(contains(r.out, "ERROR: problem parsing D file [missing.d]: ")) << r.out;
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
+}
+
+// The names of the files in `dir`.
+std::vector<std::string> listing(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A dialogue named in several letter cases is one dialogue: loaded once, changed by every
+// action, saved once under the spelling the batch used first.
+TEST_F(CompileTest, OneDialogueNamedInSeveralLetterCases) {
+  write_file(dir.file("c.d"),
+             "APPEND ~bar~\n"
+             "  IF ~~ THEN BEGIN one SAY #1 IF ~~ THEN GOTO two END\n"
+             "  APPENDI ~bar~ IF ~~ THEN BEGIN two SAY #2 IF ~~ THEN GOTO one END END\n"
+             "END\n"
+             "REPLACE_SAY ~bar~ 0 #3\n"
+             "EXTEND_BOTTOM ~foo~ 0 COPY_TRANS ~Bar~ 0 END\n"
+             "SET_WEIGHT ~bAR~ one #4\n");
+  RunResult r = compile({"c.d"});
+  std::string lower = r.out;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(1u, count_of(lower, "[bar.dlg] loaded")) << r.out;
+  EXPECT_TRUE(contains(r.out, "[BAR.DLG] saved\t3 states, 3 trans")) << r.out;
+  EXPECT_EQ((std::vector<std::string>{"BAR.DLG", "FOO.DLG"}), listing(dir.path() / "out"));
+  TestDlg bar;
+  bar.states = {{3, 0, 1, -1}, {1, 1, 1, -1}, {2, 2, 1, -1}};
+  // GOTO in APPENDI names its dialogue as written.
+  bar.transitions = {{0x8}, {0, 0, 0, 0, 0, "BAR", 2}, {0, 0, 0, 0, 0, "bar", 1}};
+  EXPECT_EQ(make_dlg(bar), read_file(dir.file("out/BAR.DLG")));
+  TestDlg foo = plain_dlg(3);
+  foo.states[0].transition_count = 2;
+  foo.transitions.insert(foo.transitions.begin() + 1, {0x8});
+  for (std::size_t i = 1; i < foo.states.size(); ++i) foo.states[i].first_transition += 1;
+  EXPECT_EQ(make_dlg(foo), read_file(dir.file("out/FOO.DLG")));
+
+  // Saved into the directory that holds the dialogue, it replaces the file there.
+  write_file(dir.file("s.d"), "REPLACE_SAY ~bar~ 0 #2\n");
+  run_tazel({"s.d", "--out", "override"}, in_dir(dir));
+  EXPECT_EQ((std::vector<std::string>{"BAR.DLG"}), listing(dir.path() / "override"));
+  TestDlg replaced = plain_dlg(1);
+  replaced.states[0].say = 2;
+  EXPECT_EQ(make_dlg(replaced), read_file(dir.file("override/BAR.DLG")));
 }
 
 TEST_F(CompileTest, BeginOfALoadedNameFails) {
