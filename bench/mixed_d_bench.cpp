@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,15 @@ void BM_CompileMixedD(benchmark::State& state) {
   Game game;
   for (auto _ : state) {
     state.PauseTiming();
-    reset();
     reset_translations();
     set_first_new_strref(0);
     reset_current_unit();
     std::vector<DAction> actions = parse_d("mixed.d", text);
+    auto batch = std::make_unique<DBatch>(game);
     state.ResumeTiming();
-    process_d_actions(game, std::move(actions));
+    batch->process_actions(std::move(actions));
     state.PauseTiming();
-    reset();
+    batch.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

@@ -186,7 +186,8 @@ void apply_action(DialogueTable& table, const d::CHAIN2& action) {
 
 void apply_action(DialogueTable& table, const d::CHAIN3& action) {
   auto targets = line_targets(action.lines, Target{action.name, action.label});
-  std::vector<StatePtr> states = append_lines(table, action.lines, targets, past_end_of(action.ending));
+  std::vector<StatePtr> states =
+      append_lines(table, action.lines, targets, past_end_of(action.ending));
   states.front()->trigger = action.trigger;
   states.front()->weight = action.weight;
 }

@@ -53,8 +53,12 @@ TEST_F(Chains, Chain3LinksEachLineToTheLaterOnes) {
   write_plain_dlg("X", 1);
   write_plain_dlg("Y", 1);
   write_plain_dlg("Z", 6);
-  run({d::CHAIN3{"X", "c3", "", std::nullopt,
-                 {line("X", 1, "unused"), line("Y", 2, "c"), line("X", 3)}, ChainExit{"Z", "5"}}});
+  run({d::CHAIN3{"X",
+                 "c3",
+                 "",
+                 std::nullopt,
+                 {line("X", 1, "unused"), line("Y", 2, "c"), line("X", 3)},
+                 ChainExit{"Z", "5"}}});
   // A: [to C, to B if c]; B: [to C]; C: [to (Z, 5)].
   EXPECT_EQ("c3 -> X#2 Y#1(c) | +3 -> Z#5", added("X", 1));
   EXPECT_EQ("+2 -> X#2", added("Y", 1));
@@ -66,8 +70,12 @@ TEST_F(Chains, Chain3IdenticalLinesShareTheLastRecord) {
   write_plain_dlg("Z", 1);
   // Lines 1 and 3 are the same line: both states carry the CHAIN3 label, so the second
   // line's transition back to it is ambiguous.
-  EXPECT_THROW(run({d::CHAIN3{"A", "top", "", std::nullopt,
-                              {line("A", 1), line("A", 2), line("A", 1)}, ChainExit{"Z", "0"}}}),
+  EXPECT_THROW(run({d::CHAIN3{"A",
+                              "top",
+                              "",
+                              std::nullopt,
+                              {line("A", 1), line("A", 2), line("A", 1)},
+                              ChainExit{"Z", "0"}}}),
                Failure);
   EXPECT_EQ("top -> A#1 | +2 -> A:top | top -> Z:0", added("A", 0));
   EXPECT_NE(std::string::npos,

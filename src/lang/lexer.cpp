@@ -62,7 +62,9 @@ std::int32_t decimal_value(std::string_view digits, bool negative) {
 
 }  // namespace
 
-SourcePosition& source_position() { return position(); }
+SourcePosition& source_position() {
+  return position();
+}
 
 void reset_source_position() {
   position() = SourcePosition{};
