@@ -188,6 +188,7 @@ void apply_action(DialogueTable& table, const d::CHAIN3& action) {
   auto targets = line_targets(action.lines, Target{action.name, action.label});
   std::vector<StatePtr> states =
       append_lines(table, action.lines, targets, past_end_of(action.ending));
+  if (states.empty()) return;
   states.front()->trigger = action.trigger;
   states.front()->weight = action.weight;
 }
