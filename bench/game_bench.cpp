@@ -37,6 +37,7 @@
 #include "base/output.h"
 #include "game/key.h"
 #include "game/tlk.h"
+#include "generated_tlk.h"
 #include "support/game_builder.h"
 
 namespace tazel {
@@ -86,53 +87,6 @@ void write_whole_file(const fs::path& path, const std::string& bytes) {
 // ---------------------------------------------------------------------------------------
 // Generated string tables.
 
-const std::vector<std::string>& vocabulary() {
-  static const std::vector<std::string> words = {
-      "the",     "a",        "of",        "and",         "to",       "you",      "I",
-      "it",      "is",       "that",      "we",          "my",       "your",     "have",
-      "sword",   "shadow",   "gold",      "temple",      "ranger",   "paladin",  "mage",
-      "dragon",  "tavern",   "bridge",    "river",       "merchant", "guard",    "scroll",
-      "ancient", "cursed",   "hidden",    "northern",    "brave",    "foolish",  "strange",
-      "quickly", "perhaps",  "never",     "always",      "tonight",  "beyond",   "beneath",
-      "travel",  "return",   "deliver",   "protect",     "forgive",  "remember", "whisper",
-      "Orvel",   "Tasmir",   "Kelderan",  "Brightwater", "Ostmark",  "Velen",    "Maribel",
-      "thieves", "ogre",     "kobold",    "wyvern",      "lich",     "beholder", "hamlet",
-      "coin",    "promise",  "debt",      "letter",      "key",      "ring",     "amulet",
-      "—",       "Farewell", "Greetings", "Hail",        "Indeed",   "Enough",   "Wait",
-  };
-  return words;
-}
-
-std::string random_text(std::mt19937_64& rng) {
-  const auto& words = vocabulary();
-  std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
-  std::uniform_int_distribution<std::size_t> length(50, 150);  // ~100 bytes on average
-  std::uniform_int_distribution<int> punct(0, 9);
-  std::size_t target = length(rng);
-  std::string text;
-  text.reserve(target + 16);
-  bool start = true;
-  while (text.size() < target) {
-    std::string word = words[pick(rng)];
-    if (start && !word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] -= 'a' - 'A';
-    text += word;
-    start = false;
-    int p = punct(rng);
-    if (p == 0) {
-      text += ". ";
-      start = true;
-    } else if (p == 1) {
-      text += ", ";
-    } else if (p == 2 && text.size() + 2 < target) {
-      text += "\n";  // dialogue texts do hold line breaks
-    } else {
-      text += " ";
-    }
-  }
-  text.back() = '.';
-  return text;
-}
-
 struct GeneratedTlk {
   std::vector<TestString> strings;
   std::string bytes;  // the TLK file
@@ -146,28 +100,8 @@ const GeneratedTlk& generated_tlk(int count) {
   auto& slot = cache[count];
   if (slot) return *slot;
   slot = std::make_unique<GeneratedTlk>();
-  std::mt19937_64 rng(0x7A2E1000u + static_cast<unsigned>(count));
-  std::uniform_int_distribution<int> one_in(0, 99);
-  auto& strings = slot->strings;
-  strings.reserve(count);
-  for (int i = 0; i < count; ++i) {
-    TestString s;
-    int roll = one_in(rng);
-    if (i > 0 && roll < 2) {
-      std::uniform_int_distribution<int> earlier(0, i - 1);
-      s.text = strings[earlier(rng)].text;
-    } else {
-      s.text = random_text(rng);
-    }
-    if (roll % 5 == 0) {
-      char sound[16];
-      std::snprintf(sound, sizeof sound, "SND%05d", i % 100000);
-      s.sound = sound;
-    }
-    s.flags = s.sound.empty() ? 1 : 3;
-    strings.push_back(std::move(s));
-  }
-  slot->bytes = testing::make_tlk(strings);
+  slot->strings = bench::generated_strings(count, 50, 150);  // ~100 bytes on average
+  slot->bytes = testing::make_tlk(slot->strings);
   slot->path = scratch_dir() / ("dialog_" + std::to_string(count) + ".tlk");
   write_whole_file(slot->path, slot->bytes);
   return *slot;
@@ -384,7 +318,7 @@ StringQueries string_queries(const Tlk& table, int lookups) {
     LocalString q{e.text.str(), e.sound, e.text.str(), e.sound};
     int k = kind(rng);
     if (k == 0) {
-      q.male_text = random_text(rng) + " (not in the table)";
+      q.male_text = bench::random_text(rng, 50, 150) + " (not in the table)";
     } else if (k == 1) {
       q.male_sound = "NOSND" + std::to_string(i % 1000);
     } else {

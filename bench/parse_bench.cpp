@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "generated_sources.h"
 #include "lang/grammar_support.h"
 #include "lang/lexer.h"
 #include "lang/parse.h"
@@ -16,38 +17,8 @@ namespace {
 constexpr std::size_t k_d_base_bytes = 5 * 1024 * 1024 / 16;
 constexpr std::size_t k_tra_base_bytes = 1024 * 1024 / 16;
 
-// One dialogue of many states, with SAY chains, replies, actions, comments and nested blocks.
-std::string generate_d(std::size_t bytes) {
-  std::string text = "/* generated dialogue */\nBEGIN ~BENCH~\n";
-  for (int i = 0; text.size() < bytes; ++i) {
-    const std::string n = std::to_string(i);
-    text += "IF WEIGHT #" + n + " ~Global(\"talked" + n + "\",\"LOCALS\",0)~ THEN BEGIN s" + n +
-            "\n  SAY ~Hello there, traveller number " + n + ". What brings you here?~ [SND" + n +
-            "]\n    = ~And a second line for state " + n + ".~ ~Her version.~\n" +
-            "  IF ~~ THEN REPLY ~Tell me more.~ DO ~SetGlobal(\"talked" + n +
-            "\",\"LOCALS\",1)~ GOTO s" + std::to_string(i + 1) + "\n" +
-            "  IF ~PartyHasItem(\"misc" + n + "\")~ THEN REPLY #" + n + " JOURNAL @" + n +
-            " FLAGS 0x" + n + " EXTERN ~OTHER~ " + n + "\n  IF ~~ THEN EXIT // leave\nEND\n";
-    if (i % 50 == 49) {
-      text += "APPENDI ~EXTRA~ IF ~~ e" + n + " SAY ~Appended " + n + "~ IF ~~ EXIT END END\n";
-      text += "CHAIN2 ~PARTY~ c" + n + " ~One~ == ~Two~ = ~Three~ END ~BENCH~ s" + n + "\n";
-    }
-  }
-  return text + "CHAIN ~BENCH~ last ~A~ == ~OTHER~ ~B~ END ~BENCH~ s0\n";
-}
-
-std::string generate_tra(std::size_t bytes) {
-  std::string text = "// generated translations\n";
-  for (int i = 0; text.size() < bytes; ++i) {
-    const std::string n = std::to_string(i);
-    text += "@" + n + " = ~Translated line " + n + ", with some words to make it longer.~";
-    text += i % 3 == 0 ? " [SOUND" + n + "] ~Female form " + n + "~\n" : "\n";
-  }
-  return text;
-}
-
 void BM_ParseD(benchmark::State& state) {
-  const std::string text = generate_d(k_d_base_bytes * state.range(0));
+  const std::string text = bench::generated_d(k_d_base_bytes * state.range(0));
   reset_current_unit();
   for (auto _ : state) {
     auto actions = parse_d("bench.d", text);
@@ -59,7 +30,7 @@ void BM_ParseD(benchmark::State& state) {
 BENCHMARK(BM_ParseD)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_ParseTra(benchmark::State& state) {
-  const std::string text = generate_tra(k_tra_base_bytes * state.range(0));
+  const std::string text = bench::generated_tra(k_tra_base_bytes * state.range(0));
   for (auto _ : state) {
     auto entries = parse_tra("bench.tra", text);
     benchmark::DoNotOptimize(entries.data());
@@ -71,7 +42,7 @@ BENCHMARK(BM_ParseTra)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // The lexer alone over the .D text.
 void BM_LexD(benchmark::State& state) {
-  const std::string text = generate_d(k_d_base_bytes * state.range(0));
+  const std::string text = bench::generated_d(k_d_base_bytes * state.range(0));
   for (auto _ : state) {
     Lexer lexer = start_lexing("bench.d", text);
     std::size_t tokens = 0;

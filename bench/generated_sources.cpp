@@ -1,0 +1,46 @@
+#include "generated_sources.h"
+
+namespace tazel::bench {
+
+std::string generated_d(std::size_t bytes, bool compilable) {
+  std::string text = "/* generated dialogue */\nBEGIN ~BENCH~\n";
+  int blocks = 0;
+  for (int i = 0; text.size() < bytes; ++i, ++blocks) {
+    const std::string n = std::to_string(i);
+    const std::string journal = compilable ? "~Journal entry " + n + "~" : "@" + n;
+    text += "IF WEIGHT #" + n + " ~Global(\"talked" + n + "\",\"LOCALS\",0)~ THEN BEGIN s" + n +
+            "\n  SAY ~Hello there, traveller number " + n + ". What brings you here?~ [SND" + n +
+            "]\n    = ~And a second line for state " + n + ".~ ~Her version.~\n" +
+            "  IF ~~ THEN REPLY ~Tell me more.~ DO ~SetGlobal(\"talked" + n +
+            "\",\"LOCALS\",1)~ GOTO s" + std::to_string(i + 1) + "\n" +
+            "  IF ~PartyHasItem(\"misc" + n + "\")~ THEN REPLY #" + n + " JOURNAL " + journal +
+            " FLAGS 0x" + n + " EXTERN ~OTHER~ " + n + "\n  IF ~~ THEN EXIT // leave\nEND\n";
+    if (i % 50 == 49) {
+      text += "APPENDI ~EXTRA~ IF ~~ e" + n + " SAY ~Appended " + n + "~ IF ~~ EXIT END END\n";
+      text += "CHAIN2 ~PARTY~ c" + n + " ~One~ == ~Two~ = ~Three~ END ~BENCH~ s" + n + "\n";
+    }
+  }
+  if (compilable)
+    text += "IF ~~ THEN BEGIN s" + std::to_string(blocks) + " SAY ~The end.~ IF ~~ THEN EXIT END\n";
+  text += "CHAIN ~BENCH~ last ~A~ == ~OTHER~ ~B~ END ~BENCH~ s0\n";
+  if (compilable) {
+    text += "BEGIN ~EXTRA~\nBEGIN ~PARTY~\nBEGIN ~OTHER~\n";
+    for (int i = 0; i < blocks; ++i) {
+      const std::string n = std::to_string(i);
+      text += "IF ~~ THEN BEGIN " + n + " SAY ~Other " + n + "~ IF ~~ THEN EXIT END\n";
+    }
+  }
+  return text;
+}
+
+std::string generated_tra(std::size_t bytes) {
+  std::string text = "// generated translations\n";
+  for (int i = 0; text.size() < bytes; ++i) {
+    const std::string n = std::to_string(i);
+    text += "@" + n + " = ~Translated line " + n + ", with some words to make it longer.~";
+    text += i % 3 == 0 ? " [SOUND" + n + "] ~Female form " + n + "~\n" : "\n";
+  }
+  return text;
+}
+
+}  // namespace tazel::bench

@@ -1,0 +1,56 @@
+// Writes a generated input for timing whole runs: a string table, a .D file in the form of
+// the parser's benchmark (one that compiles without a game, if asked), or a .TRA file.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "generated_sources.h"
+#include "generated_tlk.h"
+
+namespace {
+
+int usage(const char* program) {
+  std::fprintf(stderr,
+               "usage: %s tlk FILE ENTRIES MIN_TEXT_BYTES MAX_TEXT_BYTES\n"
+               "       %s d|d-compilable FILE KILOBYTES\n"
+               "       %s tra FILE KILOBYTES\n",
+               program, program, program);
+  return 2;
+}
+
+long positive(const char* word) {
+  char* end = nullptr;
+  long value = std::strtol(word, &end, 10);
+  return *end == '\0' && value > 0 && value <= 10000000 ? value : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return usage(argv[0]);
+  const std::string kind = argv[1];
+  std::string bytes;
+  if (kind == "tlk" && argc == 6) {
+    const long entries = positive(argv[3]), min = positive(argv[4]), max = positive(argv[5]);
+    if (entries == 0 || min == 0 || max < min) return usage(argv[0]);
+    bytes = tazel::testing::make_tlk(tazel::bench::generated_strings(
+        static_cast<int>(entries), static_cast<std::size_t>(min), static_cast<std::size_t>(max)));
+  } else if ((kind == "d" || kind == "d-compilable" || kind == "tra") && argc == 4) {
+    const long kilobytes = positive(argv[3]);
+    if (kilobytes == 0) return usage(argv[0]);
+    const std::size_t size = static_cast<std::size_t>(kilobytes) * 1024;
+    bytes = kind == "tra" ? tazel::bench::generated_tra(size)
+                          : tazel::bench::generated_d(size, kind == "d-compilable");
+  } else {
+    return usage(argv[0]);
+  }
+  std::ofstream out(argv[2], std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) {
+    std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Times whole runs of the program on generated inputs against the nearest reference command
+# (cp for string-table rewrites, wc -w for reading sources and writing .D text), in one
+# interleaved series: each round runs every row's reference and then the program, so that a
+# drift of the machine's speed touches both. Prints, per row, the fastest of the rounds for
+# each side, their ratio, and the program's peak memory (GNU time's maximum resident size)
+# against the size of its input.
+#
+# usage: scripts/perf.sh [BUILD_DIR] [ROUNDS]   (defaults: build, 7)
+# The inputs are written into $TAZEL_PERF_DIR when set (and kept), else a temporary folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build}")
+rounds=${2:-7}
+for program in tazel make_bench_input; do
+  [ -x "$build/$program" ] || { echo "missing $build/$program: build first" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) is needed for peak memory" >&2; exit 1; }
+
+if [ -n "${TAZEL_PERF_DIR:-}" ]; then
+  work=$TAZEL_PERF_DIR
+  mkdir -p "$work"
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
+cd "$work"
+tazel=$build/tazel
+
+# Inputs: two string tables of about 10 and 15 MB (100,000 entries of 40 to 110 bytes,
+# 400,000 of 3 to 14), 30 .TRA files of 256 KB, a 16 MB .D file in the parser benchmark's
+# form (just below the largest file the program reads), and a 12 MB one in that form that
+# compiles without a game into four dialogues of 88,000 states, compiled once here so that
+# they can be turned back into .D text.
+echo "writing the inputs into $work" >&2
+[ -s t100k.tlk ] || "$build/make_bench_input" tlk t100k.tlk 100000 40 110
+[ -s t400k.tlk ] || "$build/make_bench_input" tlk t400k.tlk 400000 3 14
+mkdir -p tra dlg d out
+for i in $(seq -w 1 30); do
+  [ -s "tra/part$i.tra" ] || "$build/make_bench_input" tra "tra/part$i.tra" 256
+done
+[ -s parse.d ] || "$build/make_bench_input" d parse.d 16000
+[ -s compile.d ] || "$build/make_bench_input" d-compilable compile.d 10500
+"$tazel" --nogame --out dlg --tlkout compiled.tlk compile.d >/dev/null
+"$tazel" --nogame --tlkin compiled.tlk --out d dlg/*.DLG >/dev/null
+
+# The rows: name, input bytes counted for memory and throughput, reference command,
+# program command. The .D parse row stops when its batch asks the (absent) game for the
+# first dialogue it does not create, so it times reading and parsing.
+names=(tlk-100k tlk-400k tra-files d-parse d-compile dlg-to-d)
+inputs=(t100k.tlk t400k.tlk "tra/*.tra" parse.d compile.d "d/*.D")
+references=(
+  "cp t100k.tlk out/cp.tlk"
+  "cp t400k.tlk out/cp.tlk"
+  "wc -w tra/*.tra"
+  "wc -w parse.d"
+  "wc -w compile.d"
+  "wc -w d/*.D"
+)
+commands=(
+  "$tazel --nogame --tlkin t100k.tlk --strapp x --tlkout out/t100k.tlk"
+  "$tazel --nogame --tlkin t400k.tlk --strapp x --tlkout out/t400k.tlk"
+  "$tazel --nogame tra/*.tra"
+  "$tazel --nogame parse.d"
+  "$tazel --nogame --out out --tlkout out/compiled.tlk compile.d"
+  "$tazel --nogame --tlkin compiled.tlk --out out dlg/*.DLG"
+)
+
+# Runs one command (word-split and globbed here), its output thrown away; sets `wall` to
+# its wall-clock milliseconds and `peak` to its maximum resident size in kilobytes.
+run_once() {
+  local start end
+  start=$EPOCHREALTIME
+  # shellcheck disable=SC2086
+  /usr/bin/time -o time.out -f '%M' $1 >/dev/null 2>&1 || true
+  end=$EPOCHREALTIME
+  wall=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", (e - s) * 1000 }')
+  peak=$(tail -n 1 time.out)
+}
+
+declare -A best_ref best_cmd peak_cmd
+for ((round = 1; round <= rounds; ++round)); do
+  echo "round $round of $rounds" >&2
+  for i in "${!names[@]}"; do
+    run_once "${references[$i]}"
+    if [ -z "${best_ref[$i]:-}" ] || awk -v a="$wall" -v b="${best_ref[$i]}" 'BEGIN { exit !(a < b) }'; then
+      best_ref[$i]=$wall
+    fi
+    run_once "${commands[$i]}"
+    if [ -z "${best_cmd[$i]:-}" ] || awk -v a="$wall" -v b="${best_cmd[$i]}" 'BEGIN { exit !(a < b) }'; then
+      best_cmd[$i]=$wall
+    fi
+    if [ -z "${peak_cmd[$i]:-}" ] || [ "$peak" -gt "${peak_cmd[$i]}" ]; then peak_cmd[$i]=$peak; fi
+  done
+done
+
+printf '%-10s %10s %10s %7s %9s %9s %9s %7s\n' row input_MB ref_ms ms ratio MB/s peak_MB peak/in
+for i in "${!names[@]}"; do
+  # shellcheck disable=SC2086
+  bytes=$(cat ${inputs[$i]} | wc -c)
+  awk -v n="${names[$i]}" -v b="$bytes" -v r="${best_ref[$i]}" -v c="${best_cmd[$i]}" \
+    -v p="${peak_cmd[$i]}" 'BEGIN {
+      printf "%-10s %10.1f %10.1f %7.1f %8.2fx %9.0f %9.1f %6.2fx\n", n, b / 1e6, r, c, c / r,
+        b / 1e6 / (c / 1000), p / 1024, p * 1024 / b }'
+done
