@@ -1,5 +1,9 @@
 #include "lang/lexer.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -14,9 +18,24 @@ SourcePosition& position() {
   return value;
 }
 
-const std::unordered_map<std::string_view, TokenKind>& keyword_table() {
-  static const std::unordered_map<std::string_view, TokenKind> table = [] {
-    std::unordered_map<std::string_view, TokenKind> words = {
+struct KeywordTable {
+  std::unordered_map<std::string_view, TokenKind> words;
+  // What every keyword has, to pass over most other words without a lookup.
+  std::array<bool, 256> first_bytes{};
+  std::size_t longest = 0;
+
+  std::optional<TokenKind> find(std::string_view word) const {
+    if (word.size() > longest || !first_bytes[static_cast<unsigned char>(word[0])]) return {};
+    auto found = words.find(word);
+    if (found == words.end()) return {};
+    return found->second;
+  }
+};
+
+const KeywordTable& keyword_table() {
+  static const KeywordTable table = [] {
+    KeywordTable keywords;
+    keywords.words = {
 #define TAZEL_KEYWORD_ENTRY(name) {#name, TokenKind::name},
         TAZEL_KEYWORD_TOKENS(TAZEL_KEYWORD_ENTRY)
 #undef TAZEL_KEYWORD_ENTRY
@@ -32,7 +51,11 @@ const std::unordered_map<std::string_view, TokenKind>& keyword_table() {
         {"R_S_T", TokenKind::REPLACE_STATE_TRIGGER},
         {"R_T_T", TokenKind::REPLACE_TRIGGER_TEXT},
     };
-    return words;
+    for (const auto& [word, kind] : keywords.words) {
+      keywords.first_bytes[static_cast<unsigned char>(word[0])] = true;
+      keywords.longest = std::max(keywords.longest, word.size());
+    }
+    return keywords;
   }();
   return table;
 }
@@ -70,12 +93,34 @@ void reset_source_position() {
   position() = SourcePosition{};
 }
 
-std::string near_text() {
-  const auto& last = position().last_lexer_text;
-  return last ? *last : std::string("???");
+std::string LexemeSource::text() const {
+  return lexer_ != nullptr ? std::string(lexer_->lexeme()) : kept_;
 }
 
-Lexer::Lexer(std::string_view input) : input_(input), lexeme_(std::make_shared<std::string>()) {}
+std::string near_text() {
+  const auto& last = position().last_lexer;
+  return last ? last->text() : std::string("???");
+}
+
+Lexer::Lexer(std::string_view input)
+    : input_(input), position_(position()), source_(std::make_shared<LexemeSource>(this)) {}
+
+// The last lexer's text outlives it: the Near Text of a later file's first error may be
+// this file's last token.
+Lexer::~Lexer() {
+  if (!source_) return;
+  source_->kept_ = std::string(lexeme());
+  source_->lexer_ = nullptr;
+}
+
+Lexer::Lexer(Lexer&& other) noexcept
+    : input_(other.input_),
+      pos_(other.pos_),
+      lexeme_start_(other.lexeme_start_),
+      position_(other.position_),
+      source_(std::move(other.source_)) {
+  if (source_) source_->lexer_ = this;
+}
 
 // A UTF-8 byte-order mark at the start of a source is no part of its text.
 Lexer start_lexing(const std::string& file_name, std::string_view input) {
@@ -94,72 +139,80 @@ void report_lexer_error(const std::string& message) {
   throw ParseError();
 }
 
-void Lexer::set_lexeme(std::size_t start) {
-  lexeme_->assign(input_.substr(start, pos_ - start));
+void Lexer::become_last_lexer() {
+  if (position_.last_lexer != source_) position_.last_lexer = source_;
 }
 
 void Lexer::count_token(int length) {
-  SourcePosition& pos = position();
-  pos.token_length = length;
-  pos.column += length;
-  pos.last_lexer_text = lexeme_;
+  position_.token_length = length;
+  position_.column += length;
+  become_last_lexer();
+}
+
+// Each LF advances the line, every other byte the column and the token length, counted
+// from the literal's start: so a literal spanning lines leaves the length of its last line.
+void Lexer::count_literal(std::size_t start) {
+  const char* first = input_.data() + start;
+  const std::size_t length = pos_ - start;
+  const char* last_newline = static_cast<const char*>(::memrchr(first, '\n', length));
+  if (last_newline == nullptr) {
+    position_.column += static_cast<int>(length);
+    position_.token_length = static_cast<int>(length);
+  } else {
+    int lines = 0;
+    for (const char* p = first; p <= last_newline; ++lines)
+      p = static_cast<const char*>(std::memchr(p, '\n', last_newline + 1 - p)) + 1;
+    const int after = static_cast<int>(first + length - (last_newline + 1));
+    position_.line += lines;
+    position_.column = 1 + after;
+    position_.token_length = after;
+  }
+  become_last_lexer();
 }
 
 void Lexer::count_newline() {
-  SourcePosition& pos = position();
-  pos.line += 1;
-  pos.column = 1;
-  pos.token_length = 0;
+  position_.line += 1;
+  position_.column = 1;
+  position_.token_length = 0;
 }
 
 Token Lexer::next() {
   for (;;) {
     const std::size_t start = pos_;
     if (pos_ >= input_.size()) {
-      lexeme_->clear();
+      lexeme_start_ = pos_;
       return Token{TokenKind::END_OF_INPUT, {}, 0};
     }
     const char c = input_[pos_];
-    const char following = pos_ + 1 < input_.size() ? input_[pos_ + 1] : '\0';
     const bool has_following = pos_ + 1 < input_.size();
-    if (c == '/' && has_following && following == '*') {
+    if (c == '/' && has_following && (input_[pos_ + 1] == '*' || input_[pos_ + 1] == '/')) {
+      const bool block = input_[pos_ + 1] == '*';
       pos_ += 2;
-      set_lexeme(start);
+      lexeme_start_ = start;
       count_token(2);
-      skip_block_comment();
-      continue;
-    }
-    if (c == '/' && has_following && following == '/') {
-      pos_ += 2;
-      set_lexeme(start);
-      count_token(2);
-      skip_line_comment();
+      if (block)
+        skip_block_comment();
+      else
+        skip_line_comment();
       continue;
     }
     switch (c) {
       case ' ':
       case '\f':
       case '\r':
-        ++pos_;
-        set_lexeme(start);
-        count_token(1);
+        skip_blanks();
         continue;
-      case '\t': {
-        ++pos_;
-        set_lexeme(start);
-        SourcePosition& pos = position();
-        pos.column = pos.column - pos.column % 8 + 8;
+      case '\t':
+        lexeme_start_ = pos_++;
+        position_.column = position_.column - position_.column % 8 + 8;
         continue;
-      }
       case '\n':
-        ++pos_;
-        set_lexeme(start);
+        lexeme_start_ = pos_++;
         count_newline();
         continue;
       case '(':
       case ')':
-        ++pos_;
-        set_lexeme(start);
+        lexeme_start_ = pos_++;
         count_token(1);
         return Token{c == '(' ? TokenKind::LPAREN : TokenKind::RPAREN, {}, 0};
       case '=':
@@ -184,23 +237,33 @@ Token Lexer::next() {
   }
 }
 
+// Spaces, form feeds and CRs are one-byte tokens each; a run of them is counted at once.
+void Lexer::skip_blanks() {
+  const std::size_t start = pos_;
+  while (pos_ < input_.size() &&
+         (input_[pos_] == ' ' || input_[pos_] == '\f' || input_[pos_] == '\r'))
+    ++pos_;
+  lexeme_start_ = pos_ - 1;
+  position_.column += static_cast<int>(pos_ - start);
+  position_.token_length = 1;
+  become_last_lexer();
+}
+
 Token Lexer::lex_bare_word() {
   const std::size_t start = pos_;
   while (pos_ < input_.size() && is_word_char(input_[pos_])) ++pos_;
-  set_lexeme(start);
+  lexeme_start_ = start;
   count_token(static_cast<int>(pos_ - start));
   std::string_view word = input_.substr(start, pos_ - start);
-  const auto& keywords = keyword_table();
-  if (auto found = keywords.find(word); found != keywords.end()) return Token{found->second, {}, 0};
+  if (std::optional<TokenKind> keyword = keyword_table().find(word)) return Token{*keyword, {}, 0};
   return Token{TokenKind::STRING, std::string(word), 0};
 }
 
 // "=" or "==", "+" or "++": the longer one when the character is doubled.
 Token Lexer::lex_single_or_double(TokenKind single, TokenKind doubled) {
-  const std::size_t start = pos_;
   const bool twice = pos_ + 1 < input_.size() && input_[pos_ + 1] == input_[pos_];
+  lexeme_start_ = pos_;
   pos_ += twice ? 2 : 1;
-  set_lexeme(start);
   count_token(twice ? 2 : 1);
   return Token{twice ? doubled : single, {}, 0};
 }
@@ -218,18 +281,8 @@ Token Lexer::lex_literal(TokenKind kind, std::size_t open_length, std::string_vi
   const std::size_t end = input_.find(close, start + open_length);
   if (end == std::string_view::npos) invalid_character();
   pos_ = end + close.size();
-  set_lexeme(start);
-  SourcePosition& pos = position();
-  pos.token_length = 0;
-  pos.last_lexer_text = lexeme_;
-  for (std::size_t i = start; i < pos_; ++i) {
-    if (input_[i] == '\n') {
-      count_newline();
-    } else {
-      pos.column += 1;
-      pos.token_length += 1;
-    }
-  }
+  lexeme_start_ = start;
+  count_literal(start);
   return Token{kind, std::string(input_.substr(start + open_length, end - start - open_length)), 0};
 }
 
@@ -244,51 +297,57 @@ Token Lexer::lex_reference(TokenKind kind) {
   while (end < input_.size() && is_digit(input_[end])) ++end;
   if (end == digits) invalid_character();
   pos_ = end;
-  set_lexeme(start);
+  lexeme_start_ = start;
   count_token(static_cast<int>(end - start));
   return Token{kind, {}, decimal_value(input_.substr(digits, end - digits), negative)};
 }
 
+// Inside a block comment every byte but a line end is a one-byte token, and "*/" and "/*"
+// two-byte ones; a run of ordinary bytes is counted at once.
 void Lexer::skip_block_comment() {
   int depth = 1;
   while (depth > 0) {
-    const std::size_t start = pos_;
     if (pos_ >= input_.size()) report_lexer_error("unterminated comment");
     const char c = input_[pos_];
-    const bool has_following = pos_ + 1 < input_.size();
     if (c == '\n') {
-      ++pos_;
-      set_lexeme(start);
+      lexeme_start_ = pos_++;
       count_newline();
       continue;
     }
-    if (has_following &&
+    if (pos_ + 1 < input_.size() &&
         ((c == '*' && input_[pos_ + 1] == '/') || (c == '/' && input_[pos_ + 1] == '*'))) {
       depth += c == '*' ? -1 : 1;
+      lexeme_start_ = pos_;
       pos_ += 2;
-      set_lexeme(start);
       count_token(2);
       continue;
     }
-    ++pos_;
-    set_lexeme(start);
-    count_token(1);
+    const std::size_t start = pos_++;
+    while (pos_ < input_.size() && input_[pos_] != '\n' && input_[pos_] != '*' &&
+           input_[pos_] != '/')
+      ++pos_;
+    lexeme_start_ = pos_ - 1;
+    position_.column += static_cast<int>(pos_ - start);
+    position_.token_length = 1;
+    become_last_lexer();
   }
 }
 
-// A line comment ends with its LF, or with the input when the last line has none.
+// A line comment ends with its LF, or with the input when the last line has none; each byte
+// before the LF is a one-byte token.
 void Lexer::skip_line_comment() {
-  for (;;) {
-    const std::size_t start = pos_;
-    if (pos_ >= input_.size()) return;
-    ++pos_;
-    set_lexeme(start);
-    if (input_[start] == '\n') {
-      count_newline();
-      return;
-    }
-    count_token(1);
+  const std::size_t rest = input_.size() - pos_;
+  const char* newline = static_cast<const char*>(std::memchr(input_.data() + pos_, '\n', rest));
+  const std::size_t end = newline != nullptr ? newline - input_.data() : input_.size();
+  if (end > pos_) {
+    position_.column += static_cast<int>(end - pos_);
+    position_.token_length = 1;
+    lexeme_start_ = end - 1;
+    pos_ = end;
   }
+  if (newline == nullptr) return;
+  lexeme_start_ = pos_++;
+  count_newline();
 }
 
 // The character matches no token, so the Near Text stays the last token matched.

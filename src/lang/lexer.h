@@ -53,14 +53,29 @@ struct Token {
   std::int32_t number = 0;
 };
 
+class Lexer;
+
+// The most recent token text of one lexer, shared with the source position while that lexer
+// is the last one used: read from the lexer's input while it lives, kept as a copy after.
+class LexemeSource {
+ public:
+  explicit LexemeSource(const Lexer* lexer) : lexer_(lexer) {}
+  std::string text() const;
+
+ private:
+  friend class Lexer;
+  const Lexer* lexer_;  // null once the lexer is gone
+  std::string kept_;
+};
+
 // Where the lexer stands, shared by every lexer and parse message of the run.
 struct SourcePosition {
   int line = 1;
   int column = 0;        // just after the last token read
   int token_length = 0;  // of the last token read
   std::string file_name;
-  // The most recent token text of the lexer last used; null until the first token.
-  std::shared_ptr<const std::string> last_lexer_text;
+  // The lexer last used; null until the first token.
+  std::shared_ptr<LexemeSource> last_lexer;
 };
 SourcePosition& source_position();
 // Forgets the position and the last lexer (for tests).
@@ -72,9 +87,16 @@ std::string near_text();
 class Lexer {
  public:
   explicit Lexer(std::string_view input);
+  ~Lexer();
+  Lexer(Lexer&& other) noexcept;
+  Lexer& operator=(Lexer&&) = delete;
 
   // The next token; END_OF_INPUT after the last one, on every call.
   Token next();
+
+  // The most recent token text: the last token matched, or the last blank, line end or
+  // comment character skipped; empty at the end of the input.
+  std::string_view lexeme() const { return input_.substr(lexeme_start_, pos_ - lexeme_start_); }
 
  private:
   Token lex_bare_word();
@@ -82,19 +104,24 @@ class Lexer {
   bool opens_long_literal() const;
   Token lex_literal(TokenKind kind, std::size_t open_length, std::string_view close);
   Token lex_reference(TokenKind kind);
+  void skip_blanks();
   void skip_block_comment();
   void skip_line_comment();
   [[noreturn]] void invalid_character();
 
-  // Notes the lexeme input_[start, pos_) as the most recent token text.
-  void set_lexeme(std::size_t start);
-  // A token of `length` bytes on one line: advances the column and becomes the last lexer.
+  // A token of `length` bytes on one line, ending at pos_: advances the column and becomes
+  // the last lexer.
   void count_token(int length);
+  // The bytes input_[start, pos_) of a literal, which may span lines.
+  void count_literal(std::size_t start);
   void count_newline();
+  void become_last_lexer();
 
   std::string_view input_;
   std::size_t pos_ = 0;
-  std::shared_ptr<std::string> lexeme_;
+  std::size_t lexeme_start_ = 0;  // the most recent token text is input_[lexeme_start_, pos_)
+  SourcePosition& position_;
+  std::shared_ptr<LexemeSource> source_;
 };
 
 // Resets line, column and file name and returns a lexer reading `input` from its start.

@@ -201,7 +201,30 @@ INSTANTIATE_TEST_SUITE_P(
             "[t.d] LEXER ERROR at line 1 column 12-13\nNear Text: */\n\tunterminated comment\n"},
         LexErrorCase{
             "/* ab",
-            "[t.d] LEXER ERROR at line 1 column 4-4\nNear Text: b\n\tunterminated comment\n"}));
+            "[t.d] LEXER ERROR at line 1 column 4-4\nNear Text: b\n\tunterminated comment\n"},
+        // Runs of blanks and comment bytes are each byte a token of its own.
+        LexErrorCase{
+            "a \f\r  %",
+            "[t.d] LEXER ERROR at line 1 column 5-5\nNear Text:  \n\tinvalid character [%]\n"},
+        LexErrorCase{
+            "x // note\n  \t%",
+            "[t.d] LEXER ERROR at line 2 column 7-7\nNear Text: \t\n\tinvalid character [%]\n"},
+        LexErrorCase{"~a\nbc~ /* x\ny */%",
+                     "[t.d] LEXER ERROR at line 3 column 3-4\nNear Text: */\n\tinvalid "
+                     "character [%]\n"}));
+
+// The Near Text of a file's first error may be the last token of the file read before it.
+TEST(Lexer, LastTokenOutlivesItsLexer) {
+  reset_source_position();
+  {
+    Lexer first = start_lexing("a.d", "BEGIN x");
+    next_token(first);
+  }
+  ::testing::internal::CaptureStdout();
+  lex_all("\n@");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "[t.d] LEXER ERROR at line 2 column 1-0\nNear Text: BEGIN\n\tinvalid character [@]\n");
+}
 
 TEST(Lexer, NearTextBeforeAnyTokenIsQuestionMarks) {
   reset_source_position();

@@ -1,5 +1,7 @@
 #include "lang/parse.h"
 
+#include <cstring>
+
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
@@ -105,14 +107,24 @@ std::vector<LogLine> parse_log(const std::string& file_name, std::string_view te
   return run_parser(file_name, text, SourceKind::LOG, &ParseContext::log);
 }
 
+// Each CR that ends a line is dropped in place: the bytes between two of them move down at
+// once.
 std::string read_source_file(const std::string& file_name) {
-  std::string bytes = read_whole_file(file_name);
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    text.push_back(bytes[i]);
+  std::string text = read_whole_file(file_name);
+  char* const begin = text.data();
+  const char* const end = begin + text.size();
+  char* out = begin;
+  const char* in = begin;
+  while (const char* cr = static_cast<const char*>(std::memchr(in, '\r', end - in))) {
+    const bool line_end = cr + 1 < end && cr[1] == '\n';
+    const char* kept_end = line_end ? cr : cr + 1;
+    if (out != in) std::memmove(out, in, kept_end - in);
+    out += kept_end - in;
+    in = cr + 1;
   }
+  if (out != in) std::memmove(out, in, end - in);
+  out += end - in;
+  text.resize(out - begin);
   return text;
 }
 

@@ -97,11 +97,19 @@ TEST(ParseErrors, LineOfAnErrorAfterAMultiLineLiteral) {
 }
 
 TEST(SourceFiles, ReadInTextMode) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"@1 = ~a\r\nb~\r\r\n\r", "@1 = ~a\nb~\r\n\r"},
+      {"\r\n\r\nx\r\n", "\n\nx\n"},
+      {"\r", "\r"},
+      {"no line end", "no line end"},
+  };
   testing::TempDir dir;
-  testing::write_file(dir.file("a.tra"), "@1 = ~a\r\nb~\r\r\n\r");
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(read_source_file(dir.file("a.tra")), "@1 = ~a\nb~\r\n\r");
-  ::testing::internal::GetCapturedStdout();
+  for (const auto& [bytes, text] : cases) {
+    testing::write_file(dir.file("a.tra"), bytes);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(read_source_file(dir.file("a.tra")), text);
+    ::testing::internal::GetCapturedStdout();
+  }
 }
 
 TEST(SourceFiles, Tp2FileIsParsedUnderItsTimer) {
