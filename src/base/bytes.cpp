@@ -11,7 +11,8 @@ std::string to_upper(std::string_view text) {
 bool equal_upper(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_byte(static_cast<unsigned char>(a[i])) != upper_byte(static_cast<unsigned char>(b[i])))
+    if (upper_byte(static_cast<unsigned char>(a[i])) !=
+        upper_byte(static_cast<unsigned char>(b[i])))
       return false;
   }
   return true;
@@ -50,6 +51,22 @@ std::optional<long long> parse_integer(std::string_view text) {
   }
   const long long signed_value = static_cast<long long>(value);
   return negative ? -signed_value : signed_value;
+}
+
+std::string printable(std::string_view text) {
+  static constexpr char k_hex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c >= 32 && c <= 126) {
+      shown.push_back(static_cast<char>(c));
+    } else {
+      shown += "\\x";
+      shown.push_back(k_hex[c >> 4]);
+      shown.push_back(k_hex[c & 15]);
+    }
+  }
+  return shown;
 }
 
 }  // namespace tazel

@@ -34,6 +34,10 @@ SplitName split_ext(std::string_view name);
 // for values beyond 2^62 in size.
 std::optional<long long> parse_integer(std::string_view text);
 
+// The text with every byte outside printable ASCII (32-126) written as \xNN, so that a
+// message naming it stays one printable line.
+std::string printable(std::string_view text);
+
 // Every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string_view text, char from, char to);
 

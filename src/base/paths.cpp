@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/error.h"
 
 namespace tazel {
 namespace {
@@ -90,7 +91,8 @@ std::string resolve_path(std::string_view path) {
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     if (part.empty() || missing || part == "." || part == "..") {
-      resolved = part.empty() ? resolved + (i + 1 == parts.size() ? "/" : "") : join(resolved, part);
+      resolved =
+          part.empty() ? resolved + (i + 1 == parts.size() ? "/" : "") : join(resolved, part);
       continue;
     }
     std::string exact = join(resolved, part);
@@ -110,6 +112,30 @@ std::string resolve_path(std::string_view path) {
   return resolved;
 }
 
+namespace {
+
+bool is_plain_name_byte(unsigned char c) {
+  return c >= 32 && c <= 126 && c != '/' && c != '\\' && c != ':';
+}
+
+bool is_plain_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (!is_plain_name_byte(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string join_resource_name(const std::string& folder, const std::string& name,
+                               const std::string& extension) {
+  std::string file = extension.empty() ? name : name + "." + extension;
+  if (!is_plain_name(name) || !(extension.empty() || is_plain_name(extension)))
+    throw Failure("resource name [" + printable(file) + "] is not a plain file name");
+  return folder + "/" + file;
+}
+
 void note_path_created(const std::string& resolved) {
   auto [directory, name] = split_parent(resolved);
   auto found = cache().by_directory.find(directory);
@@ -121,6 +147,8 @@ void note_path_removed(const std::string& resolved) {
   cache().by_directory.erase(resolved);
 }
 
-void forget_directory_listings() { cache().by_directory.clear(); }
+void forget_directory_listings() {
+  cache().by_directory.clear();
+}
 
 }  // namespace tazel
