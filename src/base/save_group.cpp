@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <string_view>
 #include <unordered_set>
@@ -137,11 +138,17 @@ mode_t process_umask() {
   return mask;
 }
 
+// The name of this process's temporaries beside `target` without their last six letters:
+// FOLDER/.NAME.tazel-PID-.
+std::string temporary_stem(const std::string& target) {
+  auto [folder, name] = split_parent(target);
+  return folder + "/." + name.substr(0, k_kept_name_bytes) + std::string(k_marker) + pid_text() +
+         "-";
+}
+
 // A new temporary beside `target`; its descriptor, or -1 with errno set.
 int make_temporary(const std::string& target, std::string& temporary) {
-  auto [folder, name] = split_parent(target);
-  std::string pattern = folder + "/." + name.substr(0, k_kept_name_bytes) + std::string(k_marker) +
-                        pid_text() + "-XXXXXX";
+  std::string pattern = temporary_stem(target) + "XXXXXX";
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd >= 0) temporary = pattern;
   return fd;
@@ -201,20 +208,26 @@ void sync_folder(const std::string& folder) {
   if (fd < 0) throw SystemError(errno, folder);
   int result = ::fsync(fd);
   int error = errno;
-  ::close(fd);
+  if (::close(fd) != 0 && result == 0) {
+    result = -1;
+    error = errno;
+  }
   // Some file systems cannot sync a folder; the renames are then as durable as they get.
   if (result != 0 && error != EINVAL) throw SystemError(error, folder);
 }
 
 // A second name for the old file, to put it back if a later rename of the commit fails.
-// The name holds this process's id, so no other process makes it between unlink and link.
 std::string link_old_copy(const Save& save) {
-  std::string copy;
-  int fd = make_temporary(save.target, copy);
-  if (fd < 0) return "";
-  ::close(fd);
-  ::unlink(copy.c_str());
-  return ::link(save.target.c_str(), copy.c_str()) == 0 ? copy : "";
+  static std::minstd_rand random(std::random_device{}());
+  const std::string start = temporary_stem(save.target);
+  static constexpr char k_letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string copy = start;
+    for (int i = 0; i < 6; ++i) copy.push_back(k_letters[random() % 36]);
+    if (::link(save.target.c_str(), copy.c_str()) == 0) return copy;
+    if (errno != EEXIST) break;
+  }
+  return "";
 }
 
 void put_in_place(Save& save, bool keep_old_copy) {
@@ -306,6 +319,9 @@ bool complete_journal(const std::string& path) {
       folders.insert(split_parent(target).first);
     }
     for (const auto& folder : folders) sync_folder(folder);
+    // The old files the run kept for rolling back are left over now.
+    for (const auto& [temporary, target] : *renames)
+      remove_stray_temporaries(split_parent(target).first);
   }
   ::unlink(path.c_str());
   return renames.has_value();
