@@ -18,7 +18,7 @@ TEST(Driver, ExitCommandsRunNewestFirstAfterAFailure) {
   ::testing::internal::CaptureStdout();
   int status = run_program({"tazel", "--game", "nowhere"});
   std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(0, status);
+  EXPECT_EQ(1, status);
   EXPECT_EQ("second\nfirst\n", testing::read_file(dir.file("order.txt")));
   auto error = out.find("\nERROR: Failure(\"Unable to find CHITIN.KEY");
   auto executing = out.find("Executing: [echo second >> order.txt]\nExecuting: [echo first >> "

@@ -5,8 +5,10 @@
 
 #include <fmt/printf.h>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "base/timers.h"
 #include "dialog/actions.h"
 #include "dialog/chains.h"
@@ -208,12 +210,12 @@ void postprocess(Game& game) {
   }
 }
 
-void save_table(const std::string& out_dir) {
+void save_table(const std::string& out_dir, SaveGroup& saves) {
   const std::vector<std::string> names = table_names();
   for (const std::string& name : names) {
-    const std::string path = out_dir + "/" + name + ".DLG";
+    const std::string path = out_dir + "/" + printable(name) + ".DLG";
     try {
-      save_dlg(table_dialogue(name), path);
+      save_dlg(table_dialogue(name), join_resource_name(out_dir, name, "DLG"), saves);
     } catch (const std::exception& e) {
       reset();
       log_and_print("ERROR: problem saving [%s]: %s\n", path, describe_exception(e));
@@ -251,7 +253,7 @@ void queue_d_file(const std::string& file_name) {
   }
 }
 
-void process_queued_d(Game& game, const std::string& out_dir) {
+void process_queued_d(Game& game, const std::string& out_dir, SaveGroup& saves) {
   if (!pending_files().empty()) {
     std::vector<DAction> actions;
     for (auto& file : pending_files())
@@ -264,7 +266,7 @@ void process_queued_d(Game& game, const std::string& out_dir) {
       log_and_print("ERROR: problem processing D files: %s\n", describe_exception(e));
       throw;
     }
-    save_table(out_dir);
+    save_table(out_dir, saves);
   }
   reset();
 }

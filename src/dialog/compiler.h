@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/save_group.h"
 #include "game/game.h"
 #include "lang/d_syntax.h"
 
@@ -19,10 +20,12 @@ void process_d_actions(Game& game, std::vector<DAction> actions);
 // pending list. On failure resets, prints "ERROR: problem parsing D file" and passes on.
 void queue_d_file(const std::string& file_name);
 
-// Processes the pending list (if any) under "process .D files" and saves every dialogue of
-// the table as out_dir/NAME.DLG. Resets on every path; failures print their ERROR line
-// and pass on.
-void process_queued_d(Game& game, const std::string& out_dir);
+// Processes the pending list (if any) under "process .D files" and stages every dialogue of
+// the table as out_dir/NAME.DLG into `saves`: the files are replaced when the caller
+// commits the group (with the string tables, which go first). A name that is not a plain
+// file name fails the save. Resets on every path; failures print their ERROR line and pass
+// on.
+void process_queued_d(Game& game, const std::string& out_dir, SaveGroup& saves);
 
 // Puts the actions of one parsed file in front of the pending list.
 void queue_d_actions(std::vector<DAction> actions);

@@ -172,16 +172,21 @@ TEST_F(Compiler, ProcessQueuedSavesEveryDialogueAndResets) {
   testing::TempDir out;
   queue_d_actions({begin("A", {state("x", {to("B", "0")})}), begin("B", {state("y")})});
   ::testing::internal::CaptureStdout();
-  process_queued_d(game, out.path().string());
+  SaveGroup saves;
+  process_queued_d(game, out.path().string(), saves);
   std::string text = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(std::string::npos, text.find("[A.DLG] saved\t1 states, 1 trans, 0 strig, 0 ttrig, 0 actions\n"));
+  EXPECT_NE(std::string::npos,
+            text.find("[A.DLG] saved\t1 states, 1 trans, 0 strig, 0 ttrig, 0 actions\n"));
+  EXPECT_FALSE(std::filesystem::exists(out.file("A.DLG")));
+  saves.commit();
   EXPECT_EQ(52u + 16 + 32, testing::read_file(out.file("A.DLG")).size());
   EXPECT_EQ(52u + 16, testing::read_file(out.file("B.DLG")).size());
   EXPECT_FALSE(in_table("A"));
   EXPECT_TRUE(pending_actions().empty());
   // With nothing pending nothing is saved, and the table is still emptied.
   add_to_table("STALE", Dialogue{"STALE", {}, 0});
-  process_queued_d(game, out.path().string());
+  process_queued_d(game, out.path().string(), saves);
+  EXPECT_TRUE(saves.empty());
   EXPECT_FALSE(in_table("STALE"));
 }
 
@@ -189,7 +194,8 @@ TEST_F(Compiler, AFailedBatchResetsAndSavesNothing) {
   testing::TempDir out;
   queue_d_actions({begin("A", {}), begin("C", {state("0", {to("C", "zz")})})});
   ::testing::internal::CaptureStdout();
-  EXPECT_THROW(process_queued_d(game, out.path().string()), Failure);
+  SaveGroup saves;
+  EXPECT_THROW(process_queued_d(game, out.path().string(), saves), Failure);
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos,
             text.find("ERROR: problem processing D files: Failure(\"cannot resolve label\")\n"));
@@ -202,7 +208,8 @@ TEST_F(Compiler, ASaveFailureNamesThePathAndResets) {
   queue_d_actions({begin("A", {state("0", {exit_with()})})});
   const std::string missing = out.file("no/such/dir");
   ::testing::internal::CaptureStdout();
-  EXPECT_THROW(process_queued_d(game, missing), Error);
+  SaveGroup saves;
+  EXPECT_THROW(process_queued_d(game, missing, saves), Error);
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos, text.find("ERROR: problem saving [" + missing + "/A.DLG]: "));
   EXPECT_FALSE(in_table("A"));

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/save_group.h"
 #include "game/dialogue.h"
 
 namespace tazel {
@@ -38,6 +39,8 @@ std::string dlg_image(Dialogue& dialogue);
 // Builds the image first, then writes it to `path` (opened with open_for_writing, binary),
 // timed under "saving files", and prints the saved line. A failed build writes nothing.
 void save_dlg(Dialogue& dialogue, const std::string& path);
+// The same, staged into `group`: the file is replaced when the group commits.
+void save_dlg(Dialogue& dialogue, const std::string& path, SaveGroup& group);
 
 // Every ")" followed by a run of CR, LF, tab or space: the run becomes CR LF.
 std::string dlg_text(std::string_view text);
