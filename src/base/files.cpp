@@ -86,6 +86,14 @@ bool is_directory(const std::string& name) {
   return ::stat(resolve_path(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool make_directory(const std::string& name) {
+  std::string resolved = resolve_path(name);
+  if (::mkdir(resolved.c_str(), 0777) != 0) return false;
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  note_path_created(resolved);
+  return true;
+}
+
 std::vector<std::string> list_files(const std::string& directory) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(resolve_path(directory).c_str());

@@ -79,5 +79,18 @@ TEST(Paths, ResourceNamesFromDataStayInsideTheirFolder) {
   EXPECT_THROW(join_resource_name("out", "A", "D/G"), Failure);
 }
 
+TEST(Paths, EverySpellingOfADirectorySharesItsListing) {
+  TempDir dir;
+  testing::ScopedCwd cwd(dir.path());
+  forget_directory_listings();
+  write_file(dir.file("override/a"), "1");
+  EXPECT_EQ("./override/B.TXT", resolve_path("./override/B.TXT"));  // caches the listing
+  auto out = open_for_writing("Override\\b.txt", true);
+  out->close();
+  EXPECT_EQ("./override/b.txt", resolve_path("./override/B.TXT"));
+  EXPECT_EQ(dir.file("override/b.txt"), resolve_path(dir.file("OVERRIDE/B.TXT")));
+  forget_directory_listings();
+}
+
 }  // namespace
 }  // namespace tazel

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/overloaded.h"
 #include "base/timers.h"
 #include "dialog/actions.h"
 #include "dialog/chains.h"
@@ -19,13 +20,6 @@
 
 namespace tazel {
 namespace {
-
-template <typename... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <typename... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // The actions of each parsed file, the most recently parsed file first.
 std::deque<std::vector<DAction>>& pending_files() {
