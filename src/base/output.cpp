@@ -22,6 +22,7 @@ class ConsoleSink : public ByteSink {
   void put(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stream_); }
   void flush() override { std::fflush(stream_); }
   void finish() override { flush(); }
+  int descriptor() const override { return ::fileno(stream_); }
 
  private:
   std::FILE* stream_;

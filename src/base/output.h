@@ -23,6 +23,8 @@ class ByteSink {
   // After the last byte: completes the file (for a save: flushes it to disk, and puts it
   // in place unless it belongs to a group). Called at most once.
   virtual void finish() = 0;
+  // The file descriptor written to, or -1.
+  virtual int descriptor() const { return -1; }
 };
 
 // Buffered writes to an open file descriptor through write(2), which it owns. Its
@@ -37,6 +39,7 @@ class DescriptorSink : public ByteSink {
   void finish() override;
   // Flushes, then fsync(2)s the file.
   void sync();
+  int descriptor() const override { return fd_; }
   const std::string& path() const { return path_; }
 
  private:
@@ -70,6 +73,8 @@ class OutputChannel {
   // A save destroyed without close() leaves the old file as it was.
   void close();
   const std::string& path() const { return path_; }
+  // The descriptor the channel writes to, or -1 (for a save kept in memory).
+  int descriptor() const { return sink_->descriptor(); }
 
  private:
   std::unique_ptr<ByteSink> sink_;

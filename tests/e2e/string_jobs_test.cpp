@@ -121,6 +121,24 @@ TEST(StringFind, InvalidPatternFailsTheRun) {
   EXPECT_EQ(r.out.size() - 1, r.out.find('\n', start.size()));
 }
 
+TEST(StringFind, PatternsThatWouldHangOrCrashEndTheRunWithTheirName) {
+  TempDir dir;
+  TestGame game = game_with({{std::string(200, 'a'), ""}});
+  game.write_to(dir.path().string());
+  std::string nested;
+  for (int i = 0; i < 20000; ++i) nested = "\\(" + nested + "\\)";
+  RunResult r = run_tazel({"--strfind", nested}, in_dir(dir));
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.out.find("...] is longer than 8192 bytes\")\n"));
+  // Back-references in repeated groups: the matcher's work grows exponentially.
+  r = run_tazel({"--strfind", "\\(a*\\)*\\1b"}, in_dir(dir));
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(version_line() + loading_lines(game) +
+                "\nERROR: regular expression [\\(a*\\)*\\1b] needs more than 2 seconds for one "
+                "search\n",
+            r.out);
+}
+
 // --tlkmerge and --tlkout
 
 std::vector<TestString> numbered(int count, const std::string& prefix) {
