@@ -358,6 +358,7 @@ void SaveGroup::discard_all() {
     save->temporary.clear();
   }
   saves_.clear();
+  positions_.clear();
 }
 
 std::unique_ptr<OutputChannel> SaveGroup::stage(const std::string& path, WriteMode mode,
@@ -385,13 +386,14 @@ std::unique_ptr<OutputChannel> SaveGroup::stage(const std::string& path, WriteMo
   } else {
     throw SystemError(special ? errno : error, path);
   }
-  auto same = std::find_if(saves_.begin(), saves_.end(),
-                           [&](const auto& other) { return other->target == save->target; });
-  if (same != saves_.end()) {
-    if (!(*same)->temporary.empty()) ::unlink((*same)->temporary.c_str());
-    saves_.erase(same);
+  auto [place, added] = positions_.emplace(save->target, saves_.size());
+  if (added) {
+    saves_.push_back(save);
+  } else {
+    Save& earlier = *saves_[place->second];
+    if (!earlier.temporary.empty()) ::unlink(earlier.temporary.c_str());
+    saves_[place->second] = save;
   }
-  saves_.push_back(save);
   return std::make_unique<OutputChannel>(std::move(sink), path, mode);
 }
 

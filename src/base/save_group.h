@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/output.h"
@@ -41,8 +42,9 @@ class SaveGroup {
 
   // Starts the save of `path` (resolved like every game path) and returns its channel. The
   // channel's close() writes and fsyncs the temporary; the file is replaced only by commit().
-  // Staging a target again drops its earlier save. Fails with a SystemError when no
-  // temporary can be made, or with EISDIR when `path` is a directory.
+  // Staging a target again replaces its earlier save, which keeps its place in the order.
+  // Fails with a SystemError when no temporary can be made, or with EISDIR when `path` is a
+  // directory.
   std::unique_ptr<OutputChannel> stage(const std::string& path, WriteMode mode,
                                        SaveRank rank = SaveRank::Other);
 
@@ -60,6 +62,8 @@ class SaveGroup {
   void discard_all();
 
   std::vector<std::shared_ptr<Save>> saves_;
+  // Each target's place in saves_.
+  std::unordered_map<std::string, std::size_t> positions_;
   std::optional<std::string> journal_folder_;
 };
 

@@ -133,6 +133,18 @@ TEST_F(SaveGroupTest, LinkIsFollowedAndKeptAndPermissionBitsStay) {
   EXPECT_EQ(0666u & ~mask, mode_of(dir.file("fresh.tlk")));
 }
 
+TEST_F(SaveGroupTest, SuperuserKeepsTheOwnerOfTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give files away";
+  ASSERT_EQ(0, ::chown(dir.file("dialog.tlk").c_str(), 65534, 65534));
+  SaveGroup group;
+  stage_text(group, dir.file("dialog.tlk"), "new");
+  group.commit();
+  struct stat info;
+  ASSERT_EQ(0, ::stat(dir.file("dialog.tlk").c_str(), &info));
+  EXPECT_EQ(65534u, info.st_uid);
+  EXPECT_EQ(65534u, info.st_gid);
+}
+
 TEST_F(SaveGroupTest, DirectoryInThePlaceOfTheFileFailsAtOnce) {
   std::filesystem::create_directory(dir.file("out.tlk"));
   SaveGroup group;
