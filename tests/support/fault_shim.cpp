@@ -89,6 +89,18 @@ void kill_if_due(int op, bool counted) {
   if (counted && op == plan.kill_op && plan.counts[op] == plan.kill_at) kill(getpid(), SIGKILL);
 }
 
+// Fails the call or makes it, then kills the process if this was the operation to kill at.
+template <typename Call>
+auto run_counted(int op, bool counted, Call call) -> decltype(call()) {
+  if (counts_and_fails(op, counted)) {
+    errno = plan.fail_errno;
+    return -1;
+  }
+  auto result = call();
+  kill_if_due(op, counted);
+  return result;
+}
+
 __attribute__((destructor)) void write_counts() {
   const char* file = getenv(tazel::testing::k_fault_counts);
   if (file == nullptr) return;
@@ -106,27 +118,13 @@ extern "C" {
 ssize_t write(int fd, const void* bytes, size_t size) {
   static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
   read_plan();
-  bool counted = descriptor_counts(fd);
-  if (counts_and_fails(Write, counted)) {
-    errno = plan.fail_errno;
-    return -1;
-  }
-  ssize_t result = next(fd, bytes, size);
-  kill_if_due(Write, counted);
-  return result;
+  return run_counted(Write, descriptor_counts(fd), [&] { return next(fd, bytes, size); });
 }
 
 int fsync(int fd) {
   static auto next = real<int (*)(int)>("fsync");
   read_plan();
-  bool counted = descriptor_counts(fd);
-  if (counts_and_fails(Fsync, counted)) {
-    errno = plan.fail_errno;
-    return -1;
-  }
-  int result = next(fd);
-  kill_if_due(Fsync, counted);
-  return result;
+  return run_counted(Fsync, descriptor_counts(fd), [&] { return next(fd); });
 }
 
 int close(int fd) {
@@ -147,13 +145,7 @@ int rename(const char* from, const char* to) {
   static auto next = real<int (*)(const char*, const char*)>("rename");
   read_plan();
   bool counted = path_counts(from) || path_counts(to);
-  if (counts_and_fails(Rename, counted)) {
-    errno = plan.fail_errno;
-    return -1;
-  }
-  int result = next(from, to);
-  kill_if_due(Rename, counted);
-  return result;
+  return run_counted(Rename, counted, [&] { return next(from, to); });
 }
 
 }  // extern "C"
