@@ -32,8 +32,8 @@ void initialise_game_dirs() {
   for (const auto& candidate : game_dir_candidates()) dirs.push_back(candidate);
 }
 
-// Step 21: a --tlkout file that exists (or a folder in its place) must be writable before
-// anything is installed.
+// A --tlkout file that exists (or a folder in its place) must be writable before anything
+// is installed.
 void check_tlkout_writable(Options& options) {
   if (!options.tlkout) return;
   if (file_size(*options.tlkout) <= 0 && !is_directory(*options.tlkout)) return;
@@ -70,7 +70,15 @@ void run_comparisons(Game& game, const Options& options) {
     compare_translations(*options.tcmp_from, *options.tcmp_to, options.text_out());
 }
 
-// Step 24: the new strings, in the order they were queued.
+// The D files, parsed from the front of their list, then compiled as one batch into the
+// output directory.
+void compile_d_files(Game& game, const Options& options, SaveGroup& saves) {
+  DBatch batch(game);
+  for (const auto& file : options.d_files) batch.queue_file(file);
+  batch.process_and_save(options.out_dir, saves);
+}
+
+// The new strings, appended in the order they were queued.
 void append_queued_strings(Game& game) {
   const std::vector<LocalString> queued = queued_strings();
   if (!queued.empty()) append_strings(game, queued);
@@ -82,7 +90,7 @@ void save_table(const std::optional<std::string>& path, const Tlk& table, SaveGr
   save_tlk(*path, table, *out);
 }
 
-// Step 27: the tables that changed, to the paths given, staged with the run's dialogues.
+// The tables that changed, to the paths given, staged with the run's dialogues.
 void save_changed_tables(const Game& game, const Options& options, SaveGroup& saves) {
   if (game.dialog_modified) save_table(options.tlkout, game.dialog, saves);
   if (game.dialogf && game.dialogf_modified) save_table(options.ftlkout, *game.dialogf, saves);
@@ -95,7 +103,8 @@ bool writes_game(const Options& options) {
           options.ftlkout || !options.biff_get_patterns.empty());
 }
 
-// Steps 6 to 28 of a run: the game, then every job the command line asked for.
+// The game, then every job the command line asked for, in their fixed order, and last the
+// string tables.
 void run_jobs(Options& options) {
   Game game = load_the_game(options);
   if (writes_game(options)) lock_game_folder(game.game_dir);
@@ -112,8 +121,7 @@ void run_jobs(Options& options) {
   dlg_to_d(game, options);
   for (const auto& file : options.tra_files) load_tra_file(file);
   if (options.testtrans) test_translations(options.text_out(), game);
-  for (const auto& file : options.d_files) queue_d_file(file);
-  process_queued_d(game, options.out_dir, saves);
+  compile_d_files(game, options, saves);
   check_tlkout_writable(options);
   if (!options.tp2_files.empty()) {
     options.pause_at_exit = true;
@@ -121,11 +129,11 @@ void run_jobs(Options& options) {
   }
   list_effects(game, options.text_out(), options.effect_files);
   append_queued_strings(game);
-  // Step 25 (closing the uninstall list) arrives with the installer.
+  // Closing the installer's uninstall list arrives with the installer.
   for (const auto& file : options.tlkmerge_files) merge_tlk(game, file);
   save_changed_tables(game, options, saves);
   saves.commit();
-  // Step 28 (the installer's success lines) arrives with the installer.
+  // Printing the installer's success lines arrives with the installer.
 }
 
 void run_exit_commands() {
@@ -141,6 +149,8 @@ void run_exit_commands() {
 }
 
 void exit_sequence(const Options& options, const std::string* failure) {
+  // Another run may start while this one waits at the pause.
+  unlock_game_folder();
   if (failure != nullptr) log_and_print("\nERROR: %s\n", *failure);
   if (OutputChannel* log = log_channel()) {
     try {
@@ -167,16 +177,15 @@ int run_program(const std::vector<std::string>& words) {
   std::string failure;
   RunOutcome outcome;
   try {
-    std::string base = program_base_name(program);
     log_and_print("[%s] Tazel version %s\n", program, version);
     initialise_game_dirs();
-    if (base.find("SETUP") != std::string::npos) {
-      setup_mode(base, options);
-    } else if (words.size() <= 1) {
+    const bool setup_by_name = program_base_name(program).find("SETUP") != std::string::npos;
+    if (!setup_by_name && words.size() <= 1) {
       print_usage();
       return 1;
     }
-    parse_command_line(words, options);
+    options = parse_command_line(words, setup_by_name);
+    apply_options(options);
     run_jobs(options);
   } catch (const CommandLineExit& exit) {
     return exit.status;

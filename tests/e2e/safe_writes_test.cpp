@@ -142,11 +142,18 @@ class CompileSave : public ::testing::Test {
   bool all_new() { return snapshot(dir) == new_files; }
   bool no_leftovers() { return files_under(dir) == files_under(reference); }
 
+  // The lock file's descriptor matters to no save.
+  static FaultPlan plan_for_game_files() {
+    FaultPlan plan;
+    plan.skip = k_lock;
+    return plan;
+  }
+
   // How many of each operation a whole run does.
   std::map<std::string, int> counts_of_a_run() {
     TempDir counting;
     write_fixture(counting);
-    FaultPlan plan;
+    FaultPlan plan = plan_for_game_files();
     plan.counts_file = counting.file("counts");
     run_tazel(args(), with_faults(in_dir(counting), plan));
     return read_fault_counts(plan.counts_file);
@@ -166,7 +173,7 @@ TEST_F(CompileSave, EveryFailingOperationLeavesTheOldFilesOrAllNewOnes) {
   for (const std::string op : {"write", "fsync", "close", "rename"}) {
     for (int n = 1; n <= counts.at(op); ++n) {
       const std::string context = op + " " + std::to_string(n);
-      FaultPlan plan;
+      FaultPlan plan = plan_for_game_files();
       plan.fail = op;
       plan.fail_at = n;
       plan.error = n % 2 == 0 ? "ENOSPC" : "EIO";
@@ -186,7 +193,7 @@ TEST_F(CompileSave, KilledRunIsCompletedOrUndoneByTheNextRun) {
   for (const std::string op : {"write", "rename"}) {
     for (int n = 1; n <= counts.at(op); ++n) {
       const std::string context = op + " " + std::to_string(n);
-      FaultPlan plan;
+      FaultPlan plan = plan_for_game_files();
       plan.kill_after = op;
       plan.kill_at = n;
       RunResult killed = run_tazel(args(), with_faults(in_dir(dir), plan));

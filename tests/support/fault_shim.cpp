@@ -25,6 +25,7 @@ struct Plan {
   int kill_op = -1;
   long kill_at = 0;
   const char* path = nullptr;
+  const char* skip = nullptr;
   long counts[OperationCount] = {};
 };
 
@@ -54,6 +55,8 @@ void read_plan() {
   plan.kill_at = number_in(tazel::testing::k_kill_at);
   plan.path = getenv(tazel::testing::k_fault_path);
   if (plan.path != nullptr && plan.path[0] == '\0') plan.path = nullptr;
+  plan.skip = getenv(tazel::testing::k_fault_skip);
+  if (plan.skip != nullptr && plan.skip[0] == '\0') plan.skip = nullptr;
 }
 
 template <typename Function>
@@ -62,13 +65,14 @@ Function real(const char* name) {
 }
 
 bool path_counts(const char* path) {
-  return plan.path == nullptr || strstr(path, plan.path);
+  if (plan.skip != nullptr && strstr(path, plan.skip) != nullptr) return false;
+  return plan.path == nullptr || strstr(path, plan.path) != nullptr;
 }
 
 bool descriptor_counts(int fd) {
   struct stat info;
   if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) return false;
-  if (plan.path == nullptr) return true;
+  if (plan.path == nullptr && plan.skip == nullptr) return true;
   char link[64];
   char path[4096];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
