@@ -5,6 +5,7 @@
 #include "base/exit_commands.h"
 #include "base/messages.h"
 #include "game/settings.h"
+#include "support/game_builder.h"
 #include "support/runner.h"
 
 namespace tazel {
@@ -25,6 +26,22 @@ TEST(Driver, ExitCommandsRunNewestFirstAfterAFailure) {
                             "order.txt]\n");
   EXPECT_NE(std::string::npos, error);
   EXPECT_LT(error, executing);
+  reset_exit_commands();
+  reset_messages();
+  reset_loader_settings();
+}
+
+TEST(Driver, TheGameIsUnlockedBeforeThePauseAndTheExitCommands) {
+  testing::TempDir dir;
+  testing::ScopedCwd cwd(dir.path());
+  testing::game_with({{"Old", ""}}).write_to(dir.path().string());
+  // flock(1) fails at once (-n) while another process holds the lock.
+  queue_exit_command("flock -n tazel.lock echo free > lock.txt");
+  ::testing::internal::CaptureStdout();
+  int status = run_program({"tazel", "--tlkout", "out.tlk"});
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(0, status);
+  EXPECT_EQ("free\n", testing::read_file(dir.file("lock.txt")));
   reset_exit_commands();
   reset_messages();
   reset_loader_settings();
