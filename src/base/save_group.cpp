@@ -138,12 +138,21 @@ mode_t process_umask() {
   return mask;
 }
 
-// The name of this process's temporaries beside `target` without their last six letters:
+// The name of a process's temporaries beside `target` without their last six letters:
 // FOLDER/.NAME.tazel-PID-.
-std::string temporary_stem(const std::string& target) {
+std::string temporary_stem(const std::string& target, pid_t pid = ::getpid()) {
   auto [folder, name] = split_parent(target);
-  return folder + "/." + name.substr(0, k_kept_name_bytes) + std::string(k_marker) + pid_text() +
-         "-";
+  return folder + "/." + name.substr(0, k_kept_name_bytes) + std::string(k_marker) +
+         std::to_string(pid) + "-";
+}
+
+// Whether `temporary` is a file that process `pid` made to replace `target`. A journal is
+// only a file in the game folder; what it names is trusted no further than this.
+bool is_temporary_of(const std::string& temporary, const std::string& target, pid_t pid) {
+  const std::string stem = temporary_stem(target, pid);
+  struct stat info;
+  return temporary.size() == stem.size() + 6 && temporary.compare(0, stem.size(), stem) == 0 &&
+         ::lstat(temporary.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // A new temporary beside `target`; its descriptor, or -1 with errno set.
@@ -307,14 +316,14 @@ std::optional<std::vector<std::pair<std::string, std::string>>> read_journal(
   return renames;
 }
 
-// Completes the renames a journal lists; false when it was not complete.
-bool complete_journal(const std::string& path) {
+// Completes the renames that the journal of process `owner` lists; false when the journal
+// was not complete. A temporary that is gone was renamed before the run ended.
+bool complete_journal(const std::string& path, pid_t owner) {
   auto renames = read_journal(read_whole_file(path));
   if (renames) {
     std::set<std::string> folders;
     for (const auto& [temporary, target] : *renames) {
-      struct stat info;
-      if (::lstat(temporary.c_str(), &info) != 0) continue;  // renamed before the run ended
+      if (!is_temporary_of(temporary, target, owner)) continue;
       if (::rename(temporary.c_str(), target.c_str()) != 0) throw SystemError(errno, target);
       folders.insert(split_parent(target).first);
     }
@@ -327,15 +336,17 @@ bool complete_journal(const std::string& path) {
   return renames.has_value();
 }
 
-std::vector<std::string> journals_of_ended_runs(const std::string& folder) {
-  std::vector<std::string> journals;
+// The journals in `folder` whose processes have ended, with their process ids.
+std::vector<std::pair<std::string, pid_t>> journals_of_ended_runs(const std::string& folder) {
+  std::vector<std::pair<std::string, pid_t>> journals;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return journals;
   while (const dirent* entry = ::readdir(dir)) {
     std::string_view name = entry->d_name;
     if (name.substr(0, k_journal_prefix.size()) != k_journal_prefix) continue;
     pid_t owner = owner_of(name, k_journal_prefix);
-    if (owner != 0 && !is_running(owner)) journals.push_back(folder + "/" + std::string(name));
+    if (owner != 0 && !is_running(owner))
+      journals.emplace_back(folder + "/" + std::string(name), owner);
   }
   ::closedir(dir);
   std::sort(journals.begin(), journals.end());
@@ -463,8 +474,8 @@ std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMo
 
 int finish_interrupted_saves(const std::string& folder) {
   int completed = 0;
-  for (const auto& journal : journals_of_ended_runs(absolute_path(resolve_path(folder)))) {
-    if (!complete_journal(journal)) continue;
+  for (const auto& [journal, owner] : journals_of_ended_runs(absolute_path(resolve_path(folder)))) {
+    if (!complete_journal(journal, owner)) continue;
     ++completed;
     log_and_print("Completed the saves of an interrupted run recorded in [%s]\n", journal);
   }

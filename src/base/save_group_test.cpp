@@ -174,5 +174,42 @@ TEST_F(SaveGroupTest, TemporariesOfEndedRunsAreRemovedThoseOfRunningOnesStay) {
   EXPECT_EQ((std::set<std::string>{"dialog.tlk", running, lookalike}), names_in(dir));
 }
 
+std::string netstring(const std::string& text) {
+  return std::to_string(text.size()) + ":" + text + "\n";
+}
+
+TEST_F(SaveGroupTest, InterruptedCommitRenamesOnlyTemporariesBesideTheirTargets) {
+  const std::string pid = std::to_string(ended_process());
+  const std::string game = dir.file("game");
+  write_file(dir.file("game/X.DLG"), "old");
+  write_file(dir.file("game/.X.DLG.tazel-" + pid + "-a1b2c3"), "new");
+  write_file(dir.file("elsewhere/payload"), "payload");
+  write_file(dir.file("elsewhere/victim"), "victim");
+  // A journal as a commit of that process would have left it, and one line forged into it.
+  write_file(dir.file("game/.tazel-commit-" + pid + "-d4e5f6"),
+             "TAZEL COMMIT 1\n" + netstring(dir.file("elsewhere/payload")) +
+                 netstring(dir.file("elsewhere/victim")) +
+                 netstring(dir.file("game/.X.DLG.tazel-" + pid + "-a1b2c3")) +
+                 netstring(dir.file("game/X.DLG")) + "END\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(1, finish_interrupted_saves(game));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ("new", read_file(dir.file("game/X.DLG")));
+  EXPECT_EQ("victim", read_file(dir.file("elsewhere/victim")));
+  EXPECT_EQ("payload", read_file(dir.file("elsewhere/payload")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("game/.tazel-commit-" + pid + "-d4e5f6")));
+}
+
+TEST_F(SaveGroupTest, JournalCutShortIsDroppedAndItsFilesStayOld) {
+  const std::string pid = std::to_string(ended_process());
+  write_file(dir.file("game/X.DLG"), "old");
+  write_file(dir.file("game/.X.DLG.tazel-" + pid + "-a1b2c3"), "new");
+  write_file(dir.file("game/.tazel-commit-" + pid + "-d4e5f6"),
+             "TAZEL COMMIT 1\n" + netstring(dir.file("game/.X.DLG.tazel-" + pid + "-a1b2c3")));
+  EXPECT_EQ(0, finish_interrupted_saves(dir.file("game")));
+  EXPECT_EQ("old", read_file(dir.file("game/X.DLG")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("game/.tazel-commit-" + pid + "-d4e5f6")));
+}
+
 }  // namespace
 }  // namespace tazel
