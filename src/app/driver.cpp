@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "base/exit_commands.h"
 #include "base/files.h"
+#include "base/game_lock.h"
 #include "base/messages.h"
 #include "base/platform.h"
 #include "base/timers.h"
@@ -31,9 +32,11 @@ void initialise_game_dirs() {
   for (const auto& candidate : game_dir_candidates()) dirs.push_back(candidate);
 }
 
-// A --tlkout file that exists must be writable before anything is installed.
+// A --tlkout file that exists (or a folder in its place) must be writable before anything
+// is installed.
 void check_tlkout_writable(Options& options) {
-  if (!options.tlkout || file_size(*options.tlkout) <= 0) return;
+  if (!options.tlkout) return;
+  if (file_size(*options.tlkout) <= 0 && !is_directory(*options.tlkout)) return;
   const std::string& path = *options.tlkout;
   try {
     if (int error = check_writable(path); error != 0) throw SystemError(error, path);
@@ -69,10 +72,10 @@ void run_comparisons(Game& game, const Options& options) {
 
 // The D files, parsed from the front of their list, then compiled as one batch into the
 // output directory.
-void compile_d_files(Game& game, const Options& options) {
+void compile_d_files(Game& game, const Options& options, SaveGroup& saves) {
   DBatch batch(game);
   for (const auto& file : options.d_files) batch.queue_file(file);
-  batch.process_and_save(options.out_dir);
+  batch.process_and_save(options.out_dir, saves);
 }
 
 // The new strings, appended in the order they were queued.
@@ -81,22 +84,32 @@ void append_queued_strings(Game& game) {
   if (!queued.empty()) append_strings(game, queued);
 }
 
-void save_table(const std::optional<std::string>& path, const Tlk& table) {
+void save_table(const std::optional<std::string>& path, const Tlk& table, SaveGroup& saves) {
   if (!path) return;
-  auto out = open_for_writing(*path, true);
+  auto out = open_for_writing(*path, true, saves, SaveRank::StringTable);
   save_tlk(*path, table, *out);
 }
 
-// The tables that changed, saved to the paths given.
-void save_changed_tables(const Game& game, const Options& options) {
-  if (game.dialog_modified) save_table(options.tlkout, game.dialog);
-  if (game.dialogf && game.dialogf_modified) save_table(options.ftlkout, *game.dialogf);
+// The tables that changed, to the paths given, staged with the run's dialogues.
+void save_changed_tables(const Game& game, const Options& options, SaveGroup& saves) {
+  if (game.dialog_modified) save_table(options.tlkout, game.dialog, saves);
+  if (game.dialogf && game.dialogf_modified) save_table(options.ftlkout, *game.dialogf, saves);
+}
+
+// Whether the run will write game files, so that it must not run beside another that does.
+bool writes_game(const Options& options) {
+  return options.load_game &&
+         (!options.d_files.empty() || !options.tp2_files.empty() || options.tlkout ||
+          options.ftlkout || !options.biff_get_patterns.empty());
 }
 
 // The game, then every job the command line asked for, in their fixed order, and last the
 // string tables.
 void run_jobs(Options& options) {
   Game game = load_the_game(options);
+  if (writes_game(options)) lock_game_folder(game.game_dir);
+  // The dialogues and string tables of the run, put in place together at its end.
+  SaveGroup saves(locked_game_folder());
   set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
   if (options.traify && options.dout_names.size() == 1)
     traify(*options.traify, options.dout_names.front(), options.traify_number.value_or(0));
@@ -108,7 +121,7 @@ void run_jobs(Options& options) {
   dlg_to_d(game, options);
   for (const auto& file : options.tra_files) load_tra_file(file);
   if (options.testtrans) test_translations(options.text_out(), game);
-  compile_d_files(game, options);
+  compile_d_files(game, options, saves);
   check_tlkout_writable(options);
   if (!options.tp2_files.empty()) {
     options.pause_at_exit = true;
@@ -118,7 +131,8 @@ void run_jobs(Options& options) {
   append_queued_strings(game);
   // Closing the installer's uninstall list arrives with the installer.
   for (const auto& file : options.tlkmerge_files) merge_tlk(game, file);
-  save_changed_tables(game, options);
+  save_changed_tables(game, options, saves);
+  saves.commit();
   // Printing the installer's success lines arrives with the installer.
 }
 
@@ -135,6 +149,8 @@ void run_exit_commands() {
 }
 
 void exit_sequence(const Options& options, const std::string* failure) {
+  // Another run may start while this one waits at the pause.
+  unlock_game_folder();
   if (failure != nullptr) log_and_print("\nERROR: %s\n", *failure);
   if (OutputChannel* log = log_channel()) {
     try {
@@ -159,7 +175,7 @@ int run_program(const std::vector<std::string>& words) {
   Options options;
   const std::string program = words.empty() ? "" : words[0];
   std::string failure;
-  bool failed = false;
+  RunOutcome outcome;
   try {
     log_and_print("[%s] Tazel version %s\n", program, version);
     initialise_game_dirs();
@@ -175,10 +191,10 @@ int run_program(const std::vector<std::string>& words) {
     return exit.status;
   } catch (const std::exception& e) {
     failure = describe_exception(e);
-    failed = true;
+    outcome.main_failed = true;
   }
-  exit_sequence(options, failed ? &failure : nullptr);
-  return 0;
+  exit_sequence(options, outcome.main_failed ? &failure : nullptr);
+  return outcome.exit_status();
 }
 
 }  // namespace tazel
