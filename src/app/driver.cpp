@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include <exception>
+#include <functional>
 
 #include "app/archive_jobs.h"
 #include "app/compare_jobs.h"
@@ -16,10 +17,14 @@
 #include "base/platform.h"
 #include "base/timers.h"
 #include "base/version.h"
+#include "base/backup.h"
 #include "dialog/compiler.h"
 #include "dialog/translations.h"
 #include "game/game.h"
 #include "game/settings.h"
+#include "install/installed_log.h"
+#include "install/run.h"
+#include "lang/parse.h"
 #include "lang/traify.h"
 
 namespace tazel {
@@ -67,9 +72,9 @@ void run_comparisons(Game& game, const Options& options) {
     compare_translations(*options.tcmp_from, *options.tcmp_to, options.text_out());
 }
 
-// Step 24: the new strings, in the order they were queued.
+// The new strings, in the order they were queued.
 void append_queued_strings(Game& game) {
-  const std::vector<LocalString> queued = queued_strings();
+  const std::vector<LocalString> queued = take_queued_strings();
   if (!queued.empty()) append_strings(game, queued);
 }
 
@@ -79,14 +84,51 @@ void save_table(const std::optional<std::string>& path, const Tlk& table) {
   save_tlk(*path, table, *out);
 }
 
-// Step 27: the tables that changed, to the paths given.
-void save_changed_tables(const Game& game, const Options& options) {
+// The tables that changed, to the paths given.
+void save_changed_tables(Game& game, const Options& options) {
   if (game.dialog_modified) save_table(options.tlkout, game.dialog);
   if (game.dialogf && game.dialogf_modified) save_table(options.ftlkout, *game.dialogf);
 }
 
+// After each installer component, when the run saves the string tables: the strings queued
+// so far join the tables, which are saved at once, so that the component's files never
+// refer to strings that are not on disk.
+std::function<void()> table_commit(Game& game, const Options& options) {
+  if (!options.tlkout && !options.ftlkout) return {};
+  return [&game, &options] {
+    append_queued_strings(game);
+    save_changed_tables(game, options);
+    game.dialog_modified = false;
+    game.dialogf_modified = false;
+  };
+}
+
+void run_installer_scripts(Game& game, Options& options) {
+  if (options.tp2_files.empty()) return;
+  options.pause_at_exit = true;
+  installer_state().always_yes = options.always_yes;
+  installer_state().always_uninstall = options.always_uninstall;
+  load_installed_log();
+  for (const std::string& file : options.tp2_files) {
+    if (file_size(file) <= 0) continue;
+    try {
+      TpFile tp = parse_tp2_file(file);
+      run_tp2(game, file, tp, table_commit(game, options));
+    } catch (const std::exception& e) {
+      log_and_print("ERROR: problem parsing TP file [%s]: %s\n", file, describe_exception(e));
+      throw;
+    }
+  }
+}
+
+void print_success_messages() {
+  for (const std::string& message : installer_state().success_messages)
+    log_and_print("%s", message);
+}
+
 // Steps 6 to 28 of a run: the game, then every job the command line asked for.
 void run_jobs(Options& options) {
+  if (options.backup_dir) set_plain_backup_dir(*options.backup_dir);
   Game game = load_the_game(options);
   set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
   if (options.traify && options.dout_names.size() == 1)
@@ -102,16 +144,13 @@ void run_jobs(Options& options) {
   for (const auto& file : options.d_files) queue_d_file(file);
   process_queued_d(game, options.out_dir);
   check_tlkout_writable(options);
-  if (!options.tp2_files.empty()) {
-    options.pause_at_exit = true;
-    // Running installer scripts arrives with the installer.
-  }
+  run_installer_scripts(game, options);
   list_effects(game, options.text_out(), options.effect_files);
   append_queued_strings(game);
-  // Step 25 (closing the uninstall list) arrives with the installer.
+  forget_backup();
   for (const auto& file : options.tlkmerge_files) merge_tlk(game, file);
   save_changed_tables(game, options);
-  // Step 28 (the installer's success lines) arrives with the installer.
+  print_success_messages();
 }
 
 void run_exit_commands() {

@@ -51,11 +51,11 @@ const std::vector<OptionRow>& option_table() {
       {"--autotp", Arg::None, "\tuse DIALOG[F].TLK, read all TP files and make a log",
        [](Options& o, const std::string&, long long) { setup_mode(program_base(), o); }},
       {"--yes", Arg::None, "\tanswer all TP2 questions with 'Yes'",
-       [](Options& o, const std::string&, long long) { o.answers = InstallerAnswers::AlwaysYes; }},
+       [](Options& o, const std::string&, long long) { o.always_yes = true; }},
       {"--uninstall", Arg::None,
        "\tanswer all TP2 questions with 'Uninstall'\n\nGeneral Output Options:\n",
        [](Options& o, const std::string&, long long) {
-         o.answers = InstallerAnswers::AlwaysUninstall;
+         o.always_uninstall = true;
        }},
       {"--out", Arg::Text, "X\temit all output files in directory X",
        [](Options& o, const std::string& x, long long) { o.out_dir = x; }},

@@ -14,9 +14,6 @@
 
 namespace tazel {
 
-// Answers the installer gives without asking.
-enum class InstallerAnswers { Ask, AlwaysYes, AlwaysUninstall };
-
 struct DlgArgument {
   std::string base;  // upper-cased, directory part included
   std::string ext;   // "DLG"
@@ -60,7 +57,9 @@ struct Options {
   bool testtrans = false;
   bool trans = false;
   DOutputFlags d_output;
-  InstallerAnswers answers = InstallerAnswers::Ask;
+  // Answers the installer gives without asking; --yes wins over --uninstall.
+  bool always_yes = false;
+  bool always_uninstall = false;
 
   bool pause_at_exit = false;
 

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "base/backup.h"
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/paths.h"
@@ -108,7 +110,19 @@ std::vector<std::string> read_directory(const std::string& directory) {
   return names;
 }
 
-void backup_if_needed(const std::string&) {}
+bool make_directory(const std::string& name) {
+  std::string resolved = resolve_path(name);
+  if (::mkdir(resolved.c_str(), 0777) != 0) return false;
+  note_path_created(resolved);
+  return true;
+}
+
+int remove_file(const std::string& name) {
+  std::string resolved = resolve_path(name);
+  if (::unlink(resolved.c_str()) != 0) return errno;
+  note_path_removed(resolved);
+  return 0;
+}
 
 std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary) {
   backup_if_needed(name);

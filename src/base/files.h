@@ -38,12 +38,15 @@ std::vector<std::string> list_files(const std::string& directory);
 // left out; a SystemError when it cannot be opened.
 std::vector<std::string> read_directory(const std::string& directory);
 
-// Backs the file up when the installer asks for it (a no-op until backups exist), clears
+// Backs the file up when the installer asks for it (base/backup), clears
 // its write protection, and opens it created or truncated. Opening failures pass on.
 std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary);
 
-// Saves the current contents of `name` before it is overwritten, when a backup
-// directory is set. Does nothing yet: backups arrive with uninstall support.
-void backup_if_needed(const std::string& name);
+// Creates the directory `name` (full access requested); false when it cannot be created,
+// for example because it exists.
+bool make_directory(const std::string& name);
+
+// Deletes the file `name`; the errno of a failure, or 0.
+int remove_file(const std::string& name);
 
 }  // namespace tazel

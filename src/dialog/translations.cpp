@@ -150,6 +150,14 @@ TlkString immediate_translation(const TlkString& text) {
 
 std::vector<LocalString> queued_strings() { return state().queue; }
 
+std::vector<LocalString> take_queued_strings() {
+  TranslationState& s = state();
+  std::vector<LocalString> taken = std::move(s.queue);
+  s.queue.clear();
+  s.queued_strrefs.clear();
+  return taken;
+}
+
 void test_translations(OutputChannel& out, Game& game) {
   // Resolving may queue new strings, which never changes the bindings walked here.
   const auto bindings = top_table().bindings;

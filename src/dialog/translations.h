@@ -41,6 +41,11 @@ TlkString immediate_translation(const TlkString& text);
 // The new strings queued so far, in queue order.
 std::vector<LocalString> queued_strings();
 
+// The queued strings, taken out of the queue once they are about to join the string
+// table: later texts equal to them are then found in the table, and new strings continue
+// with the strrefs after them.
+std::vector<LocalString> take_queued_strings();
+
 // The --testtrans report: "@N is #R" for every binding that resolves to an existing entry.
 void test_translations(OutputChannel& out, Game& game);
 

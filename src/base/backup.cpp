@@ -1,0 +1,170 @@
+#include "base/backup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "base/bytes.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "base/messages.h"
+#include "base/output.h"
+#include "base/paths.h"
+
+namespace tazel {
+namespace {
+
+constexpr const char* k_same_name_folder = "SAME-NAME";
+
+// The uninstall list of the current component, written line by line and synced after each
+// line, so that a record on disk always precedes the change it records.
+class UninstallList {
+ public:
+  explicit UninstallList(int fd) : fd_(fd) {}
+  ~UninstallList() { ::close(fd_); }
+  UninstallList(const UninstallList&) = delete;
+  UninstallList& operator=(const UninstallList&) = delete;
+
+  void record(const std::string& path, const std::string& list_name) {
+    std::string line = path + "\n";
+    std::size_t done = 0;
+    while (done < line.size()) {
+      ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw SystemError(errno, list_name);
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd_) != 0) throw SystemError(errno, list_name);
+  }
+
+ private:
+  int fd_;
+};
+
+struct BackupState {
+  std::optional<std::string> folder;
+  std::string list_name;
+  std::unique_ptr<UninstallList> list;
+  // A component's folder belongs to the program; a folder given with --backup does not,
+  // so nothing is ever removed from it.
+  bool owns_folder = false;
+  std::unordered_set<std::string> recorded;
+  std::optional<BackupCopyNames> copy_names;
+};
+
+BackupState& state() {
+  static BackupState instance;
+  return instance;
+}
+
+std::string record_key(const std::string& path) { return to_upper(replace_all(path, '/', '\\')); }
+
+std::string last_component(const std::string& path) {
+  auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void make_parent_folders(const std::string& path) {
+  for (std::size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1))
+    make_directory(path.substr(0, slash));
+}
+
+void sync_folder(const std::string& folder) {
+  int fd = ::open(resolve_path(folder).c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void start_uninstall_list(BackupState& s) {
+  std::string resolved = resolve_path(s.list_name);
+  int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) {
+    log_and_print("WARNING: unable to open [%s]: %s\nWill be unable to UNINSTALL later.\n",
+                  s.list_name, SystemError(errno, s.list_name).describe());
+    return;
+  }
+  note_path_created(resolved);
+  s.list = std::make_unique<UninstallList>(fd);
+  sync_folder(*s.folder);
+}
+
+void save_copy(const std::string& path, const std::string& copy) {
+  make_parent_folders(copy);
+  std::string bytes = read_whole_file(path);
+  auto out = OutputChannel::open_file(copy, WriteMode::Binary, OpenMode::Replace);
+  out->write(bytes);
+  out->close();
+  log_or_print("[%s] backed up to [%s]\n", path, copy);
+}
+
+// A copy left from an earlier installation must not be taken for this file's old contents.
+void remove_stale_copy(const std::string& copy) {
+  if (file_size(copy) > 0) remove_file(copy);
+}
+
+}  // namespace
+
+BackupCopyNames::BackupCopyNames(std::string folder, int component)
+    : folder_(std::move(folder)),
+      taken_{to_upper(fmt::format("UNINSTALL.{}", component)), k_same_name_folder, ".", ".."} {}
+
+std::string BackupCopyNames::next(const std::string& recorded) {
+  ++line_;
+  std::string name = last_component(recorded);
+  if (!name.empty() && taken_.insert(to_upper(name)).second) return folder_ + "/" + name;
+  return fmt::format("{}/{}/{}/{}", folder_, k_same_name_folder, line_, name);
+}
+
+std::string component_backup_folder(const std::string& backup, int component) {
+  return fmt::format("{}/{}", backup, component);
+}
+
+std::string uninstall_list_path(const std::string& backup, int component) {
+  return fmt::format("{}/{}/UNINSTALL.{}", backup, component, component);
+}
+
+void set_backup_dir(const std::string& backup, int component) {
+  BackupState& s = state();
+  std::string folder = component_backup_folder(backup, component);
+  make_directory(folder);
+  s.folder = folder;
+  s.list.reset();
+  s.recorded.clear();
+  s.copy_names.emplace(folder, component);
+  s.owns_folder = true;
+  s.list_name = uninstall_list_path(backup, component);
+  start_uninstall_list(s);
+}
+
+void set_plain_backup_dir(const std::string& directory) {
+  BackupState& s = state();
+  s = BackupState{};
+  s.folder = directory;
+  s.copy_names.emplace(directory, -1);
+}
+
+void forget_backup() { state() = BackupState{}; }
+
+void backup_if_needed(const std::string& path) {
+  BackupState& s = state();
+  std::string key = record_key(path);
+  if (s.recorded.count(key) != 0) return;
+  if (s.folder) {
+    std::string copy = s.copy_names->next(path);
+    if (file_size(path) > 0)
+      save_copy(path, copy);
+    else if (s.owns_folder)
+      remove_stale_copy(copy);
+  }
+  s.recorded.insert(key);
+  if (s.list) s.list->record(path, s.list_name);
+}
+
+}  // namespace tazel

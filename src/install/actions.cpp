@@ -1,0 +1,106 @@
+#include "install/actions.h"
+
+#include <algorithm>
+
+#include "base/bytes.h"
+#include "base/error.h"
+#include "base/exit_commands.h"
+#include "base/messages.h"
+#include "base/platform.h"
+#include "dialog/compiler.h"
+#include "dialog/translations.h"
+
+namespace tazel {
+namespace {
+
+template <typename... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <typename... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// Every "%s" of a translation path stands for the chosen language's folder.
+std::string with_language_folder(const RunContext& ctx, const std::string& path) {
+  if (!ctx.current_language) return path;
+  const std::string& folder = ctx.current_language->directory;
+  std::string result;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 1 < path.size() && path[i + 1] == 's') {
+      result += folder;
+      ++i;
+    } else {
+      result += path[i];
+    }
+  }
+  return result;
+}
+
+std::string base_name_without_extension(const std::string& path) {
+  auto slash = path.find_last_of("/\\");
+  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  return last.find('.') == std::string::npos ? last : split_ext(last).base;
+}
+
+void load_auto_tra_files(const RunContext& ctx, const std::string& d_file) {
+  for (const TpFlag& flag : ctx.tp->flags) {
+    if (const auto* auto_tra = std::get_if<tp::AUTO_TRA>(&flag))
+      load_tra_file(with_language_folder(ctx, auto_tra->directory) + "/" +
+                    base_name_without_extension(d_file) + ".TRA");
+  }
+}
+
+// Parses one .D file with every @ reference turned into a strref as it is read.
+void queue_with_translations(RunContext& ctx, const std::string& d_file) {
+  set_immediate_translation_game(&ctx.game);
+  try {
+    queue_d_file(d_file);
+  } catch (...) {
+    set_immediate_translation_game(nullptr);
+    throw;
+  }
+  set_immediate_translation_game(nullptr);
+}
+
+void compile(RunContext& ctx, const tp::COMPILE& action) {
+  log_and_print("Compiling %d dialogue(s) ...\n", action.d_files.size());
+  push_translations();
+  for (const std::string& file : action.tra_files)
+    load_tra_file(with_language_folder(ctx, file));
+  for (const std::string& d_file : action.d_files) {
+    load_auto_tra_files(ctx, d_file);
+    queue_with_translations(ctx, d_file);
+  }
+  log_and_print("Processing %d dialogue(s) ... (please be patient)\n", action.d_files.size());
+  process_queued_d(ctx.game, "override");
+  pop_translations();
+}
+
+void register_exit_command(const std::string& command) {
+  std::string prepared = view_command(command);
+  const auto& queued = exit_commands();
+  if (std::find(queued.begin(), queued.end(), prepared) == queued.end())
+    queue_exit_command(prepared);
+}
+
+[[noreturn]] void not_built(const char* what) {
+  throw Failure(std::string(what) + " is not built yet");
+}
+
+}  // namespace
+
+void run_action(RunContext& ctx, const TpAction& action) {
+  std::visit(Overloaded{
+                 [&](const tp::COMPILE& a) { compile(ctx, a); },
+                 [&](const tp::AT_EXIT& a) { register_exit_command(a.command); },
+                 [&](const tp::AT_INTERACTIVE_EXIT& a) {
+                   if (ctx.interactive) register_exit_command(a.command);
+                 },
+                 [](const tp::AT_UNINSTALL&) {},
+                 [](const tp::AT_INTERACTIVE_UNINSTALL&) {},
+                 [](const auto&) { not_built("this action"); },
+             },
+             action.value);
+}
+
+}  // namespace tazel

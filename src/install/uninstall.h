@@ -1,0 +1,24 @@
+// Taking installed components out again: putting back the files a component replaced,
+// deleting those it created, and removing a component with the later ones taken out for
+// the time being.
+#pragma once
+
+#include <string>
+
+#include "lang/tp2_syntax.h"
+
+namespace tazel {
+
+// Puts back every file in the uninstall list of component n of `tp` (installed from the
+// script f) and runs its uninstall commands (the interactive ones only when
+// `interactive`). Reports an error instead of passing it on; returns whether everything
+// was undone. Killed at any moment, a second call finishes the job: copies are removed
+// only after the list is gone.
+bool uninstall_component(const TpFile& tp, const std::string& f, int n, bool interactive);
+
+// Removes component n of f from the game and from the installed-mods log, first taking out
+// every component installed after it (they are put back at the end of the run). Returns
+// false when something could not be uninstalled.
+bool remove_component(const std::string& f, int n, bool interactive);
+
+}  // namespace tazel
