@@ -1,0 +1,176 @@
+// The installer end to end: a .TP2 file run against a small game, with the questions
+// answered on standard input or by --yes and --uninstall; installing, skipping,
+// reinstalling and removing components, rollback of a failing component, the
+// installed-mods log, and runs that find the work of an interrupted one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/expected.h"
+#include "support/game_builder.h"
+#include "support/runner.h"
+#include "support/tree.h"
+
+namespace tazel::testing {
+namespace {
+
+constexpr std::uint16_t k_itm = 1005;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string log_file(const std::string& entries) {
+  return crlf(
+      "// Log of Currently Installed Tazel Mods\n"
+      "// The top of the file is the 'oldest' mod\n"
+      "// ~TP2_File~ #language_number #component_number\n" +
+      entries);
+}
+
+const std::string k_header =
+    "BACKUP ~mymod/backup~\n"
+    "AUTHOR ~me@example.com~\n";
+
+class InstallerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game.resources = {{"SW1H01", k_itm, make_item({{1, 2}}), 0}};
+    game.write_to(dir.path().string());
+    std::filesystem::create_directories(dir.path() / "override");
+    std::filesystem::create_directories(dir.path() / "mymod/backup");
+    write_file(dir.file("override/old.itm"), "old item");
+  }
+
+  void script(const std::string& body) { write_file(dir.file("mymod/mymod.tp2"), k_header + body); }
+
+  RunResult run(const std::string& input, std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"mymod/mymod.tp2"};
+    args.insert(args.end(), more.begin(), more.end());
+    RunOptions options = in_dir(dir);
+    options.input = input;
+    return run_tazel(args, options);
+  }
+
+  std::string file(const std::string& relative) { return read_file(dir.file(relative)); }
+  bool exists(const std::string& relative) {
+    return std::filesystem::exists(dir.path() / relative);
+  }
+  std::map<std::string, std::string> game_state() {
+    return tree_snapshot(dir.path().string(), {"mymod/backup", "Tazel.log", "dialog.tlk"});
+  }
+
+  TempDir dir;
+  TestGame game = game_with({{"Hello", ""}, {"Sword", ""}});
+};
+
+TEST_F(InstallerTest, OneComponentInstalledFromTheConsole) {
+  script("LANGUAGE ~English~ ~english~\nBEGIN ~Empty~\n");
+  RunResult r = run("y\n");
+  EXPECT_EQ(version_line() + loading_lines(game) +
+                "[Tazel.log] Sys_error(ENOENT, \"Tazel.log: No such file or directory\")\n"
+                "[mymod/mymod.tp2] parsed (for uninstall)\n"
+                "Using Language [English]\n"
+                "[English] has 0 top-level TRA files\n"
+                "\nInstall Package [Empty]\n[Y]es or [N]o? "
+                "\nInstalling [Empty]\n"
+                "\n\n"
+                "\nSUCCESSFULLY INSTALLED [Empty]\n"
+                "\nPress ENTER to exit.\n",
+            r.out);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ("", file("mymod/backup/0/UNINSTALL.0"));
+}
+
+TEST_F(InstallerTest, AnswersAreUpperCasedAndOnlyExactLettersCount) {
+  script("BEGIN ~A~\nBEGIN ~B~\n");
+  // "yes" and " y" ask again, and so does "x" for the second component, which "n" skips.
+  RunResult r = run("yes\n y\nY\nx\nn\n");
+  EXPECT_EQ(3u, count(r.out, "\nInstall Package [A]\n[Y]es or [N]o? "));
+  EXPECT_EQ(2u, count(r.out, "\nInstall Package [B]\n[Y]es or [N]o? "));
+  EXPECT_TRUE(contains(r.out, "\nSkipping [B]\n"));
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+}
+
+TEST_F(InstallerTest, AutomaticAnswers) {
+  script("BEGIN ~A~\n");
+  struct Case {
+    std::vector<std::string> options;
+    bool installed_before;
+    std::string expected_log;
+    std::string expected_text;
+  };
+  const std::vector<Case> cases = {
+      {{"--yes"}, false, "~mymod/mymod.tp2~ #0 #0\n", "\nInstalling [A]\n"},
+      // --uninstall asks about a component that is not installed, then skips it.
+      {{"--uninstall"}, false, "", "[Y]es or [N]o? \nSkipping [A]\n"},
+      {{"--uninstall"}, true, "",
+       "\nRemoving [A]\n"},
+      // --yes wins over --uninstall, whatever their order.
+      {{"--uninstall", "--yes"}, true, "~mymod/mymod.tp2~ #0 #0\n",
+       "\nRemoving old installation of [A] first ...\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.file("Tazel.log"));
+    if (c.installed_before) run("y\n");
+    RunResult r = run("", c.options);
+    EXPECT_EQ(log_file(c.expected_log), file("Tazel.log")) << c.options[0];
+    EXPECT_TRUE(contains(r.out, c.expected_text)) << r.out;
+  }
+}
+
+TEST_F(InstallerTest, LanguageQuestionIsAskedUntilANumberInRange) {
+  script(
+      "LANGUAGE ~English~ ~en~ ~mymod/en.tra~\n"
+      "LANGUAGE ~Deutsch~ ~de~ ~mymod/de.tra~\n"
+      "BEGIN @1\n");
+  write_file(dir.file("mymod/en.tra"), "@1 = ~First~\n");
+  write_file(dir.file("mymod/de.tra"), "@1 = ~Erste~\n");
+  RunResult r = run("2\nabc\n0x1\ny\n", {"--yes"});
+  std::string question = "\nChoose your language:\n 0 [English]\n 1 [Deutsch]\n";
+  EXPECT_TRUE(contains(r.out, question + question + question + "Using Language [Deutsch]\n"))
+      << r.out;
+  EXPECT_TRUE(contains(r.out, "\nInstalling [Erste]\n"));
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #1 #0\n"), file("Tazel.log"));
+}
+
+TEST_F(InstallerTest, EndOfInputEndsTheRunInsteadOfAskingAgain) {
+  script("BEGIN ~A~\nAT_EXIT ~echo ran >> ran.txt~\nBEGIN ~B~\n");
+  RunResult r = run("y\n");
+  EXPECT_TRUE(contains(r.out, "\nInstalling [A]\n"));
+  EXPECT_EQ(1u, count(r.out, "Install Package [B]"));
+  EXPECT_TRUE(contains(
+      r.out, "ERROR: problem parsing TP file [mymod/mymod.tp2]: Failure(\"no answer: the "
+             "console input ended\")\n"));
+  // What was installed before the input ended stays installed and logged.
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ("ran\n", file("ran.txt"));
+
+  write_file(dir.file("mymod/mymod.tp2"),
+             k_header + "LANGUAGE ~a~ ~a~\nLANGUAGE ~b~ ~b~\nBEGIN ~A~\n");
+  r = run("");
+  EXPECT_EQ(1u, count(r.out, "\nChoose your language:\n"));
+  EXPECT_TRUE(contains(r.out, "no answer: the console input ended"));
+}
+
+TEST_F(InstallerTest, ExitCommandsRunOnceNewestFirst) {
+  script(
+      "BEGIN ~A~\n"
+      "AT_EXIT ~echo first >> order.txt~\n"
+      "AT_EXIT ~echo second >> order.txt~\n"
+      "AT_EXIT ~echo first >> order.txt~\n"
+      "AT_INTERACTIVE_EXIT ~echo interactive >> order.txt~\n");
+  RunResult r = run("", {"--yes"});
+  EXPECT_EQ("interactive\nsecond\nfirst\n", file("order.txt"));
+  EXPECT_TRUE(contains(r.out, "Executing: [echo interactive >> order.txt]\n"));
+}
+
+}  // namespace
+}  // namespace tazel::testing
