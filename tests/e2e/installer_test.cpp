@@ -15,6 +15,15 @@ namespace tazel::testing {
 namespace {
 
 constexpr std::uint16_t k_itm = 1005;
+constexpr std::uint16_t k_dlg = 1011;
+
+// A dialogue of one state saying strref 0 that ends the dialogue.
+std::string one_state_dlg() {
+  TestDlg dlg;
+  dlg.states.push_back({0, 0, 1, -1});
+  dlg.transitions.push_back({8});
+  return make_dlg(dlg);
+}
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -39,9 +48,10 @@ const std::string k_header =
     "AUTHOR ~me@example.com~\n";
 
 class InstallerTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
-    game.resources = {{"SW1H01", k_itm, make_item({{1, 2}}), 0}};
+    game.resources = {{"SW1H01", k_itm, make_item({{1, 2}}), 0},
+                      {"FOO", k_dlg, one_state_dlg(), 0}};
     game.write_to(dir.path().string());
     std::filesystem::create_directories(dir.path() / "override");
     std::filesystem::create_directories(dir.path() / "mymod/backup");
@@ -170,6 +180,136 @@ TEST_F(InstallerTest, ExitCommandsRunOnceNewestFirst) {
   RunResult r = run("", {"--yes"});
   EXPECT_EQ("interactive\nsecond\nfirst\n", file("order.txt"));
   EXPECT_TRUE(contains(r.out, "Executing: [echo interactive >> order.txt]\n"));
+}
+
+// Component 0 adds a state to FOO and creates NEW; component 1 adds another state to FOO.
+void write_two_dialogue_components(InstallerTest& t) {
+  t.script(
+      "BEGIN ~First~\nCOMPILE ~mymod/first.d~\n"
+      "BEGIN ~Second~\nCOMPILE ~mymod/second.d~\n");
+  write_file(t.dir.file("mymod/first.d"),
+             "APPEND FOO IF ~~ THEN BEGIN added1 SAY ~One~ IF ~~ THEN EXIT END END\n"
+             "BEGIN NEW IF ~~ THEN BEGIN s SAY ~New~ IF ~~ THEN EXIT END\n");
+  write_file(t.dir.file("mymod/second.d"),
+             "APPEND FOO IF ~~ THEN BEGIN added2 SAY ~Two~ IF ~~ THEN EXIT END END\n");
+}
+
+TEST_F(InstallerTest, UninstallPutsBackEveryFileAndDeletesCreatedOnes) {
+  write_two_dialogue_components(*this);
+  auto before = game_state();
+  RunResult installed = run("", {"--yes"});
+  EXPECT_EQ("override/NEW.DLG\noverride/FOO.DLG\n", file("mymod/backup/0/UNINSTALL.0"));
+  EXPECT_EQ("override/FOO.DLG\n", file("mymod/backup/1/UNINSTALL.1"));
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
+  EXPECT_NE("", tree_differences(before, game_state()));
+
+  RunResult removed = run("", {"--uninstall"});
+  EXPECT_EQ("", tree_differences(before, game_state())) << removed.out;
+  EXPECT_EQ(log_file(""), file("Tazel.log"));
+  EXPECT_TRUE(contains(removed.out,
+                       "\nRemoving [First]\n"
+                       "Will uninstall 2 files for [mymod/mymod.tp2] component 0.\n"
+                       "  Deleting [override/NEW.DLG] (to restore original game condition)\n"
+                       "  Deleting [override/FOO.DLG] (to restore original game condition)\n"
+                       "Uninstalled    2 files for [mymod/mymod.tp2] component 0.\n"
+                       "\n\nSUCCESSFULLY REMOVED [First]\n\n"))
+      << removed.out;
+  // The copies and lists go with the uninstall.
+  EXPECT_TRUE(contains(removed.out, "  Restoring backed-up [mymod/backup/1/FOO.DLG]\n"));
+  EXPECT_FALSE(exists("mymod/backup/0/UNINSTALL.0"));
+  EXPECT_FALSE(exists("mymod/backup/1/FOO.DLG"));
+}
+
+TEST_F(InstallerTest, ReinstallTakesLaterComponentsOutAndPutsThemBack) {
+  write_two_dialogue_components(*this);
+  run("", {"--yes"});
+  std::string both = file("override/FOO.DLG");
+  RunResult r = run("r\nn\n");
+  EXPECT_TRUE(contains(r.out, "\nRemoving old installation of [First] first ...\n"));
+  EXPECT_TRUE(contains(r.out, "We must temporarily uninstall [mymod/mymod.tp2] component 1\n"));
+  EXPECT_TRUE(contains(r.out, "\nRe-Installing [mymod/mymod.tp2] component 1\n"));
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
+  EXPECT_EQ(both, file("override/FOO.DLG"));
+  // Both installations are reported, the last one first.
+  EXPECT_TRUE(contains(r.out, "\nSUCCESSFULLY INSTALLED [Second]\n\nSUCCESSFULLY INSTALLED [First]\n"));
+}
+
+TEST_F(InstallerTest, FailingComponentIsRolledBack) {
+  write_two_dialogue_components(*this);
+  write_file(dir.file("mymod/second.d"), "APPEND FOO IF ~~ THEN BEGIN x SAY ~Two~\n");
+  auto before = game_state();
+  RunResult r = run("y\ny\nn\n");
+  EXPECT_TRUE(contains(r.out, "\nERROR Installing [Second], rolling back to previous state\n"));
+  EXPECT_TRUE(contains(r.out, "PLEASE email the file  to me@example.com\n"));
+  // Without --yes the question comes again, and "n" skips it.
+  EXPECT_EQ(2u, count(r.out, "\nInstall Package [Second]\n[Y]es or [N]o? "));
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  run("", {"--uninstall"});
+  EXPECT_EQ("", tree_differences(before, game_state()));
+
+  r = run("", {"--yes"});
+  EXPECT_TRUE(contains(r.out, "Automatically Skipping [Second] because of error.\n"));
+}
+
+TEST_F(InstallerTest, InterruptedInstallationIsRolledBackOnTheNextRun) {
+  write_two_dialogue_components(*this);
+  auto before = game_state();
+  run("y\nn\n");
+  // As if the process had died before logging the component: its list is on disk.
+  write_file(dir.file("Tazel.log"), "");
+  RunResult r = run("n\nn\n");
+  EXPECT_TRUE(contains(r.out, "Component 0 of [mymod/mymod.tp2] was being installed or removed "
+                              "when an earlier run stopped: putting back its files\n"));
+  EXPECT_EQ("", tree_differences(before, game_state()));
+  EXPECT_FALSE(exists("mymod/backup/0/UNINSTALL.0"));
+}
+
+TEST_F(InstallerTest, ScriptNamesDifferingInCaseAreOneScript) {
+  script("BEGIN ~A~\n");
+  run("", {"--yes"});
+  RunOptions options = in_dir(dir);
+  options.input = "n\n";
+  RunResult r = run_tazel({"MYMOD/MYMOD.TP2"}, options);
+  EXPECT_TRUE(contains(r.out, "[R]e-Install, [N]o Change or [U]ninstall? ")) << r.out;
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+}
+
+TEST_F(InstallerTest, UnreadableLogIsKeptAsideAndNeverOverwritten) {
+  script("BEGIN ~A~\n");
+  write_file(dir.file("Tazel.log"), "~broken #0\n");
+  RunResult r = run("", {"--yes"});
+  EXPECT_TRUE(contains(r.out, "WARNING: [Tazel.log] could not be read; its contents are kept in "
+                              "[Tazel.log.bad]"))
+      << r.out;
+  EXPECT_EQ("~broken #0\n", file("Tazel.log.bad"));
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  write_file(dir.file("Tazel.log"), "again\n");
+  run("", {"--yes"});
+  EXPECT_EQ("~broken #0\n", file("Tazel.log.bad"));
+  EXPECT_EQ("again\n", file("Tazel.log.bad.1"));
+}
+
+TEST_F(InstallerTest, UninstallWithoutItsListIsNotASuccess) {
+  script("BEGIN ~A~\n");
+  run("", {"--yes"});
+  std::filesystem::remove(dir.file("mymod/backup/0/UNINSTALL.0"));
+  RunResult r = run("", {"--uninstall"});
+  EXPECT_TRUE(contains(r.out, "Error Uninstalling [mymod/mymod.tp2] component 0:\n"));
+  EXPECT_FALSE(contains(r.out, "SUCCESSFULLY REMOVED")) << r.out;
+  EXPECT_TRUE(contains(r.out, "ERROR: Failure(\"uninstallation error\")\n"));
+}
+
+TEST_F(InstallerTest, ProgramNamedSetupRunsItsScriptAndSavesTheTables) {
+  write_file(dir.file("mymod.tp2"), k_header + "BEGIN ~A~\nCOMPILE ~mymod/new.d~\n");
+  write_file(dir.file("mymod/new.d"), "BEGIN NEW IF ~~ THEN BEGIN s SAY ~Brand new~ IF ~~ THEN EXIT END\n");
+  RunOptions options = in_dir(dir);
+  options.argv0 = "/somewhere/Setup-MyMod";
+  options.input = "y\n\n";
+  RunResult r = run_tazel({}, options);
+  EXPECT_EQ(log_file("~MYMOD.TP2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_TRUE(exists("SETUP-MYMOD.DEBUG"));
+  EXPECT_TRUE(contains(file("dialog.tlk"), "Brand new"));
+  EXPECT_TRUE(contains(r.out, "\nPress ENTER to exit.\n"));
 }
 
 }  // namespace
