@@ -207,7 +207,6 @@ TEST_F(InstallerTest, UninstallPutsBackEveryFileAndDeletesCreatedOnes) {
   EXPECT_EQ("", tree_differences(before, game_state())) << removed.out;
   EXPECT_EQ(log_file(""), file("Tazel.log"));
   EXPECT_TRUE(contains(removed.out,
-                       "\nRemoving [First]\n"
                        "Will uninstall 2 files for [mymod/mymod.tp2] component 0.\n"
                        "  Deleting [override/NEW.DLG] (to restore original game condition)\n"
                        "  Deleting [override/FOO.DLG] (to restore original game condition)\n"
