@@ -8,7 +8,7 @@ bash scripts/setup.sh
 bash scripts/build.sh
 rm -rf build/sample-game
 ./build/make_sample_game build/sample-game
-cp samples/sample-mod/shopkeeper.d samples/sample-mod/shopkeeper.tra build/sample-game/
+cp samples/sample-mod/shopkeeper.d samples/sample-mod/english/shopkeeper.tra build/sample-game/
 cd build/sample-game
 echo "== compiling shopkeeper.d into override/, new strings appended to dialog.tlk"
 ../tazel shopkeeper.tra shopkeeper.d --out override --tlkout dialog.tlk
