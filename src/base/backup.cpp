@@ -69,10 +69,12 @@ std::string last_component(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void make_parent_folders(const std::string& path) {
-  for (std::size_t slash = path.find('/'); slash != std::string::npos;
-       slash = path.find('/', slash + 1))
-    make_directory(path.substr(0, slash));
+// The folders of a copy kept under SAME-NAME; the backup folder itself must exist.
+void make_copy_folders(const std::string& folder, const std::string& copy) {
+  std::string same_name = folder + "/" + k_same_name_folder + "/";
+  if (copy.rfind(same_name, 0) != 0) return;
+  make_directory(same_name);
+  make_directory(copy.substr(0, copy.rfind('/')));
 }
 
 void sync_folder(const std::string& folder) {
@@ -95,8 +97,8 @@ void start_uninstall_list(BackupState& s) {
   sync_folder(*s.folder);
 }
 
-void save_copy(const std::string& path, const std::string& copy) {
-  make_parent_folders(copy);
+void save_copy(const std::string& folder, const std::string& path, const std::string& copy) {
+  make_copy_folders(folder, copy);
   std::string bytes = read_whole_file(path);
   auto out = OutputChannel::open_file(copy, WriteMode::Binary, OpenMode::Replace);
   out->write(bytes);
@@ -159,7 +161,7 @@ void backup_if_needed(const std::string& path) {
   if (s.folder) {
     std::string copy = s.copy_names->next(path);
     if (file_size(path) > 0)
-      save_copy(path, copy);
+      save_copy(*s.folder, path, copy);
     else if (s.owns_folder)
       remove_stale_copy(copy);
   }
