@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building Tazel needs on a Debian machine (run as root).
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libfmt-dev bison libbenchmark-dev)
+# groff-base lints the manual page; dpkg-dev and file let cpack compute the Debian package's
+# dependencies.
+packages=(cmake g++ make libgtest-dev libfmt-dev bison libbenchmark-dev groff-base dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

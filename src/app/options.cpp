@@ -228,6 +228,17 @@ std::size_t run_option(const OptionRow& row, const std::vector<std::string>& wor
 
 }  // namespace
 
+std::vector<OptionHelp> option_help() {
+  std::vector<OptionHelp> rows;
+  for (const auto& row : option_table()) {
+    OptionArgument argument = row.arg == Arg::Text      ? OptionArgument::Text
+                              : row.arg == Arg::Integer ? OptionArgument::Integer
+                                                        : OptionArgument::None;
+    rows.push_back({row.name, argument, row.help});
+  }
+  return rows;
+}
+
 void print_usage() {
   auto& err = OutputChannel::standard_error();
   err.write(fmt::sprintf(

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,17 @@ struct Options {
 struct CommandLineExit {
   int status;
 };
+
+// One row of the option table as the usage text shows it, for the manual page and the shell
+// completion: the option's name (empty for a heading row), the kind of its argument, and its
+// help text, headings included, exactly as printed.
+enum class OptionArgument { None, Text, Integer };
+struct OptionHelp {
+  std::string_view name;
+  OptionArgument argument;
+  std::string_view help;
+};
+std::vector<OptionHelp> option_help();
 
 // Prints the usage text on standard error, pausing for Enter every page unless TERM is
 // exactly "xterm".

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# `cmake --install` of a build folder: the program, its manual page and its completion land
+# under the prefix, or under DESTDIR followed by the prefix, and the installed program runs.
+#   install_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+installed_files=(bin/tazel share/man/man1/tazel.1 share/bash-completion/completions/tazel)
+
+check_tree() { # root: every installed file is there, and nothing else is
+  local root=$1
+  [ -x "$root/bin/tazel" ] || fail "$root/bin/tazel is not an executable"
+  cmp -s "$root/share/man/man1/tazel.1" "$build/tazel.1" || fail "$root: manual page differs"
+  cmp -s "$root/share/bash-completion/completions/tazel" "$build/tazel.bash" ||
+    fail "$root: completion differs"
+  local found expected
+  found=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
+  expected=$(printf '%s\n' "${installed_files[@]}" | sort)
+  [ "$found" = "$expected" ] || fail "$root holds other files than expected:"$'\n'"$found"
+}
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+check_tree "$work/prefix"
+
+# The installed program is the one built: same usage text, and it does real work.
+TERM=xterm "$work/prefix/bin/tazel" --help >/dev/null 2>"$work/installed.txt" ||
+  fail "installed tazel --help failed"
+TERM=xterm "$build/tazel" --help >/dev/null 2>"$work/built.txt" || true
+cmp -s "$work/installed.txt" "$work/built.txt" || fail "installed usage text differs"
+"$build/make_sample_game" "$work/game" >/dev/null
+(cd "$work/game" && "$work/prefix/bin/tazel" --string 1 >"$work/string.txt" 2>&1) ||
+  fail "installed tazel --string 1 failed"
+grep -qx 'String #1 is ~Long Sword~' "$work/string.txt" || fail "no string 1 in: $(cat "$work/string.txt")"
+
+# DESTDIR: everything goes below it, nothing into the prefix itself.
+DESTDIR="$work/stage" cmake --install "$build" --prefix "$work/usr" >/dev/null
+check_tree "$work/stage$work/usr"
+[ ! -e "$work/usr" ] || fail "DESTDIR install wrote into the prefix itself"
+echo "install: passed"
