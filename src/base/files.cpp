@@ -117,13 +117,6 @@ std::vector<std::string> read_directory(const std::string& directory) {
   return names;
 }
 
-bool make_directory(const std::string& name) {
-  std::string resolved = resolve_path(name);
-  if (::mkdir(resolved.c_str(), 0777) != 0) return false;
-  note_path_created(resolved);
-  return true;
-}
-
 int remove_file(const std::string& name) {
   std::string resolved = resolve_path(name);
   if (::unlink(resolved.c_str()) != 0) return errno;

@@ -46,10 +46,6 @@ std::vector<std::string> read_directory(const std::string& directory);
 // its write protection, and opens it created or truncated. Opening failures pass on.
 std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary);
 
-// Creates the directory `name` (full access requested); false when it cannot be created,
-// for example because it exists.
-bool make_directory(const std::string& name);
-
 // Deletes the file `name`; the errno of a failure, or 0.
 int remove_file(const std::string& name);
 
