@@ -75,8 +75,8 @@ TransitionPtr transition_to(const Target& target, std::optional<std::string> tri
 // unconditional one, which ends the walk; past the last line, one to `exit` when given.
 // In reverse order of finding.
 std::vector<TransitionPtr> onward_transitions(const std::vector<ChainLine>& lines,
-                                              const std::vector<Target>& targets,
-                                              std::size_t i, const std::optional<Target>& exit) {
+                                              const std::vector<Target>& targets, std::size_t i,
+                                              const std::optional<Target>& exit) {
   std::vector<TransitionPtr> found;
   bool ended = false;
   for (std::size_t j = i + 1; j < lines.size() && !ended; ++j) {
@@ -99,41 +99,40 @@ void check_transition_count(const std::vector<ChainLine>& lines, bool has_exit,
   long long total = 0;
   std::optional<std::size_t> unconditional;  // the first unconditional line after i
   for (std::size_t i = lines.size(); i-- > 0;) {
-    const long long onward = unconditional
-                                 ? static_cast<long long>(*unconditional - i)
-                                 : static_cast<long long>(lines.size() - 1 - i) + (has_exit ? 1 : 0);
+    const long long onward =
+        unconditional ? static_cast<long long>(*unconditional - i)
+                      : static_cast<long long>(lines.size() - 1 - i) + (has_exit ? 1 : 0);
     total += onward + static_cast<long long>(leading);
     if (total > k_max_chain_transitions)
-      throw Failure(fmt::sprintf("a chain of %d lines makes more than %d transitions",
-                                 lines.size(), k_max_chain_transitions));
+      throw Failure(fmt::sprintf("a chain of %d lines makes more than %d transitions", lines.size(),
+                                 k_max_chain_transitions));
     if (!lines[i].trigger) unconditional = i;
   }
 }
 
 // Appends one state per line to its speaker's dialogue; each line's transitions start with
 // `leading` (shared records).
-void append_lines(const std::vector<ChainLine>& lines, const std::vector<Target>& targets,
-                  const std::optional<Target>& exit,
+void append_lines(DialogueTable& table, const std::vector<ChainLine>& lines,
+                  const std::vector<Target>& targets, const std::optional<Target>& exit,
                   const std::vector<TransitionPtr>& leading = {}) {
   check_transition_count(lines, exit.has_value(), leading.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::vector<TransitionPtr> transitions = leading;
     for (TransitionPtr& t : onward_transitions(lines, targets, i, exit))
       transitions.push_back(std::move(t));
-    append_state(lines[i].speaker, make_state(lines[i].text, targets[i].label,
-                                              std::move(transitions)));
+    table.append_state(lines[i].speaker,
+                       make_state(lines[i].text, targets[i].label, std::move(transitions)));
   }
 }
 
 // The transition added to the interrupted state: taken once, leading into the first line.
-void add_entry_transition(const std::string& name, const std::string& label,
+void add_entry_transition(DialogueTable& table, const std::string& name, const std::string& label,
                           const std::string& variable, const ChainLine& first,
                           const Target& first_target) {
-  auto entry = transition_to(
-      first_target,
-      fmt::sprintf("Global(\"%s\",\"GLOBAL\",0) %s", variable, first.trigger.value_or("")));
+  auto entry = transition_to(first_target, fmt::sprintf("Global(\"%s\",\"GLOBAL\",0) %s", variable,
+                                                        first.trigger.value_or("")));
   entry->action = fmt::sprintf("SetGlobal(\"%s\",\"GLOBAL\",1)", variable);
-  extend_states(ExtendSide::Bottom, name, {label}, 0, {entry});
+  extend_states(table, ExtendSide::Bottom, name, {label}, 0, {entry});
 }
 
 void require_lines(const char* kind, const std::string& name, const std::string& label,
@@ -144,39 +143,39 @@ void require_lines(const char* kind, const std::string& name, const std::string&
 
 }  // namespace
 
-void apply_action(const d::CHAIN2& action) {
+void apply_action(DialogueTable& table, const d::CHAIN2& action) {
   std::string current = action.label;
   for (std::size_t i = 0; i < action.lines.size(); ++i) {
     const auto& [speaker, text] = action.lines[i];
     if (i + 1 < action.lines.size()) {
       std::string next = fresh_chain_label();
-      append_state(speaker, make_chain_state(text, current, action.lines[i + 1].first, next));
+      table.append_state(speaker, make_chain_state(text, current, action.lines[i + 1].first, next));
       current = next;
     } else {
-      append_state(speaker,
-                   make_chain_state(text, current, action.exit_name, action.exit_label));
+      table.append_state(speaker,
+                         make_chain_state(text, current, action.exit_name, action.exit_label));
     }
   }
 }
 
-void apply_action(const d::CHAIN3& action) {
+void apply_action(DialogueTable& table, const d::CHAIN3& action) {
   auto targets = line_targets(action.lines, Target{action.name, action.label});
-  append_lines(action.lines, targets, Target{action.exit_name, action.exit_label});
+  append_lines(table, action.lines, targets, Target{action.exit_name, action.exit_label});
 }
 
-void apply_action(const d::INTERJECT& action) {
+void apply_action(DialogueTable& table, const d::INTERJECT& action) {
   require_lines("INTERJECT", action.name, action.label, action.lines);
   auto targets = line_targets(action.lines, std::nullopt);
-  append_lines(action.lines, targets, Target{action.exit_name, action.exit_label});
-  add_entry_transition(action.name, action.label, action.variable, action.lines.front(),
+  append_lines(table, action.lines, targets, Target{action.exit_name, action.exit_label});
+  add_entry_transition(table, action.name, action.label, action.variable, action.lines.front(),
                        targets.front());
 }
 
-void apply_action(const d::INTERJECT_COPY_TRANS& action) {
+void apply_action(DialogueTable& table, const d::INTERJECT_COPY_TRANS& action) {
   require_lines("INTERJECT_COPY_TRANS", action.name, action.label, action.lines);
   auto targets = line_targets(action.lines, std::nullopt);
-  append_lines(action.lines, targets, std::nullopt, action.final_transitions);
-  add_entry_transition(action.name, action.label, action.variable, action.lines.front(),
+  append_lines(table, action.lines, targets, std::nullopt, action.final_transitions);
+  add_entry_transition(table, action.name, action.label, action.variable, action.lines.front(),
                        targets.front());
 }
 

@@ -53,8 +53,6 @@ std::int32_t decimal_value(std::string_view digits, bool negative) {
 
 }  // namespace
 
-static_assert(static_cast<int>(TokenKind::EQUALS) == 72, "72 keywords");
-
 SourcePosition& source_position() { return position(); }
 
 void reset_source_position() { position() = SourcePosition{}; }

@@ -10,7 +10,9 @@
 
 namespace tazel {
 
-// The keywords, each giving the token of its own name.
+// The keywords, each giving the token of its own name. This list is the only place a
+// keyword is written: the build adds it to the grammar's tokens (cmake/keyword_tokens.cmake),
+// so a new keyword is added here and then used in the rules of lang/grammar.yy.
 #define TAZEL_KEYWORD_TOKENS(X)                                                            \
   X(ACTION_IF) X(ADD_KIT) X(ADD_MUSIC) X(ADD_STATE_TRIGGER) X(ADD_TRANS_TRIGGER)           \
   X(ALLOW_MISSING) X(AND) X(APPEND) X(APPENDI) X(APPEND_COL) X(AT_EXIT)                    \

@@ -38,10 +38,6 @@ void write_game(const TempDir& dir, const TestGame& game = small_game()) {
   write_file(dir.file("override/BAR.DLG"), make_dlg(plain_dlg(1)));
 }
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The D text the emitter writes for out/NAME.DLG, without comments.
 std::string emitted(const TempDir& dir, const std::string& name) {
   RunResult r = run_tazel({"out/" + name + ".DLG", "--nocom", "--noheader", "--out", "d"},

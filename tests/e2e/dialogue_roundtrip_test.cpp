@@ -13,32 +13,13 @@
 #include <vector>
 
 #include "support/game_builder.h"
+#include "support/random.h"
 #include "support/runner.h"
 
 namespace tazel::testing {
 namespace {
 
 constexpr std::uint16_t k_dlg = 1011;
-
-// A small fixed generator, so that the cases are the same on every platform.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint32_t next() {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::uint32_t>(state_ >> 33);
-  }
-  // A number in 0 .. n-1.
-  std::uint32_t below(std::uint32_t n) { return n == 0 ? 0 : next() % n; }
-  bool chance(std::uint32_t percent) { return below(100) < percent; }
-  template <typename T>
-  const T& pick(const std::vector<T>& list) {
-    return list[below(static_cast<std::uint32_t>(list.size()))];
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 // Emitter options of one batch, and what they allow the generator to use.
 struct Mode {

@@ -8,10 +8,6 @@
 namespace tazel::testing {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // A lexer error is shown on the console only; a syntax error goes to the log as well.
 TEST(ParseErrors, LexerErrorsStayOffTheLog) {
   TempDir dir;

@@ -175,18 +175,21 @@ TEST(TraCompare, ListsTheNumbersTheSecondFileLacks) {
   TempDir dir;
   write_file(dir.file("a.tra"), "@3 = ~c~ @1 = ~a~ @2 = ~b~ @1 = ~again~\n");
   write_file(dir.file("b.tra"), "@2 = ~other text~\n");
-  RunResult r = run_tazel({"--nogame", "--tcmp-from", "a.tra", "--tcmp-to", "b.tra"},
-                          in_dir(dir));
-  EXPECT_EQ(version_line() + "[a.tra] parsed (4 translation strings)\n" +
-                "[b.tra] parsed (1 translation strings)\n" +
-                "\nStrings in [a.tra] that are not in [b.tra]:\n       1       1       3\n\n",
-            r.out);
-  RunResult same = run_tazel({"--nogame", "--tcmp-from", "b.tra", "--tcmp-to", "a.tra"},
-                             in_dir(dir));
-  EXPECT_EQ(version_line() + "[b.tra] parsed (1 translation strings)\n" +
-                "[a.tra] parsed (4 translation strings)\n" +
-                "\nAll Strings in [b.tra] are also in [a.tra]\n",
-            same.out);
+  const std::string a_parsed = "[a.tra] parsed (4 translation strings)\n";
+  const std::string b_parsed = "[b.tra] parsed (1 translation strings)\n";
+  struct Case {
+    std::string from, to, printed;
+  };
+  const Case cases[] = {
+      {"a.tra", "b.tra",
+       a_parsed + b_parsed +
+           "\nStrings in [a.tra] that are not in [b.tra]:\n       1       1       3\n\n"},
+      {"b.tra", "a.tra", b_parsed + a_parsed + "\nAll Strings in [b.tra] are also in [a.tra]\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run_tazel({"--nogame", "--tcmp-from", c.from, "--tcmp-to", c.to}, in_dir(dir));
+    EXPECT_EQ(version_line() + c.printed, r.out) << c.from;
+  }
 }
 
 TEST(TraCompare, ADirectoryIsComparedFileByFileAndAMissingPairEndsTheWalkSilently) {
