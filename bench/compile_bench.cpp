@@ -77,8 +77,9 @@ d::INTERJECT_COPY_TRANS interjection(int k, int n, int begin_states) {
   std::string interrupted = label((n * 37 + 11) % begin_states);
   auto copy = std::make_shared<Transition>();
   copy->next = CopyTrans{dialogue_name(k), interrupted};
-  std::vector<ChainLine> lines{{dialogue_name(k + 1), std::nullopt, text(k, n, "Interjection")},
-                               {dialogue_name(k), std::string("True()"), text(k, n, "Answer")}};
+  std::vector<ChainLine> lines{
+      {dialogue_name(k + 1), std::nullopt, text(k, n, "Interjection"), std::nullopt},
+      {dialogue_name(k), std::string("True()"), text(k, n, "Answer"), std::nullopt}};
   return d::INTERJECT_COPY_TRANS{
       dialogue_name(k), interrupted, "V" + std::to_string(n), std::move(lines), {copy}};
 }

@@ -50,7 +50,8 @@ void load_named_dialogues(DialogueTable& table, const DAction& action) {
                  },
                  [&](const d::CHAIN3& a) {
                    table.ensure_loaded(a.name);
-                   table.ensure_loaded(a.exit_name);
+                   if (const auto* exit = std::get_if<ChainExit>(&a.ending))
+                     table.ensure_loaded(exit->name);
                    load_chain_speakers(table, a.lines);
                  },
                  [&](const d::INTERJECT& a) {
@@ -138,6 +139,10 @@ void expand_action(DialogueTable& table, DAction& action) {
                  [&](d::EXTEND_TOP& a) { expand_copy_trans(table, a.transitions); },
                  [&](d::EXTEND_BOTTOM& a) { expand_copy_trans(table, a.transitions); },
                  [&](d::INTERJECT_COPY_TRANS& a) { expand_copy_trans(table, a.final_transitions); },
+                 [&](d::CHAIN3& a) {
+                   if (auto* list = std::get_if<std::vector<TransitionPtr>>(&a.ending))
+                     expand_copy_trans(table, *list);
+                 },
                  [](auto&) {},
              },
              action);

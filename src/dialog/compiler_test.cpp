@@ -147,12 +147,25 @@ TEST_F(Compiler, AMissingTranslationNamesTheDialogue) {
       printed);
 }
 
-TEST_F(Compiler, ANameAsWrittenIsItsOwnTableEntry) {
+// Names that differ only in letter case reach one entry, known by its first spelling; a
+// dialogue read only for COPY_TRANS is read once too.
+TEST_F(Compiler, ANameInAnyLetterCaseIsOneTableEntry) {
   write_plain_dlg("G", 1);
-  run({d::REPLACE_SAY{"g", "0", TlkIndex{9}}, d::SET_WEIGHT{"G", "0", 3}});
-  EXPECT_EQ((std::vector<std::string>{"g", "G"}), table().names());
-  EXPECT_EQ(TlkString(TlkIndex{9}), table().dialogue("g").states[0]->say);
-  EXPECT_EQ(TlkString(TlkIndex{0}), table().dialogue("G").states[0]->say);
+  write_plain_dlg("H", 2);
+  run({d::REPLACE_SAY{"g", "0", TlkIndex{9}}, d::SET_WEIGHT{"G", "0", 3},
+       d::EXTEND_BOTTOM{"g", {"0"}, 0, {copy_of("h", "1")}},
+       d::EXTEND_BOTTOM{"G", {"0"}, 0, {copy_of("H", "0")}}});
+  EXPECT_EQ((std::vector<std::string>{"g"}), table().names());
+  const DialogueState& state = *table().dialogue("G").states[0];
+  EXPECT_EQ(TlkString(TlkIndex{9}), state.say);
+  EXPECT_EQ(3, state.weight);
+  EXPECT_EQ("0 -> EXIT EXIT EXIT", shape_of("g"));
+  EXPECT_EQ(&table().source_dialogue("h"), &table().source_dialogue("H"));
+  // Each loaded once, under the first spelling.
+  for (const char* line : {"[g.DLG] loaded\n", "[h.DLG] loaded\n"})
+    EXPECT_NE(std::string::npos, printed.find(line)) << printed;
+  for (const char* line : {"[G.DLG] loaded", "[H.DLG] loaded"})
+    EXPECT_EQ(std::string::npos, printed.find(line)) << printed;
 }
 
 TEST_F(Compiler, AMissingDialogueFailsTheBatch) {

@@ -54,12 +54,12 @@ std::optional<std::int32_t> label_number(std::string_view label) {
 }
 
 const DialogueTable::Entry* DialogueTable::find(const std::string& name) const {
-  auto it = entries_.find(name);
+  auto it = entries_.find(to_upper(name));
   return it == entries_.end() ? nullptr : &it->second;
 }
 
 DialogueTable::Entry& DialogueTable::entry(const std::string& name) {
-  auto it = entries_.find(name);
+  auto it = entries_.find(to_upper(name));
   if (it == entries_.end()) throw Failure("DLG [" + name + "] is not loaded");
   return it->second;
 }
@@ -74,7 +74,7 @@ bool DialogueTable::contains(const std::string& name) const {
 }
 
 void DialogueTable::add(const std::string& name, Dialogue dialogue) {
-  Entry& added = entries_[name];
+  Entry& added = entries_[to_upper(name)];
   added.dialogue = std::move(dialogue);
   const auto& states = added.dialogue.states;
   for (std::size_t i = 0; i < states.size(); ++i)
@@ -93,9 +93,10 @@ void DialogueTable::ensure_loaded(const std::string& name) {
 
 const Dialogue& DialogueTable::source_dialogue(const std::string& name) {
   if (const Entry* found = find(name)) return found->dialogue;
-  auto aside = aside_.find(name);
+  std::string key = to_upper(name);
+  auto aside = aside_.find(key);
   if (aside != aside_.end()) return aside->second;
-  return aside_.emplace(name, load_from_game(name)).first->second;
+  return aside_.emplace(std::move(key), load_from_game(name)).first->second;
 }
 
 std::int32_t DialogueTable::resolve_state(const std::string& name, const std::string& label) const {

@@ -1,5 +1,5 @@
-// The dialogues one D batch has created or loaded, by exact name, each with an index from
-// state label to state numbers so that resolving a label never scans the dialogue.
+// The dialogues one D batch has created or loaded, by name in any letter case, each with an
+// index from state label to state numbers so that resolving a label never scans the dialogue.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,9 @@ class LabelIndex {
 // and hexadecimal, octal or binary digits. Values beyond 32 bits do not read as integers.
 std::optional<std::int32_t> label_number(std::string_view label);
 
-// The table of one batch. Dialogues missing from it are loaded from `game`.
+// The table of one batch. Dialogues missing from it are loaded from `game`. A resource name
+// is the same resource in any letter case, so names that differ only in case reach one
+// entry, known by the spelling that added it.
 class DialogueTable {
  public:
   explicit DialogueTable(Game& game) : game_(game) {}
@@ -50,7 +52,7 @@ class DialogueTable {
   void add(const std::string& name, Dialogue dialogue);
   // The entry `name`; fails when there is none.
   Dialogue& dialogue(const std::string& name);
-  // The table's keys in the order they were added.
+  // The names of the entries in the order they were added, each as first spelled.
   const std::vector<std::string>& names() const { return order_; }
 
   // Loads `name` from the game into the table unless it is there already.
@@ -84,10 +86,11 @@ class DialogueTable {
   Dialogue load_from_game(const std::string& name);
 
   Game& game_;
-  // Node-based, so references to entries stay valid while others are added.
+  // By upper-cased name. Node-based, so references to entries stay valid while others are
+  // added.
   std::unordered_map<std::string, Entry> entries_;
   std::vector<std::string> order_;
-  // Dialogues read by source_dialogue without joining the table.
+  // Dialogues read by source_dialogue without joining the table, by upper-cased name.
   std::unordered_map<std::string, Dialogue> aside_;
 };
 

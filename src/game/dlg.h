@@ -17,6 +17,9 @@ inline constexpr std::uint32_t k_trans_has_action = 1u << 2;
 inline constexpr std::uint32_t k_trans_terminates = 1u << 3;
 inline constexpr std::uint32_t k_trans_has_journal = 1u << 4;
 inline constexpr std::uint32_t k_trans_derived_bits = 0x1F;
+// Kept bits that mark the journal entry of a transition as a quest left open or solved.
+inline constexpr std::uint32_t k_trans_journal_unsolved = 1u << 6;
+inline constexpr std::uint32_t k_trans_journal_solved = 1u << 8;
 
 // Parses a DLG file, timed under "unmarshal DLG". Never fails: bad data gives a dialogue
 // with the upper-cased name, no states and flags 0 (a damaged state is reported first).

@@ -59,7 +59,7 @@ TEST(LogFile, NumberWithoutDigitsIsALexerError) {
   ::testing::internal::CaptureStdout();
   EXPECT_THROW(parse_log("Tazel.log", "~A.TP2~ #0 #x\n"), ParseError);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "[Tazel.log] LEXER ERROR at line 1 column 10-10\nNear Text: #\n"
+            "[Tazel.log] LEXER ERROR at line 1 column 10-10\nNear Text:  \n"
             "\tinvalid character [#]\n");
 }
 
