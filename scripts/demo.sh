@@ -30,7 +30,7 @@ echo "== uninstalling every component"
 printf '0\n\n' | ./setup-sample-mod --uninstall | grep -E 'Removing|REMOVED|uninstall'
 echo "== the game folder compared with its state before the installation"
 diff -r --exclude=sample-mod --exclude=dialog.tlk --exclude=Tazel.log \
-  --exclude='SETUP-SAMPLE-MOD.DEBUG' --exclude=setup-sample-mod ../sample-game-before . &&
+  --exclude='SETUP-SAMPLE-MOD.DEBUG' --exclude=setup-sample-mod --exclude=tazel.lock ../sample-game-before . &&
   echo "override/ and every game file are as they were (new strings stay in dialog.tlk)"
 rm -f setup-sample-mod
 

@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "base/regexp.h"
 #include "base/timers.h"
 
@@ -43,18 +44,18 @@ void report_match(Game& game, OutputChannel& out, const ResourceRef& resource,
 
 void save_resource(Game& game, const std::string& out_dir, const std::string& name) {
   try {
+    SplitName listed = split_ext(name);
+    std::string path = join_resource_name(out_dir, listed.base, listed.ext);
     auto [base, ext] = split_ext(to_upper(name));
     LoadedResource resource = load_resource(game, false, base, ext);
-    std::string path = out_dir + "/" + name;
     timed("saving files", [&] {
       auto out = open_for_writing(path, true);
       out->write(resource.bytes);
       out->close();
     });
-    log_and_print("[%s] %d bytes, created from [%s]\n", path, resource.bytes.size(),
-                  resource.path);
+    log_and_print("[%s] %d bytes, created from [%s]\n", path, resource.bytes.size(), resource.path);
   } catch (const std::exception& e) {
-    print_console("[%s] %s\n", name, describe_exception(e));
+    print_console("[%s] %s\n", printable(name), describe_exception(e));
   }
 }
 

@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/exit_commands.h"
 #include "base/files.h"
+#include "base/game_lock.h"
 #include "base/messages.h"
 #include "base/platform.h"
 #include "base/timers.h"
@@ -36,9 +37,11 @@ void initialise_game_dirs() {
   for (const auto& candidate : game_dir_candidates()) dirs.push_back(candidate);
 }
 
-// A --tlkout file that exists must be writable before anything is installed.
+// A --tlkout file that exists (or a folder in its place) must be writable before anything
+// is installed.
 void check_tlkout_writable(Options& options) {
-  if (!options.tlkout || file_size(*options.tlkout) <= 0) return;
+  if (!options.tlkout) return;
+  if (file_size(*options.tlkout) <= 0 && !is_directory(*options.tlkout)) return;
   const std::string& path = *options.tlkout;
   try {
     if (int error = check_writable(path); error != 0) throw SystemError(error, path);
@@ -74,10 +77,10 @@ void run_comparisons(Game& game, const Options& options) {
 
 // The D files, parsed from the front of their list, then compiled as one batch into the
 // output directory.
-void compile_d_files(Game& game, const Options& options) {
+void compile_d_files(Game& game, const Options& options, SaveGroup& saves) {
   DBatch batch(game);
   for (const auto& file : options.d_files) batch.queue_file(file);
-  batch.process_and_save(options.out_dir);
+  batch.process_and_save(options.out_dir, saves);
 }
 
 // The new strings, appended in the order they were queued.
@@ -86,16 +89,33 @@ void append_queued_strings(Game& game) {
   if (!queued.empty()) append_strings(game, queued);
 }
 
-void save_table(const std::optional<std::string>& path, const Tlk& table) {
+void save_table(const std::optional<std::string>& path, const Tlk& table, SaveGroup& saves) {
   if (!path) return;
-  auto out = open_for_writing(*path, true);
+  auto out = open_for_writing(*path, true, saves, SaveRank::StringTable);
   save_tlk(*path, table, *out);
 }
 
-// The tables that changed, saved to the paths given.
-void save_changed_tables(Game& game, const Options& options) {
-  if (game.dialog_modified) save_table(options.tlkout, game.dialog);
-  if (game.dialogf && game.dialogf_modified) save_table(options.ftlkout, *game.dialogf);
+// The tables that changed, to the paths given, staged with the run's dialogues.
+void save_changed_tables(const Game& game, const Options& options, SaveGroup& saves) {
+  if (game.dialog_modified) save_table(options.tlkout, game.dialog, saves);
+  if (game.dialogf && game.dialogf_modified) save_table(options.ftlkout, *game.dialogf, saves);
+}
+
+// Whether the run will write game files, so that it must not run beside another that does.
+bool writes_game(const Options& options) {
+  return options.load_game &&
+         (!options.d_files.empty() || !options.tp2_files.empty() || options.tlkout ||
+          options.ftlkout || !options.biff_get_patterns.empty());
+}
+
+// Puts the strings queued so far into the tables and commits the tables that changed with
+// what `saves` holds, the tables first.
+void commit_with_tables(Game& game, const Options& options, SaveGroup& saves) {
+  append_queued_strings(game);
+  save_changed_tables(game, options, saves);
+  saves.commit();
+  game.dialog_modified = false;
+  game.dialogf_modified = false;
 }
 
 // After each installer component, when the run saves the string tables: the strings queued
@@ -104,16 +124,17 @@ void save_changed_tables(Game& game, const Options& options) {
 std::function<void()> table_commit(Game& game, const Options& options) {
   if (!options.tlkout && !options.ftlkout) return {};
   return [&game, &options] {
-    append_queued_strings(game);
-    save_changed_tables(game, options);
-    game.dialog_modified = false;
-    game.dialogf_modified = false;
+    SaveGroup tables(locked_game_folder());
+    commit_with_tables(game, options, tables);
   };
 }
 
-void run_installer_scripts(Game& game, Options& options) {
+// The installer scripts, after what the command line compiled is in place (the scripts may
+// read it), and with the tables saved after each component when the run saves them.
+void run_installer_scripts(Game& game, Options& options, SaveGroup& saves) {
   if (options.tp2_files.empty()) return;
   options.pause_at_exit = true;
+  if (!saves.empty()) commit_with_tables(game, options, saves);
   installer_state().always_yes = options.always_yes;
   installer_state().always_uninstall = options.always_uninstall;
   load_installed_log();
@@ -139,6 +160,9 @@ void print_success_messages() {
 void run_jobs(Options& options) {
   if (options.backup_dir) set_plain_backup_dir(*options.backup_dir);
   Game game = load_the_game(options);
+  if (writes_game(options)) lock_game_folder(game.game_dir);
+  // The dialogues and string tables of the run, put in place together at its end.
+  SaveGroup saves(locked_game_folder());
   set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
   if (options.traify && options.dout_names.size() == 1)
     traify(*options.traify, options.dout_names.front(), options.traify_number.value_or(0));
@@ -150,14 +174,15 @@ void run_jobs(Options& options) {
   dlg_to_d(game, options);
   for (const auto& file : options.tra_files) load_tra_file(file);
   if (options.testtrans) test_translations(options.text_out(), game);
-  compile_d_files(game, options);
+  compile_d_files(game, options, saves);
   check_tlkout_writable(options);
-  run_installer_scripts(game, options);
+  run_installer_scripts(game, options, saves);
   list_effects(game, options.text_out(), options.effect_files);
   append_queued_strings(game);
   forget_backup();
   for (const auto& file : options.tlkmerge_files) merge_tlk(game, file);
-  save_changed_tables(game, options);
+  save_changed_tables(game, options, saves);
+  saves.commit();
   print_success_messages();
 }
 
@@ -174,6 +199,8 @@ void run_exit_commands() {
 }
 
 void exit_sequence(const Options& options, const std::string* failure) {
+  // Another run may start while this one waits at the pause.
+  unlock_game_folder();
   if (failure != nullptr) log_and_print("\nERROR: %s\n", *failure);
   if (OutputChannel* log = log_channel()) {
     try {
@@ -198,7 +225,7 @@ int run_program(const std::vector<std::string>& words) {
   Options options;
   const std::string program = words.empty() ? "" : words[0];
   std::string failure;
-  bool failed = false;
+  RunOutcome outcome;
   try {
     log_and_print("[%s] Tazel version %s\n", program, version);
     initialise_game_dirs();
@@ -214,10 +241,11 @@ int run_program(const std::vector<std::string>& words) {
     return exit.status;
   } catch (const std::exception& e) {
     failure = describe_exception(e);
-    failed = true;
+    outcome.main_failed = true;
   }
-  exit_sequence(options, failed ? &failure : nullptr);
-  return 0;
+  outcome.failed_components = installer_state().failed_components;
+  exit_sequence(options, outcome.main_failed ? &failure : nullptr);
+  return outcome.exit_status();
 }
 
 }  // namespace tazel

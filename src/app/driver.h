@@ -6,8 +6,17 @@
 
 namespace tazel {
 
+// How a run ended, which its exit status tells scripts: 1 when the main work failed or an
+// installer component failed to install or uninstall, 0 otherwise.
+struct RunOutcome {
+  bool main_failed = false;
+  int failed_components = 0;
+
+  int exit_status() const { return main_failed || failed_components > 0 ? 1 : 0; }
+};
+
 // Runs the program with its command-line words (program path first) and returns the
-// process exit status: 0, or 1 and 2 for command-line errors.
+// process exit status: that of the run's outcome, or 1 and 2 for command-line errors.
 int run_program(const std::vector<std::string>& words);
 
 }  // namespace tazel

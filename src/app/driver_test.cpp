@@ -5,6 +5,7 @@
 #include "base/exit_commands.h"
 #include "base/messages.h"
 #include "game/settings.h"
+#include "support/game_builder.h"
 #include "support/runner.h"
 
 namespace tazel {
@@ -18,13 +19,29 @@ TEST(Driver, ExitCommandsRunNewestFirstAfterAFailure) {
   ::testing::internal::CaptureStdout();
   int status = run_program({"tazel", "--game", "nowhere"});
   std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(0, status);
+  EXPECT_EQ(1, status);
   EXPECT_EQ("second\nfirst\n", testing::read_file(dir.file("order.txt")));
   auto error = out.find("\nERROR: Failure(\"Unable to find CHITIN.KEY");
   auto executing = out.find("Executing: [echo second >> order.txt]\nExecuting: [echo first >> "
                             "order.txt]\n");
   EXPECT_NE(std::string::npos, error);
   EXPECT_LT(error, executing);
+  reset_exit_commands();
+  reset_messages();
+  reset_loader_settings();
+}
+
+TEST(Driver, TheGameIsUnlockedBeforeThePauseAndTheExitCommands) {
+  testing::TempDir dir;
+  testing::ScopedCwd cwd(dir.path());
+  testing::game_with({{"Old", ""}}).write_to(dir.path().string());
+  // flock(1) fails at once (-n) while another process holds the lock.
+  queue_exit_command("flock -n tazel.lock echo free > lock.txt");
+  ::testing::internal::CaptureStdout();
+  int status = run_program({"tazel", "--tlkout", "out.tlk"});
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(0, status);
+  EXPECT_EQ("free\n", testing::read_file(dir.file("lock.txt")));
   reset_exit_commands();
   reset_messages();
   reset_loader_settings();

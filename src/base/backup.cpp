@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/save_group.h"
 #include "base/output.h"
 #include "base/paths.h"
 
@@ -100,7 +101,7 @@ void start_uninstall_list(BackupState& s) {
 void save_copy(const std::string& folder, const std::string& path, const std::string& copy) {
   make_copy_folders(folder, copy);
   std::string bytes = read_whole_file(path);
-  auto out = OutputChannel::open_file(copy, WriteMode::Binary, OpenMode::Replace);
+  auto out = open_replacement(copy, WriteMode::Binary);
   out->write(bytes);
   out->close();
   log_or_print("[%s] backed up to [%s]\n", path, copy);

@@ -146,4 +146,20 @@ std::string replace_literal(std::string_view text, std::string_view from, std::s
   return result;
 }
 
+std::string printable(std::string_view text) {
+  static constexpr char k_hex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c >= 32 && c <= 126) {
+      shown.push_back(static_cast<char>(c));
+    } else {
+      shown += "\\x";
+      shown.push_back(k_hex[c >> 4]);
+      shown.push_back(k_hex[c & 15]);
+    }
+  }
+  return shown;
+}
+
 }  // namespace tazel

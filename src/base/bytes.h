@@ -36,6 +36,10 @@ SplitName split_ext(std::string_view name);
 // for values beyond 2^62 in size.
 std::optional<long long> parse_integer(std::string_view text);
 
+// The text with every byte outside printable ASCII (32-126) written as \xNN, so that a
+// message naming it stays one printable line.
+std::string printable(std::string_view text);
+
 // The integer a text writes in the notation of parse_integer, taken modulo 2^32 as a
 // 32-bit two's-complement value: digits beyond 32 bits wrap around instead of failing.
 // Nothing for a text that is not in the notation.

@@ -124,14 +124,31 @@ int remove_file(const std::string& name) {
   return 0;
 }
 
-std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary) {
+namespace {
+
+void prepare_for_writing(const std::string& name) {
   backup_if_needed(name);
   if (file_size(name) > 0) {
     if (int error = allow_owner_write(name); error != 0)
       log_or_print("WARNING: chmod %s : %s\n", name, SystemError(error, name).describe());
   }
-  return OutputChannel::open_file(name, binary ? WriteMode::Binary : WriteMode::Text,
-                                  OpenMode::Replace);
+}
+
+WriteMode mode_of(bool binary) {
+  return binary ? WriteMode::Binary : WriteMode::Text;
+}
+
+}  // namespace
+
+std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary) {
+  prepare_for_writing(name);
+  return open_replacement(name, mode_of(binary));
+}
+
+std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary,
+                                                SaveGroup& group, SaveRank rank) {
+  prepare_for_writing(name);
+  return group.stage(name, mode_of(binary), rank);
 }
 
 }  // namespace tazel

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/output.h"
+#include "base/save_group.h"
 
 namespace tazel {
 
@@ -42,9 +43,17 @@ std::vector<std::string> list_files(const std::string& directory);
 // left out; a SystemError when it cannot be opened.
 std::vector<std::string> read_directory(const std::string& directory);
 
-// Backs the file up when the installer asks for it (base/backup), clears
-// its write protection, and opens it created or truncated. Opening failures pass on.
+// Every file the program saves is opened here. First the old file is backed up when the
+// installer asks for it (base/backup) and its write protection is cleared (a failure
+// only warns). The channel writes a temporary beside the file (base/save_group): closing it
+// puts the new file in place whole; dropping it unclosed leaves the old file as it was.
+// Opening failures pass on.
 std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary);
+
+// The same, staged into `group`: the file is replaced when the group commits, in the order
+// of `rank`. The backup is taken now, while the old file is still in place.
+std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary,
+                                                SaveGroup& group, SaveRank rank = SaveRank::Other);
 
 // Deletes the file `name`; the errno of a failure, or 0.
 int remove_file(const std::string& name);

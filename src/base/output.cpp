@@ -1,6 +1,7 @@
 #include "base/output.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,106 +10,128 @@
 #include "base/paths.h"
 
 namespace tazel {
-
-OutputChannel::OutputChannel(std::FILE* file, std::string path, WriteMode mode, bool owned)
-    : file_(file), path_(std::move(path)), mode_(mode), owned_(owned) {}
-
-OutputChannel::~OutputChannel() {
-  if (owned_ && file_ != nullptr) std::fclose(file_);
-  if (!temporary_.empty()) std::remove(temporary_.c_str());
-}
-
 namespace {
 
-constexpr const char* k_temporary_suffix = ".tazel-new";
+constexpr std::size_t k_buffer_size = 1 << 16;
 
-// A file is replaced through a temporary one unless it is a link (which must keep
-// pointing where it points). A directory in the way fails at once, as opening would.
-bool replace_through_temporary(const std::string& resolved, const std::string& path,
-                               mode_t& keep_mode) {
-  struct stat info;
-  if (::lstat(resolved.c_str(), &info) != 0) {
-    keep_mode = 0;
-    return true;
-  }
-  if (S_ISDIR(info.st_mode)) throw SystemError(EISDIR, path);
-  keep_mode = info.st_mode & 07777;
-  return S_ISREG(info.st_mode);
-}
+// The console: stdio streams, so that everything printed keeps its order; write errors are
+// ignored because there is nowhere to report them.
+class ConsoleSink : public ByteSink {
+ public:
+  explicit ConsoleSink(std::FILE* stream) : stream_(stream) {}
+  void put(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stream_); }
+  void flush() override { std::fflush(stream_); }
+  void finish() override { flush(); }
+  int descriptor() const override { return ::fileno(stream_); }
+
+ private:
+  std::FILE* stream_;
+};
 
 }  // namespace
+
+DescriptorSink::DescriptorSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+DescriptorSink::~DescriptorSink() {
+  if (fd_ < 0) return;
+  try {
+    flush();
+  } catch (const Error&) {
+    // Destroyed while a failure is on its way up; that failure is the one reported.
+  }
+  ::close(fd_);
+}
+
+void DescriptorSink::write_out(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw SystemError(n < 0 ? errno : EIO, path_);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void DescriptorSink::put(std::string_view bytes) {
+  if (fd_ < 0) throw SystemError(EBADF, path_);
+  if (buffer_.size() + bytes.size() > k_buffer_size) {
+    flush();
+    if (bytes.size() >= k_buffer_size) return write_out(bytes);
+  }
+  buffer_.append(bytes);
+}
+
+void DescriptorSink::flush() {
+  if (buffer_.empty()) return;
+  std::string pending;
+  pending.swap(buffer_);
+  write_out(pending);
+}
+
+void DescriptorSink::sync() {
+  flush();
+  if (::fsync(fd_) != 0) throw SystemError(errno, path_);
+}
+
+void DescriptorSink::finish() {
+  flush();
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw SystemError(errno, path_);
+}
+
+OutputChannel::OutputChannel(std::unique_ptr<ByteSink> sink, std::string path, WriteMode mode)
+    : sink_(std::move(sink)),
+      path_(std::move(path)),
+      mode_(mode),
+      console_(dynamic_cast<ConsoleSink*>(sink_.get()) != nullptr) {}
+
+OutputChannel::~OutputChannel() = default;
 
 std::unique_ptr<OutputChannel> OutputChannel::open_file(const std::string& path, WriteMode mode,
                                                         OpenMode how) {
   std::string resolved = resolve_path(path);
-  mode_t keep_mode = 0;
-  if (how == OpenMode::Replace && replace_through_temporary(resolved, path, keep_mode)) {
-    std::string temporary = resolved + k_temporary_suffix;
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) throw SystemError(errno, path);
-    if (keep_mode != 0) ::fchmod(::fileno(file), keep_mode | S_IWUSR);
-    std::unique_ptr<OutputChannel> channel(new OutputChannel(file, path, mode, true));
-    channel->temporary_ = temporary;
-    channel->target_ = resolved;
-    return channel;
-  }
-  std::FILE* file = std::fopen(resolved.c_str(), how == OpenMode::Append ? "ab" : "wb");
-  if (file == nullptr) throw SystemError(errno, path);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how == OpenMode::Append ? O_APPEND : O_TRUNC);
+  int fd = ::open(resolved.c_str(), flags, 0666);
+  if (fd < 0) throw SystemError(errno, path);
   note_path_created(resolved);
-  return std::unique_ptr<OutputChannel>(new OutputChannel(file, path, mode, true));
+  return std::make_unique<OutputChannel>(std::make_unique<DescriptorSink>(fd, path), path, mode);
 }
 
 OutputChannel& OutputChannel::standard_output() {
-  static OutputChannel channel(stdout, "<stdout>", WriteMode::Binary, false);
+  static OutputChannel channel(std::make_unique<ConsoleSink>(stdout), "<stdout>",
+                               WriteMode::Binary);
   return channel;
 }
 
 OutputChannel& OutputChannel::standard_error() {
-  static OutputChannel channel(stderr, "<stderr>", WriteMode::Binary, false);
+  static OutputChannel channel(std::make_unique<ConsoleSink>(stderr), "<stderr>",
+                               WriteMode::Binary);
   return channel;
 }
 
-void OutputChannel::check(bool ok) {
-  if (!ok && owned_) throw SystemError(errno, path_);
-}
-
 void OutputChannel::write(std::string_view bytes) {
-  if (file_ == nullptr) throw SystemError(EBADF, path_);
-  if (mode_ == WriteMode::Binary) {
-    check(std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size());
-    return;
-  }
+  if (closed_) throw SystemError(EBADF, path_);
+  if (mode_ == WriteMode::Binary) return sink_->put(bytes);
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t newline = bytes.find('\n', start);
     std::size_t end = newline == std::string_view::npos ? bytes.size() : newline;
-    check(std::fwrite(bytes.data() + start, 1, end - start, file_) == end - start);
+    sink_->put(bytes.substr(start, end - start));
     if (newline == std::string_view::npos) break;
-    check(std::fwrite("\r\n", 1, 2, file_) == 2);
+    sink_->put("\r\n");
     start = newline + 1;
   }
 }
 
 void OutputChannel::flush() {
-  if (file_ != nullptr) check(std::fflush(file_) == 0);
+  if (!closed_) sink_->flush();
 }
 
 void OutputChannel::close() {
-  if (!owned_) {
-    flush();
-    return;
-  }
-  if (file_ == nullptr) return;
-  std::FILE* file = file_;
-  file_ = nullptr;
-  check(std::fclose(file) == 0);
-  if (!temporary_.empty()) put_in_place();
-}
-
-void OutputChannel::put_in_place() {
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) check(false);
-  temporary_.clear();
-  note_path_created(target_);
+  if (console_) return flush();
+  if (closed_) return;
+  closed_ = true;
+  sink_->finish();
 }
 
 std::optional<std::string> read_console_line() {

@@ -11,20 +11,56 @@
 namespace tazel {
 
 enum class WriteMode { Binary, Text };
-// Replace writes beside the file and puts the new file in its place only when the channel
-// is closed, so a failure part way (a full disk, an error while building the contents)
-// leaves the old file whole.
-enum class OpenMode { Truncate, Append, Replace };
+enum class OpenMode { Truncate, Append };
+
+// Where the bytes of a channel go: a file descriptor, the console, or a save in progress
+// (base/save_group). Every failure is a SystemError naming the file.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void put(std::string_view bytes) = 0;
+  virtual void flush() = 0;
+  // After the last byte: completes the file (for a save: flushes it to disk, and puts it
+  // in place unless it belongs to a group). Called at most once.
+  virtual void finish() = 0;
+  // The file descriptor written to, or -1.
+  virtual int descriptor() const { return -1; }
+};
+
+// Buffered writes to an open file descriptor through write(2), which it owns. Its
+// destructor flushes what it can and closes the descriptor, ignoring errors.
+class DescriptorSink : public ByteSink {
+ public:
+  DescriptorSink(int fd, std::string path);
+  ~DescriptorSink() override;
+  void put(std::string_view bytes) override;
+  void flush() override;
+  // Flushes and closes.
+  void finish() override;
+  // Flushes, then fsync(2)s the file.
+  void sync();
+  int descriptor() const override { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  void write_out(std::string_view bytes);
+
+  int fd_;
+  std::string path_;
+  std::string buffer_;
+};
 
 class OutputChannel {
  public:
-  // Opens `path` (resolved like every game path) for writing; fails with a SystemError.
+  // Opens `path` (resolved like every game path) created or truncated, or for appending;
+  // fails with a SystemError. Saves of whole files go through open_for_writing instead.
   static std::unique_ptr<OutputChannel> open_file(const std::string& path, WriteMode mode,
                                                   OpenMode how = OpenMode::Truncate);
   // The console streams: LF stays LF, write errors are ignored.
   static OutputChannel& standard_output();
   static OutputChannel& standard_error();
 
+  OutputChannel(std::unique_ptr<ByteSink> sink, std::string path, WriteMode mode);
   ~OutputChannel();
   OutputChannel(const OutputChannel&) = delete;
   OutputChannel& operator=(const OutputChannel&) = delete;
@@ -32,24 +68,20 @@ class OutputChannel {
   // Writes all of `bytes`; fails with a SystemError when a file write fails.
   void write(std::string_view bytes);
   void flush();
-  // Flushes and closes a file (for Replace, then puts it in place); fails with a
+  // Writes what is left and finishes the file (a save is then complete); fails with a
   // SystemError when the data could not be written. The console streams are only flushed.
-  // A Replace channel destroyed without close() leaves the old file as it was.
+  // A save destroyed without close() leaves the old file as it was.
   void close();
   const std::string& path() const { return path_; }
+  // The descriptor the channel writes to, or -1 (for a save kept in memory).
+  int descriptor() const { return sink_->descriptor(); }
 
  private:
-  OutputChannel(std::FILE* file, std::string path, WriteMode mode, bool owned);
-  void check(bool ok);
-  void put_in_place();
-
-  std::FILE* file_;
+  std::unique_ptr<ByteSink> sink_;
   std::string path_;
   WriteMode mode_;
-  bool owned_;
-  // For Replace: the file being written and the file it replaces when closed.
-  std::string temporary_;
-  std::string target_;
+  bool console_;
+  bool closed_ = false;
 };
 
 // Reads one line from standard input (the installer's questions and the pauses); nothing at

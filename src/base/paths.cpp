@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/error.h"
 
 namespace tazel {
 namespace {
@@ -125,6 +126,30 @@ std::string resolve_path(std::string_view path) {
     }
   }
   return resolved;
+}
+
+namespace {
+
+bool is_plain_name_byte(unsigned char c) {
+  return c >= 32 && c <= 126 && c != '/' && c != '\\' && c != ':';
+}
+
+bool is_plain_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (!is_plain_name_byte(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string join_resource_name(const std::string& folder, const std::string& name,
+                               const std::string& extension) {
+  std::string file = extension.empty() ? name : name + "." + extension;
+  if (!is_plain_name(name) || !(extension.empty() || is_plain_name(extension)))
+    throw Failure("resource name [" + printable(file) + "] is not a plain file name");
+  return folder + "/" + file;
 }
 
 void note_path_created(const std::string& resolved) {

@@ -14,6 +14,15 @@ namespace tazel {
 // the directory that already exists, under the name the caller gave).
 std::string resolve_path(std::string_view path);
 
+// The path of the resource `name` (with `extension` unless empty) in `folder`: the one way
+// savers turn a name that comes from data (a dialogue's BEGIN name, a name in the KEY) into
+// a file path (folder + "/" + file name, as the messages show it). A name that is empty, "." or
+// "..", or holds "/", "\", ":" or a byte outside printable ASCII (NUL and the other control bytes
+// included) would leave the folder or make a broken file name: it is refused with a Failure that
+// shows it escaped.
+std::string join_resource_name(const std::string& folder, const std::string& name,
+                               const std::string& extension = "");
+
 // Tells the cache that `path` (as resolved) was just created or removed, so later
 // lookups in its directory see it.
 void note_path_created(const std::string& resolved);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error.h"
 #include "base/files.h"
 #include "support/runner.h"
 
 namespace tazel {
 namespace {
 
+using namespace std::string_literals;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -50,6 +52,31 @@ TEST(Paths, NewFilesAreSeenThroughTheCache) {
   auto out = open_for_writing(root + "/b.txt", false);
   out->close();
   EXPECT_EQ(root + "/b.txt", resolve_path(root + "/B.TXT"));
+}
+
+TEST(Paths, ResourceNamesFromDataStayInsideTheirFolder) {
+  EXPECT_EQ("out/AB.DLG", join_resource_name("out", "AB", "DLG"));
+  EXPECT_EQ("./X-Y_1 ~.ITM", join_resource_name(".", "X-Y_1 ~", "ITM"));
+  const std::pair<std::string, std::string> refused[] = {
+      {"../../../evil", "../../../evil.DLG"},
+      {"Z\\..\\..\\", "Z\\..\\..\\.DLG"},
+      {"C:X", "C:X.DLG"},
+      {"AB\0CD"s, "AB\\x00CD.DLG"},
+      {"A\tB", "A\\x09B.DLG"},
+      {"\xFF", "\\xFF.DLG"},
+      {"", ".DLG"},
+      {".", "..DLG"},
+      {"..", "...DLG"},
+  };
+  for (const auto& [name, shown] : refused) {
+    try {
+      join_resource_name("out", name, "DLG");
+      ADD_FAILURE() << shown;
+    } catch (const Failure& e) {
+      EXPECT_EQ("resource name [" + shown + "] is not a plain file name", e.message());
+    }
+  }
+  EXPECT_THROW(join_resource_name("out", "A", "D/G"), Failure);
 }
 
 TEST(Paths, EverySpellingOfADirectorySharesItsListing) {

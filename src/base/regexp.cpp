@@ -1,17 +1,26 @@
 #include "base/regexp.h"
 
+#include <fmt/printf.h>
 #include <regex.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
+#include "base/messages.h"
 
 namespace tazel {
 
 struct Regexp::Compiled {
   re_pattern_buffer buffer{};
   re_registers registers{};
+  // What the search watchdog prints if a search of this pattern takes too long.
+  std::string overrun_message;
 
   ~Compiled() {
     regfree(&buffer);
@@ -31,6 +40,91 @@ unsigned char* new_fold_table() {
   }
   return table;
 }
+
+// The pattern as messages show it: escaped, and cut when it is long.
+std::string shown_pattern(std::string_view pattern) {
+  constexpr std::size_t k_shown = 80;
+  if (pattern.size() <= k_shown) return printable(pattern);
+  return printable(pattern.substr(0, k_shown)) + "...";
+}
+
+// How deeply the groups of an Emacs-syntax pattern nest. A backslash escapes the next byte;
+// inside a bracket expression it is an ordinary byte, and a "]" right after "[" or "[^"
+// belongs to the expression.
+int group_nesting(std::string_view pattern) {
+  int depth = 0;
+  int deepest = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '[') {
+      std::size_t j = i + 1;
+      if (j < pattern.size() && pattern[j] == '^') ++j;
+      if (j < pattern.size() && pattern[j] == ']') ++j;
+      while (j < pattern.size() && pattern[j] != ']') ++j;
+      i = j;
+    } else if (pattern[i] == '\\' && i + 1 < pattern.size()) {
+      char next = pattern[++i];
+      if (next == '(') deepest = std::max(deepest, ++depth);
+      if (next == ')' && depth > 0) --depth;
+    }
+  }
+  return deepest;
+}
+
+void check_limits(std::string_view pattern) {
+  if (pattern.size() > k_max_pattern_bytes)
+    throw Failure(fmt::sprintf("regular expression [%s] is longer than %d bytes",
+                               shown_pattern(pattern), k_max_pattern_bytes));
+  if (group_nesting(pattern) > k_max_group_nesting)
+    throw Failure(fmt::sprintf("regular expression [%s] nests groups more than %d deep",
+                               shown_pattern(pattern), k_max_group_nesting));
+}
+
+// The message of the search under way, for the signal handler, which may not allocate.
+const char* volatile g_overrun_message = nullptr;
+std::size_t g_overrun_length = 0;
+int g_log_descriptor = -1;
+
+void on_search_overrun(int) {
+  if (g_overrun_message != nullptr) {
+    ssize_t ignored = ::write(1, g_overrun_message, g_overrun_length);
+    if (g_log_descriptor >= 0)
+      ignored = ::write(g_log_descriptor, g_overrun_message, g_overrun_length);
+    static_cast<void>(ignored);
+  }
+  ::_exit(1);
+}
+
+// Arms a processor-time alarm for the length of one search.
+class SearchWatchdog {
+ public:
+  explicit SearchWatchdog(const std::string& message) {
+    static const bool installed = [] {
+      struct sigaction action {};
+      action.sa_handler = on_search_overrun;
+      sigemptyset(&action.sa_mask);
+      return ::sigaction(SIGVTALRM, &action, nullptr) == 0;
+    }();
+    static_cast<void>(installed);
+    OutputChannel* log = log_channel();
+    g_log_descriptor = log != nullptr ? log->descriptor() : -1;
+    g_overrun_message = message.data();
+    g_overrun_length = message.size();
+    set_alarm(k_max_search_seconds);
+  }
+  ~SearchWatchdog() {
+    set_alarm(0);
+    g_overrun_message = nullptr;
+  }
+  SearchWatchdog(const SearchWatchdog&) = delete;
+  SearchWatchdog& operator=(const SearchWatchdog&) = delete;
+
+ private:
+  static void set_alarm(int seconds) {
+    itimerval timer{};
+    timer.it_value.tv_sec = seconds;
+    ::setitimer(ITIMER_VIRTUAL, &timer, nullptr);
+  }
+};
 
 Match match_from(const re_registers& registers) {
   Match match;
@@ -53,11 +147,15 @@ Regexp::Regexp(std::string_view pattern, bool case_insensitive)
   re_pattern_buffer& buffer = compiled_->buffer;
   buffer.fastmap = static_cast<char*>(std::malloc(256));
   if (case_insensitive) buffer.translate = new_fold_table();
+  check_limits(pattern);
   re_syntax_options = RE_SYNTAX_EMACS;
   if (const char* error = re_compile_pattern(pattern.data(), pattern.size(), &buffer)) {
     throw Failure("invalid regular expression [" + std::string(pattern) + "]: " + error);
   }
   buffer.regs_allocated = REGS_UNALLOCATED;
+  compiled_->overrun_message =
+      fmt::sprintf("\nERROR: regular expression [%s] needs more than %d seconds for one search\n",
+                   shown_pattern(pattern), k_max_search_seconds);
 }
 
 Regexp::~Regexp() = default;
@@ -68,6 +166,7 @@ std::optional<Match> Regexp::search(std::string_view text, std::size_t start) co
   if (start > text.size()) return std::nullopt;
   auto length = static_cast<regoff_t>(text.size());
   auto from = static_cast<regoff_t>(start);
+  SearchWatchdog watchdog(compiled_->overrun_message);
   regoff_t found = re_search(&compiled_->buffer, text.data(), length, from, length - from,
                              &compiled_->registers);
   if (found < 0) return std::nullopt;
@@ -77,6 +176,7 @@ std::optional<Match> Regexp::search(std::string_view text, std::size_t start) co
 std::optional<Match> Regexp::match_at(std::string_view text, std::size_t position) const {
   if (position > text.size()) return std::nullopt;
   auto length = static_cast<regoff_t>(text.size());
+  SearchWatchdog watchdog(compiled_->overrun_message);
   regoff_t found = re_search(&compiled_->buffer, text.data(), length,
                              static_cast<regoff_t>(position), 0, &compiled_->registers);
   if (found < 0) return std::nullopt;

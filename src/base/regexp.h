@@ -25,9 +25,20 @@ struct Match {
   long end() const { return groups[0].end; }
 };
 
+// Patterns come from mods and the command line; these limits keep the matcher's compiler,
+// which recurses once per nested group, from running out of stack.
+inline constexpr std::size_t k_max_pattern_bytes = 8192;
+inline constexpr int k_max_group_nesting = 200;
+// The processor time one search may take. Back-references can make the matcher's work
+// exponential in the text, and it cannot be interrupted safely, so a search that takes
+// longer prints "ERROR: regular expression [P] needs more than N seconds for one search"
+// (on the console and in the log) and ends the program with exit status 1.
+inline constexpr int k_max_search_seconds = 2;
+
 class Regexp {
  public:
-  // Compiles `pattern`; an invalid pattern fails with a Failure naming it and the reason.
+  // Compiles `pattern`; an invalid pattern, one longer than k_max_pattern_bytes and one
+  // whose groups nest deeper than k_max_group_nesting fail with a Failure naming it.
   Regexp(std::string_view pattern, bool case_insensitive);
   ~Regexp();
   Regexp(Regexp&&) noexcept;

@@ -55,6 +55,33 @@ TEST(Regexp, InvalidPatternFails) {
   }
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+TEST(Regexp, PatternsBeyondTheLimitsAreRefusedBeforeCompiling) {
+  auto nested = [](int depth) { return repeated("\\(", depth) + "a" + repeated("\\)", depth); };
+  const std::string shown = "regular expression [" + repeated("\\(", 40) + "...] ";
+  const std::pair<std::string, std::string> refused[] = {
+      {nested(20000), shown + "is longer than 8192 bytes"},
+      {nested(201), shown + "nests groups more than 200 deep"},
+  };
+  for (const auto& [pattern, message] : refused) {
+    try {
+      Regexp regexp(pattern, false);
+      ADD_FAILURE() << message;
+    } catch (const Failure& e) {
+      EXPECT_EQ(message, e.message());
+    }
+  }
+  EXPECT_TRUE(Regexp(nested(200), false).found_in("a"));
+  // Parentheses in bracket expressions and escaped backslashes open no group.
+  EXPECT_TRUE(Regexp(repeated("[]\\(]\\\\(", 300), false).found_in(repeated("(\\(", 300)));
+  EXPECT_TRUE(Regexp(std::string(8192, 'a'), false).found_in(std::string(8192, 'a')));
+}
+
 TEST(Regexp, TemplatesExpandGroupsAndBackslashes) {
   Regexp regexp("\\([a-z]+\\)=\\([0-9]*\\)\\(x\\)?", false);
   std::string text = "key=12";

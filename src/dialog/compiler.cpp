@@ -5,9 +5,11 @@
 #include <deque>
 #include <unordered_set>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/overloaded.h"
+#include "base/paths.h"
 #include "base/timers.h"
 #include "dialog/actions.h"
 #include "dialog/chains.h"
@@ -198,12 +200,12 @@ void postprocess(Game& game, DialogueTable& table) {
   }
 }
 
-// Writes every dialogue of the table as out_dir/NAME.DLG, in the order they joined it.
-void save_dialogues(DialogueTable& table, const std::string& out_dir) {
+// Stages every dialogue of the table as out_dir/NAME.DLG, in the order they joined it.
+void save_dialogues(DialogueTable& table, const std::string& out_dir, SaveGroup& saves) {
   for (const std::string& name : table.names()) {
-    const std::string path = out_dir + "/" + name + ".DLG";
+    const std::string path = out_dir + "/" + printable(name) + ".DLG";
     try {
-      save_dlg(table.dialogue(name), path);
+      save_dlg(table.dialogue(name), join_resource_name(out_dir, name, "DLG"), saves);
     } catch (const std::exception& e) {
       log_and_print("ERROR: problem saving [%s]: %s\n", path, describe_exception(e));
       throw;
@@ -235,7 +237,7 @@ std::vector<DAction> DBatch::pending_actions() const {
   return actions;
 }
 
-void DBatch::process_and_save(const std::string& out_dir) {
+void DBatch::process_and_save(const std::string& out_dir, SaveGroup& saves) {
   struct EmptyOnExit {
     DBatch& batch;
     ~EmptyOnExit() {
@@ -254,7 +256,7 @@ void DBatch::process_and_save(const std::string& out_dir) {
     log_and_print("ERROR: problem processing D files: %s\n", describe_exception(e));
     throw;
   }
-  save_dialogues(table_, out_dir);
+  save_dialogues(table_, out_dir, saves);
 }
 
 void DBatch::process_actions(std::vector<DAction> actions) {

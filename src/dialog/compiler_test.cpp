@@ -198,17 +198,21 @@ TEST_F(Compiler, ProcessAndSaveWritesEveryDialogueAndEmptiesTheBatch) {
   testing::TempDir out;
   batch->queue_actions({begin("A", {state("x", {to("B", "0")})}), begin("B", {state("y")})});
   ::testing::internal::CaptureStdout();
-  batch->process_and_save(out.path().string());
+  SaveGroup saves;
+  batch->process_and_save(out.path().string(), saves);
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos,
             text.find("[A.DLG] saved\t1 states, 1 trans, 0 strig, 0 ttrig, 0 actions\n"));
+  EXPECT_FALSE(std::filesystem::exists(out.file("A.DLG")));
+  saves.commit();
   EXPECT_EQ(52u + 16 + 32, testing::read_file(out.file("A.DLG")).size());
   EXPECT_EQ(52u + 16, testing::read_file(out.file("B.DLG")).size());
   EXPECT_FALSE(table().contains("A"));
   EXPECT_TRUE(batch->pending_actions().empty());
   // With nothing pending nothing is saved, and the table is still emptied.
   table().add("STALE", Dialogue{"STALE", {}, 0});
-  batch->process_and_save(out.path().string());
+  batch->process_and_save(out.path().string(), saves);
+  EXPECT_TRUE(saves.empty());
   EXPECT_FALSE(table().contains("STALE"));
 }
 
@@ -216,7 +220,8 @@ TEST_F(Compiler, AFailedBatchSavesNothingAndIsEmptied) {
   testing::TempDir out;
   batch->queue_actions({begin("A", {}), begin("C", {state("0", {to("C", "zz")})})});
   ::testing::internal::CaptureStdout();
-  EXPECT_THROW(batch->process_and_save(out.path().string()), Failure);
+  SaveGroup saves;
+  EXPECT_THROW(batch->process_and_save(out.path().string(), saves), Failure);
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos,
             text.find("ERROR: problem processing D files: Failure(\"cannot resolve label\")\n"));
@@ -229,7 +234,8 @@ TEST_F(Compiler, ASaveFailureNamesThePathAndEmptiesTheBatch) {
   batch->queue_actions({begin("A", {state("0", {exit_with()})})});
   const std::string missing = out.file("no/such/dir");
   ::testing::internal::CaptureStdout();
-  EXPECT_THROW(batch->process_and_save(missing), Error);
+  SaveGroup saves;
+  EXPECT_THROW(batch->process_and_save(missing, saves), Error);
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos, text.find("ERROR: problem saving [" + missing + "/A.DLG]: "));
   EXPECT_FALSE(table().contains("A"));

@@ -1,5 +1,6 @@
 #include "dialog/translations.h"
 
+#include <cerrno>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -169,8 +170,10 @@ void test_translations(OutputChannel& out, Game& game) {
 }
 
 void load_tra_file(const std::string& file_name) {
-  if (file_size(file_name) <= 0) return;
+  // A folder counts as no file for file_size, but it is a mistake, not a missing file.
+  if (file_size(file_name) <= 0 && !is_directory(file_name)) return;
   try {
+    if (is_directory(file_name)) throw SystemError(EISDIR, file_name);
     std::vector<TraEntry> entries = parse_tra_file(file_name);
     std::vector<std::pair<int, TlkString>> bindings;
     bindings.reserve(entries.size());

@@ -52,12 +52,23 @@ std::string read_at(BiffArchive& archive, std::int64_t offset, std::size_t count
   return bytes;
 }
 
+// No read of an archive holds more in memory than a file the program would load whole.
+void refuse_above_limit(const BiffArchive& archive, const std::string& what, std::int64_t size) {
+  if (size > k_max_file_size)
+    throw Failure(fmt::sprintf("BIFF [%s] %s has size %d: TOO BIG FOR TAZEL (max %d)", archive.path,
+                               what, size, k_max_file_size));
+}
+
 // Reads `count` bytes at `offset`, or fails as a read running into the end of the file would.
-std::string read_checked(BiffArchive& archive, std::int64_t offset, std::int64_t count) {
+// Bytes within the file that are above the size limit are refused, not read.
+std::string read_checked(BiffArchive& archive, std::int64_t offset, std::int64_t count,
+                         const std::string& what) {
   if (!fits(offset, count, static_cast<std::size_t>(archive.file_size))) {
-    std::int64_t available = std::max<std::int64_t>(0, archive.file_size - std::max<std::int64_t>(offset, 0));
+    std::int64_t available =
+        std::max<std::int64_t>(0, archive.file_size - std::max<std::int64_t>(offset, 0));
     short_read(std::min(available, std::max<std::int64_t>(count, 0)), count, archive.path);
   }
+  refuse_above_limit(archive, what, count);
   return read_at(archive, offset, static_cast<std::size_t>(count), offset);
 }
 
@@ -91,6 +102,7 @@ void open_archive(BiffArchive& archive) {
   std::int64_t table_end = std::int64_t{table_offset} + std::int64_t{count} * FileRecord::size;
   if (table_offset < 0 || table_end > archive.file_size)
     short_read(archive.file_size, table_end, archive.path);
+  refuse_above_limit(archive, "file table", table_end - table_offset);
   std::string table = read_at(archive, table_offset, table_end - table_offset, 0);
   archive.entries = timed("unmarshal BIFF", [&] { return parse_file_table(table, count); });
 }
@@ -115,7 +127,7 @@ std::string extract(BiffArchive& archive, std::int64_t entry) {
     if (entry < 0 || entry >= static_cast<std::int64_t>(archive.entries.size()))
       throw Failure(fmt::sprintf("BIFF [%s] has no file entry %d", archive.path, entry));
     const BiffEntry& e = archive.entries[entry];
-    return read_checked(archive, e.offset, e.size);
+    return read_checked(archive, e.offset, e.size, fmt::sprintf("file entry %d", entry));
   } catch (...) {
     log_and_print("ERROR: BIFF [%s]: unable to extract file %d\n", archive.path, entry);
     throw;

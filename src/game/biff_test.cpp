@@ -1,8 +1,10 @@
 #include "game/biff.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/error.h"
+#include "base/files.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
 
@@ -55,21 +57,47 @@ TEST(Biff, ExtractingOutsideTheTableFails) {
             printed);
 }
 
+// The message with which extracting entry 0 of the archive at `path` fails.
+std::string first_extract_failure(const std::string& path) {
+  BiffArchive archive;
+  printed_by([&] { archive = load_biff(path); });
+  try {
+    printed_by([&] { extract(archive, 0); });
+  } catch (const Failure& e) {
+    return e.message();
+  }
+  ADD_FAILURE() << "extracted " << path;
+  return "";
+}
+
 TEST(Biff, DataPastTheEndFailsToExtract) {
   TempDir dir;
   std::string path = dir.file("a.bif");
   std::string bytes = make_biff({"one"});
   write_file(path, bytes.replace(20 + 8, 4, le32(0x7FFFFFFF)));  // the entry's size
-  BiffArchive archive;
-  printed_by([&] { archive = load_biff(path); });
+  EXPECT_EQ("read 3 of 2147483647 bytes from [" + path + "]", first_extract_failure(path));
+}
+
+// A sparse archive of 64 MB, so that claims of more than the size limit lie within the file.
+std::string sparse_archive(const TempDir& dir, std::string bytes) {
+  std::string path = dir.file("huge.bif");
+  write_file(path, bytes);
+  EXPECT_EQ(0, ::truncate(path.c_str(), 64 << 20));
+  return path;
+}
+
+TEST(Biff, ClaimsAboveTheSizeLimitAreRefusedWithoutBeingRead) {
+  TempDir dir;
+  std::string bytes = make_biff({"one"});
+  std::string path = sparse_archive(dir, bytes.replace(20 + 8, 4, le32(k_max_file_size + 1)));
+  EXPECT_EQ("BIFF [" + path + "] file entry 0 has size 16777212: TOO BIG FOR TAZEL (max 16777211)",
+            first_extract_failure(path));
+  // A table of 2^20 + 1 entries is just above the limit as well.
+  std::string table = make_biff({}).replace(8, 4, le32((1 << 20) + 1));
   ::testing::internal::CaptureStdout();
-  try {
-    extract(archive, 0);
-    FAIL();
-  } catch (const Failure& e) {
-    EXPECT_EQ("read 3 of 2147483647 bytes from [" + path + "]", e.message());
-  }
-  ::testing::internal::GetCapturedStdout();
+  EXPECT_THROW(load_biff(sparse_archive(dir, table)), Failure);
+  EXPECT_EQ("ERROR: BIFF [" + path + "] cannot be loaded\n",
+            ::testing::internal::GetCapturedStdout());
 }
 
 TEST(Biff, TableEndingAtTheEndOfTheFileLoads) {

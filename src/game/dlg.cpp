@@ -444,10 +444,13 @@ std::string dlg_image(Dialogue& dialogue) {
   return timed("marshal DLG", [&] { return build_image(dialogue); });
 }
 
-void save_dlg(Dialogue& dialogue, const std::string& path) {
+namespace {
+
+template <typename Open>
+void write_dlg(Dialogue& dialogue, Open open) {
   std::string image = dlg_image(dialogue);
   timed("saving files", [&] {
-    auto out = open_for_writing(path, true);
+    auto out = open();
     out->write(image);
     out->close();
   });
@@ -455,6 +458,16 @@ void save_dlg(Dialogue& dialogue, const std::string& path) {
   log_or_print("[%s.DLG] saved\t%d states, %d trans, %d strig, %d ttrig, %d actions\n",
                dialogue.name, dialogue.states.size(), counts.transitions, counts.state_triggers,
                counts.transition_triggers, counts.actions);
+}
+
+}  // namespace
+
+void save_dlg(Dialogue& dialogue, const std::string& path) {
+  write_dlg(dialogue, [&] { return open_for_writing(path, true); });
+}
+
+void save_dlg(Dialogue& dialogue, const std::string& path, SaveGroup& group) {
+  write_dlg(dialogue, [&] { return open_for_writing(path, true, group); });
 }
 
 std::string normalise_line_ends(std::string_view text, std::string_view line_end) {

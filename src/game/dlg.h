@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/save_group.h"
 #include "game/dialogue.h"
 
 namespace tazel {
@@ -34,6 +35,8 @@ std::string dlg_image(Dialogue& dialogue);
 // Builds the image first, then writes it to `path` (opened with open_for_writing, binary),
 // timed under "saving files", and prints the saved line. A failed build writes nothing.
 void save_dlg(Dialogue& dialogue, const std::string& path);
+// The same, staged into `group`: the file is replaced when the group commits.
+void save_dlg(Dialogue& dialogue, const std::string& path, SaveGroup& group);
 
 // Every ")" followed by a run of CR, LF, tab or space: the run becomes `line_end`.
 std::string normalise_line_ends(std::string_view text, std::string_view line_end);

@@ -5,9 +5,11 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/exit_commands.h"
+#include "base/game_lock.h"
 #include "base/messages.h"
 #include "base/overloaded.h"
 #include "base/platform.h"
+#include "base/save_group.h"
 #include "dialog/compiler.h"
 #include "dialog/translations.h"
 #include "install/file_actions.h"
@@ -69,7 +71,10 @@ void compile(RunContext& ctx, const tp::COMPILE& action) {
     queue_with_translations(ctx, batch, d_file);
   }
   log_and_print("Processing %d dialogue(s) ... (please be patient)\n", action.d_files.size());
-  batch.process_and_save("override");
+  // The dialogues are in place when the action ends, for the actions after it to read.
+  SaveGroup dialogues(locked_game_folder());
+  batch.process_and_save("override", dialogues);
+  dialogues.commit();
   pop_translations();
 }
 

@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/save_group.h"
 #include "base/output.h"
 #include "base/timers.h"
 #include "lang/parse.h"
@@ -24,7 +25,7 @@ std::string entry_line(const char* prefix, const LogEntry& entry) {
 }
 
 void write_log_file(const std::string& text) {
-  auto out = OutputChannel::open_file(k_installed_log_file, WriteMode::Text, OpenMode::Replace);
+  auto out = open_replacement(k_installed_log_file, WriteMode::Text);
   out->write(text);
   out->close();
 }
@@ -40,7 +41,7 @@ std::string free_name_for_bad_log() {
 
 void keep_unreadable_log(const std::string& bytes) {
   std::string kept = free_name_for_bad_log();
-  auto out = OutputChannel::open_file(kept, WriteMode::Binary, OpenMode::Replace);
+  auto out = open_replacement(kept, WriteMode::Binary);
   out->write(bytes);
   out->close();
   log_and_print("WARNING: [%s] could not be read; its contents are kept in [%s] and the list "

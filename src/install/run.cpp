@@ -72,7 +72,7 @@ void remove_old_installation(RunContext& ctx, int n, const std::string& name) {
       throw Failure("uninstallation error");
     log_and_print("\nSUCCESSFULLY REMOVED OLD [%s]\n\n", name);
   } catch (const std::exception& e) {
-    installer_state().component_failed = true;
+    ++installer_state().failed_components;
     log_and_print("WARNING: unable to uninstall: %s\n", describe_exception(e));
   }
 }
@@ -143,7 +143,7 @@ bool act_on_answer(RunContext& ctx, const TpFile& tp, int n, const std::string& 
     return true;
   } catch (const std::exception& e) {
     InstallerState& state = installer_state();
-    state.component_failed = true;
+    ++state.failed_components;
     log_and_print("ERROR: %s\n", describe_exception(e));
     log_and_print("PLEASE email the file %s to %s\n", log_file_name(), tp.author);
     commit_component(ctx);
@@ -224,7 +224,7 @@ void reinstall_pass(RunContext& ctx) {
       reinstalled.push_back({entry.tp2_file, entry.language, entry.component,
                              LogStatus::Installed});
     } catch (const std::exception& e) {
-      installer_state().component_failed = true;
+      ++installer_state().failed_components;
       log_and_print("ERROR Re-Installing [%s] component %d\nTry to re-install it manually.\n%s\n",
                     entry.tp2_file, entry.component, describe_exception(e));
       kept.push_back({entry.tp2_file, entry.language, entry.component,

@@ -19,8 +19,8 @@ struct InstallerState {
   bool always_uninstall = false;  // --uninstall
   // "SUCCESSFULLY INSTALLED" lines, newest first, printed when the run ends.
   std::vector<std::string> success_messages;
-  // Whether a component failed to install or to uninstall in this process.
-  bool component_failed = false;
+  // How many times a component failed to install or to uninstall in this process.
+  int failed_components = 0;
 };
 
 InstallerState& installer_state();

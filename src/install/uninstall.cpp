@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/save_group.h"
 #include "base/output.h"
 #include "base/platform.h"
 #include "install/installed_log.h"
@@ -32,7 +33,7 @@ std::vector<std::string> list_lines(const std::string& bytes) {
 void restore_copy(const std::string& copy, const std::string& path) {
   log_or_print("  Restoring backed-up [%s]\n", copy);
   std::string bytes = read_whole_file(copy);
-  auto out = OutputChannel::open_file(path, WriteMode::Binary, OpenMode::Replace);
+  auto out = open_replacement(path, WriteMode::Binary);
   out->write(bytes);
   out->close();
 }

@@ -156,7 +156,7 @@ TEST(SetupMode, ProgramNamedSetupLogsAndPausesWithoutArguments) {
   RunOptions options = in_dir(dir);
   options.argv0 = "C:\\Games\\Setup-MyMod.exe";
   RunResult r = run_tazel({}, options);
-  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(1, r.status);
   std::string log = read_file(dir.file("SETUP-MYMOD.DEBUG"));
   EXPECT_EQ(0u, log.find("Tazel v 73 Log\r\n\r\n C:\\Games\\Setup-MyMod.exe\r\n"));
   EXPECT_NE(std::string::npos, log.find("Unable to find CHITIN.KEY"));

@@ -258,7 +258,7 @@ TEST(DlgToD, FailuresNameTheArgument) {
   // A D file name without any dot has no translation file name.
   std::filesystem::create_directories(dir.path() / "OUT");
   RunResult r = run_tazel({"--out", "OUT", "--dout", "nodot", "BAR.DLG"}, in_dir(dir));
-  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos,
             r.out.find("[BAR.DLG] loaded\nERROR: problem handling [BAR]: Not_found\n" +
                        final_error("Not_found")));

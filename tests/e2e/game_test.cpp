@@ -87,7 +87,7 @@ TEST(GameDir, NoCandidateWithAKeyListsThemAll) {
     }
     args.push_back("--list-biffs");
     RunResult r = run_in(dir, args);
-    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(1, r.status);
     EXPECT_EQ(version_line() + "\nERROR: Unable to find CHITIN.KEY in:\n" + c.listed +
                   final_error("Failure(\"Unable to find CHITIN.KEY: run me in your main BGII "
                               "directory\")"),
@@ -139,7 +139,7 @@ TEST(GameDir, MissingOrEmptyDialogTlkFails) {
       std::filesystem::remove(dir.file("g/dialog.tlk"));
     }
     RunResult r = run_in(dir, {"--game", "g", "--list-biffs"});
-    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(1, r.status);
     std::string key = make_key(game.archives, game.resources);
     EXPECT_EQ(version_line() + "[g/chitin.key] loaded, " + std::to_string(key.size()) +
                   " bytes\n[g/chitin.key] 2 BIFFs, 4 resources\n"
@@ -312,7 +312,7 @@ TEST(ArchiveSearch, UnknownExtensionFailsTheRun) {
   TestGame game = searched_game();
   game.write_to(dir.path().string());
   RunResult r = run_in(dir, {"--biff-type", "ITM", "--biff-type", "XYZ", "--biff-str", "hello"});
-  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(1, r.status);
   EXPECT_EQ(version_line() + loading_lines(game) + "ERROR: unknown resource extension [XYZ]\n" +
                 final_error("Not_found"),
             r.out);
@@ -468,7 +468,7 @@ TEST(Effect, BadSignatures) {
     game.write_to(dir.path().string());
     write_file(dir.file(c.file), c.bytes);
     RunResult r = run_in(dir, {"--textout", "effects.txt", c.file});
-    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(c.printed.find("\nERROR: ") == std::string::npos ? 0 : 1, r.status) << c.file;
     EXPECT_EQ(version_line() + loading_lines(game) + c.printed, r.out) << c.file;
     EXPECT_EQ(crlf(c.text), read_file(dir.file("effects.txt"))) << c.file;
   }
@@ -479,7 +479,7 @@ TEST(Effect, MissingResourceFailsAfterSearchingEverywhere) {
   TestGame game = small_game();
   game.write_to(dir.path().string());
   RunResult r = run_in(dir, {"--search", "extra", "--list-eff", "nope.itm"});
-  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(1, r.status);
   EXPECT_EQ(version_line() + loading_lines(game) +
                 not_found("NOPE", "ITM", {"./NOPE.ITM", "extra/NOPE.ITM", "./override/NOPE.ITM"}) +
                 final_error("Failure(\"resource NOPE.ITM not found\")"),
@@ -498,7 +498,7 @@ TEST(ArchiveBad, TruncatedArchiveCannotBeLoaded) {
                              std::to_string(table_end) + " bytes from [./data\\Default.bif]\")";
 
   RunResult r = run_in(dir, {"--list-eff", "sword.itm"});
-  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(1, r.status);
   EXPECT_EQ(version_line() + loading_lines(game) + cannot + final_error(reason), r.out);
 
   std::filesystem::create_directory(dir.file("out"));

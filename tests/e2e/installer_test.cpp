@@ -74,7 +74,7 @@ class InstallerTest : public ::testing::Test {
   }
   std::map<std::string, std::string> game_state() {
     return tree_snapshot(dir.path().string(),
-                         {"mymod/backup", "mymod/mymod.tp2", "Tazel.log", "dialog.tlk"});
+                         {"mymod/backup", "mymod/mymod.tp2", "Tazel.log", "dialog.tlk", "tazel.lock"});
   }
 
   TempDir dir;

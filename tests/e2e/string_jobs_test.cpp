@@ -115,11 +115,29 @@ TEST(StringFind, InvalidPatternFailsTheRun) {
   TestGame game = game_with({{"Long Sword", ""}});
   game.write_to(dir.path().string());
   RunResult r = run_tazel({"--strfind", "sword", "--strfind", "\\(open"}, in_dir(dir));
-  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(1, r.status);
   const std::string start = version_line() + loading_lines(game) + "\nERROR: Failure(\"";
   EXPECT_EQ(start, r.out.substr(0, start.size()));
   EXPECT_NE(std::string::npos, r.out.find("\\(open", start.size()));
   EXPECT_EQ(r.out.size() - 1, r.out.find('\n', start.size()));
+}
+
+TEST(StringFind, PatternsThatWouldHangOrCrashEndTheRunWithTheirName) {
+  TempDir dir;
+  TestGame game = game_with({{std::string(200, 'a'), ""}});
+  game.write_to(dir.path().string());
+  std::string nested;
+  for (int i = 0; i < 20000; ++i) nested = "\\(" + nested + "\\)";
+  RunResult r = run_tazel({"--strfind", nested}, in_dir(dir));
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.out.find("...] is longer than 8192 bytes\")\n"));
+  // Back-references in repeated groups: the matcher's work grows exponentially.
+  r = run_tazel({"--strfind", "\\(a*\\)*\\1b"}, in_dir(dir));
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(version_line() + loading_lines(game) +
+                "\nERROR: regular expression [\\(a*\\)*\\1b] needs more than 2 seconds for one "
+                "search\n",
+            r.out);
 }
 
 // --tlkmerge and --tlkout
@@ -291,17 +309,28 @@ TEST(TlkOut, ExistingFileIsCheckedBeforeTheMergeAndOverwritten) {
              loading_lines(game) + checks + merge_lines + "[out.tlk] created, 1 string entries\n");
 }
 
-TEST(TlkOut, DirectoryIsNotCheckedAndFailsTheSave) {
+// What a failed write test of --tlkout prints before the final error line.
+std::string cannot_write(const std::string& path) {
+  return "\nERROR: The file [" + path +
+         "] cannot be written to.\nPerhaps it is in use by another process (close ShadowKeeper, "
+         "all Infinity\nEngine games and editors, etc.). It may also be naturally read-only: "
+         "use\nWindows Explorer and right-click on the file to pull up its properties.\nMake "
+         "sure that the \"read-only\" box is NOT checked. Please fix this\nproblem and try "
+         "again.\n";
+}
+
+TEST(TlkOut, DirectoryFailsTheWriteTestBeforeTheMerge) {
   TempDir dir;
   TestGame game = game_with({{"old", ""}});
   game.write_to(dir.path().string());
-  const std::string merge_file = make_tlk({{"new", ""}});
-  write_file(dir.file("merge.tlk"), merge_file);
+  write_file(dir.file("merge.tlk"), make_tlk({{"new", ""}}));
   std::filesystem::create_directory(dir.file("out.tlk"));
   RunResult r = run_tazel({"--tlkmerge", "merge.tlk", "--tlkout", "out.tlk"}, in_dir(dir));
-  EXPECT_EQ(version_line() + loading_lines(game) + loaded_line("./MERGE.TLK", merge_file.size()) +
-                "[merge.tlk] 1 string entries\n" +
-                final_error("Sys_error(EISDIR, \"out.tlk: Is a directory\")"),
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(version_line() + loading_lines(game) + "[out.tlk] claims to be writeable.\n" +
+                cannot_write("out.tlk") +
+                final_error("Failure(\"out.tlk is a not a regular file\")") +
+                "\nPress ENTER to exit.\n",
             r.out);
 }
 
@@ -317,12 +346,7 @@ TEST(TlkOut, ReadOnlyFileStopsTheRunBeforeTheMerge) {
   RunOptions options = in_dir(dir);
   options.unprivileged = true;
   RunResult r = run_tazel({"--tlkmerge", "merge.tlk", "--tlkout", "out.tlk"}, options);
-  EXPECT_EQ(version_line() + loading_lines(game) +
-                "\nERROR: The file [out.tlk] cannot be written to.\nPerhaps it is in use by "
-                "another process (close ShadowKeeper, all Infinity\nEngine games and editors, "
-                "etc.). It may also be naturally read-only: use\nWindows Explorer and "
-                "right-click on the file to pull up its properties.\nMake sure that the "
-                "\"read-only\" box is NOT checked. Please fix this\nproblem and try again.\n" +
+  EXPECT_EQ(version_line() + loading_lines(game) + cannot_write("out.tlk") +
                 final_error("Sys_error(EACCES, \"out.tlk: Permission denied\")") +
                 "\nPress ENTER to exit.\n",
             r.out);
@@ -474,7 +498,7 @@ TEST(CompareBytes, MissingFileFailsTheRun) {
   };
   for (const auto& c : cases) {
     RunResult r = run_tazel({"--nogame", "--cmp-from", c.from, "--cmp-to", c.to}, in_dir(dir));
-    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(1, r.status);
     EXPECT_EQ(version_line() + c.out + "ERROR: error loading [missing.bin]\n" +
                   final_error("Sys_error(ENOENT, \"missing.bin: No such file or directory\")"),
               r.out)
@@ -518,7 +542,7 @@ TEST(TlkDamaged, BadHeadersFailTheRun) {
     game.write_to(dir.path().string());
     write_file(dir.file("dialog.tlk"), c.bytes);
     RunResult r = run_tazel({"--string", "0"}, in_dir(dir));
-    EXPECT_EQ(0, r.status) << c.label;
+    EXPECT_EQ(1, r.status) << c.label;
     const std::string start = version_line() + key_lines(game) +
                               loaded_line("./dialog.tlk", c.bytes.size()) + c.printed +
                               "\nERROR: " + c.description;

@@ -46,6 +46,19 @@ TEST(TestTrans, AParseErrorInATranslationFileEndsTheRun) {
             r.out);
 }
 
+TEST(TestTrans, AFolderGivenAsTranslationFileEndsTheRun) {
+  TempDir dir;
+  TestGame game = game_with({{"Zero", ""}});
+  game.write_to(dir.path().string());
+  std::filesystem::create_directory(dir.file("folder.tra"));
+  RunResult r = run_tazel({"--testtrans", "folder.tra"}, in_dir(dir));
+  EXPECT_EQ(1, r.status);
+  const std::string error = "Sys_error(EISDIR, \"folder.tra: Is a directory\")";
+  EXPECT_EQ(version_line() + loading_lines(game) + "ERROR: problem parsing TRA file [folder.tra]: " +
+                error + "\n" + final_error(error),
+            r.out);
+}
+
 // Translations used by a .D file
 
 TEST(DTranslations, ReferencesTakeTheirTextsFromTheTranslationFiles) {

@@ -38,7 +38,7 @@ FILES
 EXIT STATUS
 EXAMPLES
 SECTIONS
-for file in chitin.key dialog.tlk override/ Tazel.log UNINSTALL.n SETUP-MOD.DEBUG; do
+for file in chitin.key dialog.tlk override/ Tazel.log tazel.lock UNINSTALL.n SETUP-MOD.DEBUG; do
   grep -qF "$file" "$work/page.txt" || fail "FILES does not name $file"
 done
 sed -n '/^EXIT STATUS$/,/^ENVIRONMENT$/p' "$work/page.txt" >"$work/status.txt"

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/fault_shim.h"
+
 extern char** environ;
 
 namespace tazel::testing {
@@ -49,11 +51,14 @@ std::string read_file(const std::string& path) {
   return content.str();
 }
 
-ScopedCwd::ScopedCwd(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
+ScopedCwd::ScopedCwd(const std::filesystem::path& dir)
+    : previous_(std::filesystem::current_path()) {
   std::filesystem::current_path(dir);
 }
 
-ScopedCwd::~ScopedCwd() { std::filesystem::current_path(previous_); }
+ScopedCwd::~ScopedCwd() {
+  std::filesystem::current_path(previous_);
+}
 
 namespace {
 
@@ -120,7 +125,9 @@ RunOptions in_dir(const TempDir& dir, const std::string& term) {
   return options;
 }
 
-std::string tazel_path() { return TAZEL_BINARY_PATH; }
+std::string tazel_path() {
+  return TAZEL_BINARY_PATH;
+}
 
 RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& options) {
   std::string program = options.program.empty() ? tazel_path() : options.program;
@@ -160,6 +167,35 @@ RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& opti
   ::waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+RunOptions with_faults(RunOptions options, const FaultPlan& plan) {
+  auto& env = options.env;
+  env["LD_PRELOAD"] = TAZEL_FAULT_SHIM_PATH;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string asan_options = asan == nullptr ? "" : std::string(asan) + ":";
+  env["ASAN_OPTIONS"] = asan_options + "verify_asan_link_order=0";
+  auto set = [&](const char* name, const std::string& value) {
+    if (!value.empty()) env[name] = value;
+  };
+  set(k_fault_op, plan.fail);
+  set(k_fault_at, plan.fail.empty() ? "" : std::to_string(plan.fail_at));
+  set(k_fault_errno, plan.fail.empty() ? "" : plan.error);
+  set(k_kill_op, plan.kill_after);
+  set(k_kill_at, plan.kill_after.empty() ? "" : std::to_string(plan.kill_at));
+  set(k_fault_path, plan.path);
+  set(k_fault_skip, plan.skip);
+  set(k_fault_counts, plan.counts_file);
+  return options;
+}
+
+std::map<std::string, int> read_fault_counts(const std::string& counts_file) {
+  std::istringstream in(read_file(counts_file));
+  std::map<std::string, int> counts;
+  std::string name;
+  int count = 0;
+  while (in >> name >> count) counts[name] = count;
+  return counts;
 }
 
 }  // namespace tazel::testing

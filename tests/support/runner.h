@@ -44,11 +44,11 @@ struct RunResult {
 
 struct RunOptions {
   std::string cwd;
-  std::string input;                              // given on standard input
-  std::map<std::string, std::string> env;         // set on top of the environment
-  std::vector<std::string> unset_env;             // removed from the environment
-  std::string program;                            // path of the program; the built tazel
-  std::string argv0;                              // position 0; the program path when empty
+  std::string input;                       // given on standard input
+  std::map<std::string, std::string> env;  // set on top of the environment
+  std::vector<std::string> unset_env;      // removed from the environment
+  std::string program;                     // path of the program; the built tazel
+  std::string argv0;                       // position 0; the program path when empty
   // Run as the unprivileged user "nobody" when the tests run as the superuser, who may
   // write to any file: for tests of files the program must not be able to write.
   bool unprivileged = false;
@@ -62,5 +62,24 @@ RunOptions in_dir(const TempDir& dir, const std::string& term = "xterm");
 std::string tazel_path();
 
 RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& options);
+
+// What the fault shim (support/fault_shim.h) does to one run.
+struct FaultPlan {
+  std::string fail;           // the operation to fail once: "write", "fsync", "close", "rename"
+  int fail_at = 0;            // which one, from 1
+  std::string error = "EIO";  // or "ENOSPC"
+  std::string kill_after;     // SIGKILL right after the kill_at-th of these operations
+  int kill_at = 0;
+  std::string path;         // only operations on paths holding this text count
+  std::string skip;         // operations on paths holding this text do not count
+  std::string counts_file;  // where the shim writes how many of each it counted
+};
+
+// `options` with the fault shim preloaded and configured by `plan` (and the address
+// sanitizer told to accept a library loaded before it).
+RunOptions with_faults(RunOptions options, const FaultPlan& plan);
+
+// The counts the shim wrote into a plan's counts_file: operation name to count.
+std::map<std::string, int> read_fault_counts(const std::string& counts_file);
 
 }  // namespace tazel::testing

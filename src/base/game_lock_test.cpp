@@ -1,0 +1,62 @@
+#include "base/game_lock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "base/error.h"
+#include "support/runner.h"
+
+namespace tazel {
+namespace {
+
+using testing::TempDir;
+
+// The lock as another process would take it: flock on a descriptor of its own.
+class OtherHolder {
+ public:
+  explicit OtherHolder(const std::string& dir)
+      : fd_(::open((dir + "/" + k_lock_file_name).c_str(), O_RDWR | O_CREAT, 0666)) {}
+  ~OtherHolder() { ::close(fd_); }
+  bool lock() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+ private:
+  int fd_;
+};
+
+class GameLockTest : public ::testing::Test {
+ protected:
+  void TearDown() override { unlock_game_folder(); }
+  TempDir dir;
+};
+
+TEST_F(GameLockTest, SecondHolderIsRefusedUntilTheFirstLetsGo) {
+  const std::string game = dir.path().string();
+  lock_game_folder(game);
+  EXPECT_EQ(game, locked_game_folder());
+  lock_game_folder(game);  // held already: nothing changes
+  OtherHolder other(game);
+  EXPECT_FALSE(other.lock());
+  unlock_game_folder();
+  EXPECT_EQ(std::nullopt, locked_game_folder());
+  EXPECT_TRUE(other.lock());
+}
+
+TEST_F(GameLockTest, LockHeldElsewhereFailsNamingTheFolder) {
+  const std::string game = dir.path().string();
+  OtherHolder other(game);
+  ASSERT_TRUE(other.lock());
+  try {
+    lock_game_folder(game);
+    FAIL();
+  } catch (const Failure& e) {
+    EXPECT_EQ("another run of Tazel is changing the game in [" + game +
+                  "]: wait for it to end and try again",
+              e.message());
+  }
+  EXPECT_EQ(std::nullopt, locked_game_folder());
+}
+
+}  // namespace
+}  // namespace tazel

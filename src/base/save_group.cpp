@@ -1,0 +1,489 @@
+#include "base/save_group.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string_view>
+#include <unordered_set>
+
+#include "base/error.h"
+#include "base/files.h"
+#include "base/messages.h"
+#include "base/paths.h"
+
+namespace tazel {
+
+struct SaveGroup::Save {
+  std::string shown;      // the path as the caller gave it, for messages
+  std::string resolved;   // as resolve_path gave it, for the listing cache
+  std::string target;     // absolute, links followed
+  std::string temporary;  // absolute; empty once renamed, and for a file written in place
+  SaveRank rank = SaveRank::Other;
+  bool finished = false;
+  bool in_place = false;
+  std::string contents;  // in place: the bytes, written at commit
+  std::string old_copy;  // during a commit: a hard link to the old file, to roll back to
+  bool had_old = false;  // during a commit: whether the target existed before its rename
+};
+
+namespace {
+
+using Save = SaveGroup::Save;
+
+constexpr std::string_view k_marker = ".tazel-";
+constexpr std::string_view k_journal_prefix = ".tazel-commit-";
+constexpr std::string_view k_journal_header = "TAZEL COMMIT 1\n";
+constexpr std::string_view k_journal_end = "END\n";
+// Long enough to tell temporaries apart by eye, short enough to stay within NAME_MAX.
+constexpr std::size_t k_kept_name_bytes = 160;
+constexpr int k_max_link_hops = 40;
+
+std::unordered_set<std::string>& cleared_folders() {
+  static std::unordered_set<std::string> folders;
+  return folders;
+}
+
+std::pair<std::string, std::string> split_parent(const std::string& absolute) {
+  auto slash = absolute.rfind('/');
+  return {slash == 0 ? "/" : absolute.substr(0, slash), absolute.substr(slash + 1)};
+}
+
+std::string absolute_path(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) throw SystemError(errno, path);
+  std::string cwd = buffer;
+  return (cwd == "/" ? "" : cwd) + "/" + path;
+}
+
+std::string read_link(const std::string& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) throw SystemError(errno, path);
+    if (static_cast<std::size_t>(n) < target.size()) return target.substr(0, n);
+    target.resize(target.size() * 2);
+  }
+}
+
+// The file a chain of symbolic links ends at (which need not exist yet).
+std::string follow_links(std::string path) {
+  for (int hops = 0; hops < k_max_link_hops; ++hops) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string to = read_link(path);
+    path = to[0] == '/' ? to : split_parent(path).first + "/" + to;
+  }
+  throw SystemError(ELOOP, path);
+}
+
+std::string pid_text() {
+  return std::to_string(::getpid());
+}
+
+// The process that made a temporary or journal named `name`, or 0 when the name is not one.
+pid_t owner_of(std::string_view name, std::string_view prefix_end) {
+  auto digits = name.substr(prefix_end.size());
+  auto dash = digits.find('-');
+  if (dash == 0 || dash == std::string_view::npos || digits.size() != dash + 7) return 0;
+  pid_t pid = 0;
+  for (char c : digits.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > 100000000) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+// The process that made the temporary `name` (".NAME.tazel-PID-XXXXXX"), or 0.
+pid_t temporary_owner(std::string_view name) {
+  if (name.empty() || name[0] != '.') return 0;
+  auto at = name.rfind(k_marker);
+  if (at == std::string_view::npos || at == 0) return 0;
+  return owner_of(name.substr(at), k_marker);
+}
+
+bool is_running(pid_t pid) {
+  return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// Removes, once per run and folder, the temporaries of runs that no longer exist.
+void remove_stray_temporaries(const std::string& folder) {
+  if (!cleared_folders().insert(folder).second) return;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> strays;
+  while (const dirent* entry = ::readdir(dir)) {
+    pid_t owner = temporary_owner(entry->d_name);
+    if (owner != 0 && !is_running(owner)) strays.push_back(folder + "/" + entry->d_name);
+  }
+  ::closedir(dir);
+  for (const auto& stray : strays) ::unlink(stray.c_str());
+}
+
+mode_t process_umask() {
+  static const mode_t mask = [] {
+    mode_t current = ::umask(0);
+    ::umask(current);
+    return current;
+  }();
+  return mask;
+}
+
+// The name of a process's temporaries beside `target` without their last six letters:
+// FOLDER/.NAME.tazel-PID-.
+std::string temporary_stem(const std::string& target, pid_t pid = ::getpid()) {
+  auto [folder, name] = split_parent(target);
+  return folder + "/." + name.substr(0, k_kept_name_bytes) + std::string(k_marker) +
+         std::to_string(pid) + "-";
+}
+
+// Whether `temporary` is a file that process `pid` made to replace `target`. A journal is
+// only a file in the game folder; what it names is trusted no further than this.
+bool is_temporary_of(const std::string& temporary, const std::string& target, pid_t pid) {
+  const std::string stem = temporary_stem(target, pid);
+  struct stat info;
+  return temporary.size() == stem.size() + 6 && temporary.compare(0, stem.size(), stem) == 0 &&
+         ::lstat(temporary.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A new temporary beside `target`; its descriptor, or -1 with errno set.
+int make_temporary(const std::string& target, std::string& temporary) {
+  std::string pattern = temporary_stem(target) + "XXXXXX";
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) temporary = pattern;
+  return fd;
+}
+
+// The new file keeps the old one's permission bits, and its owner when that can be given.
+void keep_attributes(int fd, const struct stat* old) {
+  if (old == nullptr) {
+    ::fchmod(fd, 0666 & ~process_umask());
+    return;
+  }
+  if (::geteuid() == 0) static_cast<void>(::fchown(fd, old->st_uid, old->st_gid));
+  ::fchmod(fd, old->st_mode & 07777);
+}
+
+class TemporarySink : public DescriptorSink {
+ public:
+  TemporarySink(int fd, std::shared_ptr<Save> save)
+      : DescriptorSink(fd, save->shown), save_(std::move(save)) {}
+  void finish() override {
+    sync();
+    DescriptorSink::finish();
+    save_->finished = true;
+  }
+
+ private:
+  std::shared_ptr<Save> save_;
+};
+
+// For a file whose folder cannot take a temporary: the bytes wait for the commit.
+class InPlaceSink : public ByteSink {
+ public:
+  explicit InPlaceSink(std::shared_ptr<Save> save) : save_(std::move(save)) {}
+  void put(std::string_view bytes) override { save_->contents.append(bytes); }
+  void flush() override {}
+  void finish() override { save_->finished = true; }
+
+ private:
+  std::shared_ptr<Save> save_;
+};
+
+void write_all(int fd, std::string_view bytes, const std::string& shown) {
+  DescriptorSink sink(fd, shown);
+  sink.put(bytes);
+  sink.sync();
+  sink.finish();
+}
+
+void write_in_place(const Save& save) {
+  int fd = ::open(save.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) throw SystemError(errno, save.shown);
+  write_all(fd, save.contents, save.shown);
+}
+
+void sync_folder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw SystemError(errno, folder);
+  int result = ::fsync(fd);
+  int error = errno;
+  if (::close(fd) != 0 && result == 0) {
+    result = -1;
+    error = errno;
+  }
+  // Some file systems cannot sync a folder; the renames are then as durable as they get.
+  if (result != 0 && error != EINVAL) throw SystemError(error, folder);
+}
+
+// A second name for the old file, to put it back if a later rename of the commit fails.
+std::string link_old_copy(const Save& save) {
+  static std::minstd_rand random(std::random_device{}());
+  const std::string start = temporary_stem(save.target);
+  static constexpr char k_letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string copy = start;
+    for (int i = 0; i < 6; ++i) copy.push_back(k_letters[random() % 36]);
+    if (::link(save.target.c_str(), copy.c_str()) == 0) return copy;
+    if (errno != EEXIST) break;
+  }
+  return "";
+}
+
+void put_in_place(Save& save, bool keep_old_copy) {
+  if (save.in_place) return write_in_place(save);
+  struct stat info;
+  save.had_old = ::lstat(save.target.c_str(), &info) == 0;
+  if (save.had_old && keep_old_copy) save.old_copy = link_old_copy(save);
+  if (::rename(save.temporary.c_str(), save.target.c_str()) != 0)
+    throw SystemError(errno, save.shown);
+  save.temporary.clear();
+  note_path_created(save.resolved);
+}
+
+void roll_back(const std::vector<Save*>& order, std::size_t done) {
+  for (std::size_t i = done; i-- > 0;) {
+    Save& save = *order[i];
+    if (!save.old_copy.empty()) {
+      if (::rename(save.old_copy.c_str(), save.target.c_str()) == 0) save.old_copy.clear();
+    } else if (!save.had_old && !save.in_place) {
+      ::unlink(save.target.c_str());
+    }
+  }
+}
+
+std::string netstring(const std::string& text) {
+  return std::to_string(text.size()) + ":" + text + "\n";
+}
+
+std::string journal_text(const std::vector<Save*>& order) {
+  std::string text(k_journal_header);
+  for (const Save* save : order) {
+    if (!save->in_place) text += netstring(save->temporary) + netstring(save->target);
+  }
+  return text + std::string(k_journal_end);
+}
+
+std::string write_journal(const std::string& folder, const std::vector<Save*>& order) {
+  std::string path =
+      absolute_path(folder) + "/" + std::string(k_journal_prefix) + pid_text() + "-XXXXXX";
+  int fd = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) throw SystemError(errno, path);
+  try {
+    write_all(fd, journal_text(order), path);
+    sync_folder(split_parent(path).first);
+  } catch (...) {
+    ::unlink(path.c_str());
+    throw;
+  }
+  return path;
+}
+
+bool is_digit_text(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The (temporary, target) pairs of a complete journal; nothing when it is not complete.
+std::optional<std::vector<std::pair<std::string, std::string>>> read_journal(
+    const std::string& text) {
+  if (text.compare(0, k_journal_header.size(), k_journal_header) != 0) return std::nullopt;
+  std::vector<std::string> fields;
+  std::size_t at = k_journal_header.size();
+  while (text.compare(at, std::string::npos, k_journal_end) != 0) {
+    std::size_t colon = text.find(':', at);
+    if (colon == std::string::npos || colon - at > 9 || !is_digit_text(text.substr(at, colon - at)))
+      return std::nullopt;
+    std::size_t length = std::stoul(text.substr(at, colon - at));
+    if (length > text.size() - colon - 1 || text.size() - colon - 1 - length < 1 ||
+        text[colon + 1 + length] != '\n')
+      return std::nullopt;
+    fields.push_back(text.substr(colon + 1, length));
+    at = colon + 2 + length;
+  }
+  if (fields.size() % 2 != 0) return std::nullopt;
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (std::size_t i = 0; i < fields.size(); i += 2) renames.emplace_back(fields[i], fields[i + 1]);
+  return renames;
+}
+
+// Completes the renames that the journal of process `owner` lists; false when the journal
+// was not complete. A temporary that is gone was renamed before the run ended.
+bool complete_journal(const std::string& path, pid_t owner) {
+  auto renames = read_journal(read_whole_file(path));
+  if (renames) {
+    std::set<std::string> folders;
+    for (const auto& [temporary, target] : *renames) {
+      if (!is_temporary_of(temporary, target, owner)) continue;
+      if (::rename(temporary.c_str(), target.c_str()) != 0) throw SystemError(errno, target);
+      folders.insert(split_parent(target).first);
+    }
+    for (const auto& folder : folders) sync_folder(folder);
+    // The old files the run kept for rolling back are left over now.
+    for (const auto& [temporary, target] : *renames)
+      remove_stray_temporaries(split_parent(target).first);
+  }
+  ::unlink(path.c_str());
+  return renames.has_value();
+}
+
+// The journals in `folder` whose processes have ended, with their process ids.
+std::vector<std::pair<std::string, pid_t>> journals_of_ended_runs(const std::string& folder) {
+  std::vector<std::pair<std::string, pid_t>> journals;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return journals;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.substr(0, k_journal_prefix.size()) != k_journal_prefix) continue;
+    pid_t owner = owner_of(name, k_journal_prefix);
+    if (owner != 0 && !is_running(owner))
+      journals.emplace_back(folder + "/" + std::string(name), owner);
+  }
+  ::closedir(dir);
+  std::sort(journals.begin(), journals.end());
+  return journals;
+}
+
+}  // namespace
+
+SaveGroup::SaveGroup(std::optional<std::string> journal_folder)
+    : journal_folder_(std::move(journal_folder)) {}
+
+SaveGroup::~SaveGroup() {
+  discard_all();
+}
+
+void SaveGroup::discard_all() {
+  for (const auto& save : saves_) {
+    if (!save->temporary.empty()) ::unlink(save->temporary.c_str());
+    if (!save->old_copy.empty()) ::unlink(save->old_copy.c_str());
+    save->temporary.clear();
+  }
+  saves_.clear();
+  positions_.clear();
+}
+
+std::unique_ptr<OutputChannel> SaveGroup::stage(const std::string& path, WriteMode mode,
+                                                SaveRank rank) {
+  auto save = std::make_shared<Save>();
+  save->shown = path;
+  save->rank = rank;
+  save->resolved = resolve_path(path);
+  save->target = follow_links(absolute_path(save->resolved));
+  struct stat info;
+  bool exists = ::stat(save->target.c_str(), &info) == 0;
+  if (exists && S_ISDIR(info.st_mode)) throw SystemError(EISDIR, path);
+  remove_stray_temporaries(split_parent(save->target).first);
+  std::unique_ptr<ByteSink> sink;
+  // A device or pipe is written as it is; renaming over it would replace it.
+  bool special = exists && !S_ISREG(info.st_mode);
+  int fd = special ? -1 : make_temporary(save->target, save->temporary);
+  int error = errno;
+  if (fd >= 0) {
+    keep_attributes(fd, exists ? &info : nullptr);
+    sink = std::make_unique<TemporarySink>(fd, save);
+  } else if (exists && ::access(save->target.c_str(), W_OK) == 0) {
+    save->in_place = true;
+    sink = std::make_unique<InPlaceSink>(save);
+  } else {
+    throw SystemError(special ? errno : error, path);
+  }
+  auto [place, added] = positions_.emplace(save->target, saves_.size());
+  if (added) {
+    saves_.push_back(save);
+  } else {
+    Save& earlier = *saves_[place->second];
+    if (!earlier.temporary.empty()) ::unlink(earlier.temporary.c_str());
+    saves_[place->second] = save;
+  }
+  return std::make_unique<OutputChannel>(std::move(sink), path, mode);
+}
+
+void SaveGroup::commit() {
+  struct Discard {
+    SaveGroup& group;
+    ~Discard() { group.discard_all(); }
+  } discard{*this};
+  for (const auto& save : saves_) {
+    if (!save->finished) throw Failure("[" + save->shown + "] was not written to its end");
+  }
+  std::vector<Save*> order;
+  for (const auto& save : saves_) order.push_back(save.get());
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Save* a, const Save* b) { return a->rank < b->rank; });
+  std::string journal;
+  if (journal_folder_ && order.size() > 1) journal = write_journal(*journal_folder_, order);
+  std::size_t done = 0;
+  try {
+    for (Save* save : order) {
+      put_in_place(*save, order.size() > 1);
+      ++done;
+    }
+  } catch (...) {
+    roll_back(order, done);
+    if (!journal.empty()) ::unlink(journal.c_str());
+    throw;
+  }
+  std::set<std::string> folders;
+  for (const Save* save : order) folders.insert(split_parent(save->target).first);
+  std::optional<SystemError> sync_failure;
+  for (const auto& folder : folders) {
+    try {
+      sync_folder(folder);
+    } catch (const SystemError& e) {
+      if (!sync_failure) sync_failure = e;
+    }
+  }
+  if (!journal.empty()) ::unlink(journal.c_str());
+  if (sync_failure) throw *sync_failure;
+}
+
+namespace {
+
+// A channel that puts its file in place when it is closed: a group of one.
+class ReplacementSink : public ByteSink {
+ public:
+  explicit ReplacementSink(const std::string& path)
+      : inner_(group_.stage(path, WriteMode::Binary)) {}
+  void put(std::string_view bytes) override { inner_->write(bytes); }
+  void flush() override { inner_->flush(); }
+  void finish() override {
+    inner_->close();
+    group_.commit();
+  }
+
+ private:
+  SaveGroup group_;
+  std::unique_ptr<OutputChannel> inner_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode) {
+  return std::make_unique<OutputChannel>(std::make_unique<ReplacementSink>(path), path, mode);
+}
+
+int finish_interrupted_saves(const std::string& folder) {
+  int completed = 0;
+  for (const auto& [journal, owner] : journals_of_ended_runs(absolute_path(resolve_path(folder)))) {
+    if (!complete_journal(journal, owner)) continue;
+    ++completed;
+    log_and_print("Completed the saves of an interrupted run recorded in [%s]\n", journal);
+  }
+  return completed;
+}
+
+void reset_save_state() {
+  cleared_folders().clear();
+}
+
+}  // namespace tazel

@@ -1,0 +1,95 @@
+// Whole saves: a file is written to a uniquely named temporary beside it, flushed to disk
+// and renamed over the old file, so that a failure or a crash leaves the old file or the
+// new one, never a part. A SaveGroup puts several such files in place together.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/output.h"
+
+namespace tazel {
+
+// The order in which a group puts its files in place: the string tables before the files
+// whose texts refer to their strings, so that no file on disk names a missing string.
+enum class SaveRank { StringTable = 0, Other = 1 };
+
+// Saves that belong together (the dialogues and string tables of one run, the files of one
+// installer component). Each stage() writes a temporary beside its target; commit() renames
+// them all into place, rank by rank and in the order staged within a rank, then fsyncs each
+// folder. Until commit() no old file changes; a group destroyed uncommitted removes its
+// temporaries. Not copyable; stage() and commit() fail with the error that stopped them.
+//
+// A staged target is the file a symbolic link points to (the link stays); the new file keeps
+// the old one's permission bits (and owner, when run as root); a new file gets 0666 less the
+// umask. When the folder cannot take a temporary but the file itself is writable, the bytes
+// are kept in memory and written over the file in place at commit() (not crash-safe).
+// Temporaries that a killed run left are removed the first time a run writes into their
+// folder.
+//
+// Use: files are staged through open_for_writing(name, binary, group, rank), which takes the
+// installer's backup first, and written and closed as usual; commit() follows once all are
+// written. The command line stages a compile's dialogues (DBatch::process_and_save) and the
+// --tlkout tables into one group committed at the end of the run; an installer component
+// does the same with its COMPILE dialogues and the tables at the end of the component.
+//
+//   SaveGroup saves(locked_game_folder());
+//   batch.process_and_save("override", saves);
+//   auto table = open_for_writing("dialog.tlk", true, saves, SaveRank::StringTable);
+//   save_tlk("dialog.tlk", game.dialog, *table);  // writes and closes
+//   saves.commit();                                // dialog.tlk first, then the dialogues
+class SaveGroup {
+ public:
+  // With a journal folder, commit() first records its renames in a journal file there, so
+  // that a run killed between two renames is completed by the next run that calls
+  // finish_interrupted_saves on that folder (lock_game_folder does). Without one, a crash
+  // during commit() may leave the files of the group partly renamed, in rank order.
+  explicit SaveGroup(std::optional<std::string> journal_folder = std::nullopt);
+  ~SaveGroup();
+  SaveGroup(const SaveGroup&) = delete;
+  SaveGroup& operator=(const SaveGroup&) = delete;
+
+  // Starts the save of `path` (resolved like every game path) and returns its channel. The
+  // channel's close() writes and fsyncs the temporary; the file is replaced only by commit().
+  // Staging a target again replaces its earlier save, which keeps its place in the order.
+  // Fails with a SystemError when no temporary can be made, or with EISDIR when `path` is a
+  // directory.
+  std::unique_ptr<OutputChannel> stage(const std::string& path, WriteMode mode,
+                                       SaveRank rank = SaveRank::Other);
+
+  // Puts every staged file in place. Fails, replacing nothing, when a staged channel was not
+  // closed; when a rename fails, the files already renamed get their old contents back (a
+  // file written in place cannot) and the failure passes on. A failed fsync of a folder is
+  // reported after every file is in place. The group is empty afterwards in every case.
+  void commit();
+
+  bool empty() const { return saves_.empty(); }
+
+  struct Save;
+
+ private:
+  void discard_all();
+
+  std::vector<std::shared_ptr<Save>> saves_;
+  // Each target's place in saves_.
+  std::unordered_map<std::string, std::size_t> positions_;
+  std::optional<std::string> journal_folder_;
+};
+
+// A channel that replaces `path` whole when it is closed, as a group of one file would.
+// Destroyed without close(), it leaves the old file as it was.
+std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode);
+
+// Completes the commits recorded in `folder` by runs that were killed during them: every
+// rename still pending is done, so their files are all new. A journal whose writing was
+// interrupted (its commit had not started) is removed, and its files stay old. Journals of
+// running processes are left alone. Returns the number of commits completed.
+int finish_interrupted_saves(const std::string& folder);
+
+// Forgets the folders already cleared of stray temporaries (for tests).
+void reset_save_state();
+
+}  // namespace tazel
