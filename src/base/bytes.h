@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tazel {
 
@@ -33,6 +34,9 @@ SplitName split_ext(std::string_view name);
 // (either case) and hexadecimal, octal or binary digits. Nothing for any other text, and
 // for values beyond 2^62 in size.
 std::optional<long long> parse_integer(std::string_view text);
+
+// The words of a text: the pieces between runs of blanks and tabs, none empty.
+std::vector<std::string_view> split_blanks(std::string_view text);
 
 // Every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string_view text, char from, char to);
