@@ -1,7 +1,9 @@
-// Byte-string helpers: the program's own upper-casing rule and name splitting.
-// Texts are raw bytes; nothing here depends on a locale.
+// Byte-string helpers: the program's own upper-casing rule, name splitting, integers
+// written in text, and literal search and replace. Texts are raw bytes; nothing here
+// depends on a locale.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,19 @@ SplitName split_ext(std::string_view name);
 // (either case) and hexadecimal, octal or binary digits. Nothing for any other text, and
 // for values beyond 2^62 in size.
 std::optional<long long> parse_integer(std::string_view text);
+
+// The integer a text writes in the notation of parse_integer, taken modulo 2^32 as a
+// 32-bit two's-complement value: digits beyond 32 bits wrap around instead of failing.
+// Nothing for a text that is not in the notation.
+std::optional<std::int32_t> parse_wrapping_int32(std::string_view text);
+
+// Whether `needle` occurs in `text` (bytes compared exactly); an empty needle always does.
+// Linear in the sizes of both.
+bool contains_literal(std::string_view text, std::string_view needle);
+
+// Every occurrence of `from` in `text`, found from left to right without overlap, replaced
+// by `to`, in one pass linear in the sizes. An empty `from` leaves the text unchanged.
+std::string replace_literal(std::string_view text, std::string_view from, std::string_view to);
 
 // The words of a text: the pieces between runs of blanks and tabs, none empty.
 std::vector<std::string_view> split_blanks(std::string_view text);

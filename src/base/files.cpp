@@ -23,8 +23,7 @@ std::int64_t size_on_disk(const std::string& resolved, const std::string& name) 
   return info.st_size;
 }
 
-std::string read_exactly(const std::string& resolved, const std::string& name,
-                         std::int64_t size) {
+std::string read_exactly(const std::string& resolved, const std::string& name, std::int64_t size) {
   std::FILE* file = std::fopen(resolved.c_str(), "rb");
   if (file == nullptr) throw SystemError(errno, name);
   std::string bytes(static_cast<std::size_t>(size), '\0');
@@ -89,6 +88,14 @@ bool is_directory(const std::string& name) {
   return ::stat(resolve_path(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool make_directory(const std::string& name) {
+  std::string resolved = resolve_path(name);
+  if (::mkdir(resolved.c_str(), 0777) != 0) return false;
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  note_path_created(resolved);
+  return true;
+}
+
 std::vector<std::string> list_files(const std::string& directory) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(resolve_path(directory).c_str());
@@ -110,13 +117,6 @@ std::vector<std::string> read_directory(const std::string& directory) {
   return names;
 }
 
-bool make_directory(const std::string& name) {
-  std::string resolved = resolve_path(name);
-  if (::mkdir(resolved.c_str(), 0777) != 0) return false;
-  note_path_created(resolved);
-  return true;
-}
-
 int remove_file(const std::string& name) {
   std::string resolved = resolve_path(name);
   if (::unlink(resolved.c_str()) != 0) return errno;
@@ -131,7 +131,7 @@ std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool bi
       log_or_print("WARNING: chmod %s : %s\n", name, SystemError(error, name).describe());
   }
   return OutputChannel::open_file(name, binary ? WriteMode::Binary : WriteMode::Text,
-                                 OpenMode::Replace);
+                                  OpenMode::Replace);
 }
 
 }  // namespace tazel

@@ -30,6 +30,10 @@ std::int64_t file_size(const std::string& name);
 // Whether `name` exists and is a directory.
 bool is_directory(const std::string& name);
 
+// Creates the directory `name` (full access requested; the process's umask applies). False
+// when it cannot be created, for example because it exists or its parent does not.
+bool make_directory(const std::string& name);
+
 // The entries of a directory, "." and ".." included, in the reverse of the order the file
 // system reports them; empty when the directory cannot be opened.
 std::vector<std::string> list_files(const std::string& directory);
@@ -41,10 +45,6 @@ std::vector<std::string> read_directory(const std::string& directory);
 // Backs the file up when the installer asks for it (base/backup), clears
 // its write protection, and opens it created or truncated. Opening failures pass on.
 std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary);
-
-// Creates the directory `name` (full access requested); false when it cannot be created,
-// for example because it exists.
-bool make_directory(const std::string& name);
 
 // Deletes the file `name`; the errno of a failure, or 0.
 int remove_file(const std::string& name);

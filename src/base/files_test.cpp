@@ -85,6 +85,18 @@ TEST(Files, DirectoriesAreNotFiles) {
   EXPECT_FALSE(is_directory(dir.file("nothing")));
 }
 
+TEST(Files, MakeDirectoryCreatesOneLevelOnly) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  EXPECT_TRUE(make_directory("Override"));
+  EXPECT_FALSE(make_directory("Override"));
+  EXPECT_FALSE(make_directory("none/sub"));
+  EXPECT_TRUE(make_directory("OVERRIDE\\Sub"));  // found under the parent's spelling on disk
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("Override/Sub")));
+  EXPECT_TRUE(is_directory("override/sub"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
+}
+
 TEST(Files, ListFilesIncludesDotEntriesAndReversesTheListing) {
   TempDir dir;
   write_file(dir.file("one"), "1");

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,16 +37,30 @@ void add_entry(Listing& listing, const std::string& name) {
   if (!inserted && name < it->second) it->second = name;
 }
 
+// A directory's canonical path, so that every spelling of one directory ("override",
+// "./override", an absolute path, a link to it) shares one listing. Nothing when the
+// directory does not exist.
+std::optional<std::string> listing_key(const std::string& directory) {
+  char* real = ::realpath(directory.empty() ? "." : directory.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string key(real);
+  std::free(real);
+  return key;
+}
+
 const Listing& listing_of(const std::string& directory) {
+  static const Listing none;
+  const std::optional<std::string> key = listing_key(directory);
+  if (!key) return none;
   auto& by_directory = cache().by_directory;
-  auto found = by_directory.find(directory);
+  auto found = by_directory.find(*key);
   if (found != by_directory.end()) return found->second;
   Listing listing;
-  if (DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str())) {
+  if (DIR* dir = ::opendir(key->c_str())) {
     while (const dirent* entry = ::readdir(dir)) add_entry(listing, entry->d_name);
     ::closedir(dir);
   }
-  return by_directory.emplace(directory, std::move(listing)).first->second;
+  return by_directory.emplace(*key, std::move(listing)).first->second;
 }
 
 std::vector<std::string> split_components(const std::string& path) {
@@ -90,7 +106,8 @@ std::string resolve_path(std::string_view path) {
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     if (part.empty() || missing || part == "." || part == "..") {
-      resolved = part.empty() ? resolved + (i + 1 == parts.size() ? "/" : "") : join(resolved, part);
+      resolved =
+          part.empty() ? resolved + (i + 1 == parts.size() ? "/" : "") : join(resolved, part);
       continue;
     }
     std::string exact = join(resolved, part);
@@ -112,15 +129,22 @@ std::string resolve_path(std::string_view path) {
 
 void note_path_created(const std::string& resolved) {
   auto [directory, name] = split_parent(resolved);
-  auto found = cache().by_directory.find(directory);
+  const std::optional<std::string> key = listing_key(directory);
+  if (!key) return;
+  auto found = cache().by_directory.find(*key);
   if (found != cache().by_directory.end()) add_entry(found->second, name);
 }
 
 void note_path_removed(const std::string& resolved) {
-  cache().by_directory.erase(split_parent(resolved).first);
-  cache().by_directory.erase(resolved);
+  auto [directory, name] = split_parent(resolved);
+  const std::optional<std::string> key = listing_key(directory);
+  if (!key) return;
+  cache().by_directory.erase(*key);
+  cache().by_directory.erase(join(*key, name));
 }
 
-void forget_directory_listings() { cache().by_directory.clear(); }
+void forget_directory_listings() {
+  cache().by_directory.clear();
+}
 
 }  // namespace tazel

@@ -52,5 +52,18 @@ TEST(Paths, NewFilesAreSeenThroughTheCache) {
   EXPECT_EQ(root + "/b.txt", resolve_path(root + "/B.TXT"));
 }
 
+TEST(Paths, EverySpellingOfADirectorySharesItsListing) {
+  TempDir dir;
+  testing::ScopedCwd cwd(dir.path());
+  forget_directory_listings();
+  write_file(dir.file("override/a"), "1");
+  EXPECT_EQ("./override/B.TXT", resolve_path("./override/B.TXT"));  // caches the listing
+  auto out = open_for_writing("Override\\b.txt", true);
+  out->close();
+  EXPECT_EQ("./override/b.txt", resolve_path("./override/B.TXT"));
+  EXPECT_EQ(dir.file("override/b.txt"), resolve_path(dir.file("OVERRIDE/B.TXT")));
+  forget_directory_listings();
+}
+
 }  // namespace
 }  // namespace tazel

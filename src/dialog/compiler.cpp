@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/messages.h"
+#include "base/overloaded.h"
 #include "base/timers.h"
 #include "dialog/actions.h"
 #include "dialog/chains.h"
@@ -17,13 +18,6 @@
 
 namespace tazel {
 namespace {
-
-template <typename... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <typename... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // The actions of each parsed file, the most recently parsed file first.
 std::deque<std::vector<DAction>>& pending_files() {

@@ -6,19 +6,15 @@
 #include "base/error.h"
 #include "base/exit_commands.h"
 #include "base/messages.h"
+#include "base/overloaded.h"
 #include "base/platform.h"
 #include "dialog/compiler.h"
 #include "dialog/translations.h"
+#include "install/file_actions.h"
+#include "install/scripts.h"
 
 namespace tazel {
 namespace {
-
-template <typename... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <typename... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // Every "%s" of a translation path stands for the chosen language's folder.
 std::string with_language_folder(const RunContext& ctx, const std::string& path) {
@@ -90,8 +86,20 @@ void register_exit_command(const std::string& command) {
 }  // namespace
 
 void run_action(RunContext& ctx, const TpAction& action) {
+  auto run_actions = [&ctx](const std::vector<TpAction>& actions) {
+    for (const TpAction& a : actions) run_action(ctx, a);
+  };
   std::visit(Overloaded{
+                 [&](const tp::COPY& a) { run_copy(ctx, a); },
                  [&](const tp::COMPILE& a) { compile(ctx, a); },
+                 [](const tp::MKDIR& a) { run_mkdir(a); },
+                 [&](const tp::REQUIRE_FILE& a) { run_require_file(ctx, a); },
+                 [&](const tp::FORBID_FILE& a) { run_forbid_file(ctx, a); },
+                 [&](const tp::EXTEND_TOP& a) { run_extend_top(ctx, a); },
+                 [&](const tp::EXTEND_BOTTOM& a) { run_extend_bottom(ctx, a); },
+                 [&](const tp::FAIL& a) { run_fail(ctx, a); },
+                 [&](const tp::PRINT& a) { run_print(ctx, a); },
+                 [&](const tp::ACTION_IF& a) { run_action_if(ctx, a, run_actions); },
                  [&](const tp::AT_EXIT& a) { register_exit_command(a.command); },
                  [&](const tp::AT_INTERACTIVE_EXIT& a) {
                    if (ctx.interactive) register_exit_command(a.command);

@@ -42,7 +42,7 @@ void choose_language(RunContext& ctx, const TpFile& tp) {
       log_and_print("\nChoose your language:\n");
       for (std::size_t i = 0; i < languages.size(); ++i)
         log_and_print("%2d [%s]\n", i, languages[i].name);
-      std::optional<long long> number = parse_integer(read_answer());
+      std::optional<std::int32_t> number = parse_wrapping_int32(read_answer());
       if (number && *number >= 0 && *number < static_cast<long long>(languages.size())) {
         chosen = *number;
         break;

@@ -1,36 +1,11 @@
 #include "lang/grammar_support.h"
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/messages.h"
 #include "lang/lexer.h"
 
 namespace tazel {
-namespace {
-
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  return 99;
-}
-
-int base_of_prefix(char letter) {
-  switch (letter) {
-    case 'x':
-    case 'X':
-      return 16;
-    case 'o':
-    case 'O':
-      return 8;
-    case 'b':
-    case 'B':
-      return 2;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
 
 void report_parse_error(const std::string& message) {
   const SourcePosition& pos = source_position();
@@ -40,22 +15,9 @@ void report_parse_error(const std::string& message) {
 }
 
 std::int32_t number_value(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  int base = 10;
-  if (text.size() >= 2 && text[0] == '0' && base_of_prefix(text[1]) != 0) {
-    base = base_of_prefix(text[1]);
-    text.remove_prefix(2);
-  }
-  if (text.empty()) report_parse_error("Not An Integer");
-  std::uint32_t value = 0;
-  for (char c : text) {
-    const int digit = digit_value(c);
-    if (digit >= base) report_parse_error("Not An Integer");
-    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
-  }
-  if (negative) value = 0u - value;
-  return static_cast<std::int32_t>(value);
+  const std::optional<std::int32_t> value = parse_wrapping_int32(text);
+  if (!value) report_parse_error("Not An Integer");
+  return *value;
 }
 
 std::optional<std::string>& current_unit() {
@@ -63,6 +25,8 @@ std::optional<std::string>& current_unit() {
   return unit;
 }
 
-void reset_current_unit() { current_unit().reset(); }
+void reset_current_unit() {
+  current_unit().reset();
+}
 
 }  // namespace tazel

@@ -73,7 +73,8 @@ class InstallerTest : public ::testing::Test {
     return std::filesystem::exists(dir.path() / relative);
   }
   std::map<std::string, std::string> game_state() {
-    return tree_snapshot(dir.path().string(), {"mymod/backup", "Tazel.log", "dialog.tlk"});
+    return tree_snapshot(dir.path().string(),
+                         {"mymod/backup", "mymod/mymod.tp2", "Tazel.log", "dialog.tlk"});
   }
 
   TempDir dir;
@@ -309,6 +310,69 @@ TEST_F(InstallerTest, ProgramNamedSetupRunsItsScriptAndSavesTheTables) {
   EXPECT_TRUE(exists("SETUP-MYMOD.DEBUG"));
   EXPECT_TRUE(contains(file("dialog.tlk"), "Brand new"));
   EXPECT_TRUE(contains(r.out, "\nPress ENTER to exit.\n"));
+}
+
+TEST_F(InstallerTest, FilesWithTheSameNameInTwoFoldersGetTheirOwnContentsBack) {
+  write_file(dir.file("X.2DA"), "root table");
+  write_file(dir.file("override/X.2DA"), "override table");
+  write_file(dir.file("mymod/x.2da"), "the mod's table");
+  script(
+      "BEGIN ~Tables~\n"
+      "COPY ~mymod/x.2da~ ~override/X.2DA~\n"
+      "COPY ~mymod/x.2da~ ~X.2DA~\n"
+      "COPY ~mymod/x.2da~ ~OVERRIDE\\x.2da~\n");
+  auto before = game_state();
+  run("", {"--yes"});
+  EXPECT_EQ("the mod's table", file("X.2DA"));
+  EXPECT_EQ("override/X.2DA\nX.2DA\n", file("mymod/backup/0/UNINSTALL.0"));
+  run("", {"--uninstall"});
+  EXPECT_EQ("", tree_differences(before, game_state()));
+}
+
+// Components that fail at their last action, after writing and patching: each is rolled
+// back, and the game folder is as it was.
+TEST_F(InstallerTest, FailingComponentsLeaveTheGameAsItWas) {
+  const std::string writes =
+      "COPY_EXISTING ~SW1H01.ITM~ ~override~ WRITE_LONG 0 7\n"
+      "COPY ~override/old.itm~ ~override/old.itm~ WRITE_ASCII 0 ~new~\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"COPY_EXISTING ~SW1H01.ITM~ ~override~ WRITE_LONG 0x1000 1\n", "do not fit"},
+      {"COPY_EXISTING ~SW1H01.ITM~ ~override~ WRITE_SHORT 0 ~x~\n", "is not an integer"},
+      {"COPY_EXISTING ~SW1H01.ITM~ ~override~ SAY nowhere ~Text~\n",
+       "unknown symbolic patch location [nowhere]"},
+      {"COPY ~mymod/missing.itm~ ~override~\n", "error loading [mymod/missing.itm]"},
+      {"COPY_EXISTING ~MISSING.ITM~ ~override~\n", "Resource [MISSING] [ITM] not found"},
+      {"PRINT @12\n", "No translation provided for @12"},
+      {"COMPILE ~mymod/broken.d~\n", "PARSE ERROR"},
+      {"FAIL ~Stop~\n", "FAILURE:\nStop\n"},
+  };
+  write_file(dir.file("mymod/broken.d"), "BEGIN ~X~ IF\n");
+  auto before = game_state();
+  for (const auto& [last, message] : cases) {
+    script("BEGIN ~Failing~\n" + writes + last);
+    RunResult r = run("", {"--yes", "--tlkout", "dialog.tlk"});
+    EXPECT_TRUE(contains(r.out, message)) << last << r.out;
+    EXPECT_TRUE(contains(r.out, "\nERROR Installing [Failing], rolling back to previous state\n"))
+        << last;
+    EXPECT_EQ("", tree_differences(before, game_state())) << last;
+    EXPECT_EQ(log_file(""), file("Tazel.log")) << last;
+  }
+}
+
+TEST_F(InstallerTest, ScriptThatDoesNotParseRunsNothing) {
+  script("BEGIN ~A~\nCOPY ~a~\n");
+  RunResult r = run("", {"--yes"});
+  EXPECT_TRUE(contains(r.out, "ERROR: problem parsing TP file [mymod/mymod.tp2]: "
+                              "Parsing.Parse_error\n"))
+      << r.out;
+  EXPECT_FALSE(exists("Tazel.log"));
+}
+
+TEST_F(InstallerTest, StringsOfAFailedComponentStayInTheTable) {
+  script("BEGIN ~A~\nCOPY_EXISTING ~SW1H01.ITM~ ~override~ SAY DESC ~Kept text~\nFAIL ~No~\n");
+  run("", {"--yes", "--tlkout", "dialog.tlk"});
+  EXPECT_TRUE(contains(file("dialog.tlk"), "Kept text"));
+  EXPECT_FALSE(exists("override/SW1H01.ITM"));
 }
 
 }  // namespace

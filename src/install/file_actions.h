@@ -1,0 +1,49 @@
+// The installer's file actions: copying files from the mod or from the game with their
+// conditions and patches, creating directories, checking for required and forbidden
+// files, FAIL and PRINT, and ACTION_IF with its predicates.
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "install/run_context.h"
+#include "lang/tp2_syntax.h"
+
+namespace tazel {
+
+// COPY (files of the mod, read with load_file) and COPY_EXISTING (game resources, through
+// load_resource): each source that is a directory stands for the files directly inside
+// it. A file whose conditions fail is skipped with a logged note; the others are patched
+// and written to the destination, or into it when it is a directory. Fails on the first
+// file that cannot be read, patched or written.
+void run_copy(RunContext& context, const tp::COPY& action);
+
+// Whether the contents meet one condition of COPY, APPEND or APPEND_COL: IF and UNLESS
+// look for their text literally, IF_SIZE_IS compares the length.
+bool copy_condition_holds(const CopyCondition& condition, std::string_view contents);
+
+// Creates each directory in turn; one that cannot be created is passed over.
+void run_mkdir(const tp::MKDIR& action);
+
+// Fails, with the action's message shown, unless the file is present (more than 0 bytes).
+void run_require_file(RunContext& context, const tp::REQUIRE_FILE& action);
+// Fails, with the action's message shown, when the file is present.
+void run_forbid_file(RunContext& context, const tp::FORBID_FILE& action);
+
+// Shows the message after "FAILURE:" and fails with it.
+[[noreturn]] void run_fail(RunContext& context, const tp::FAIL& action);
+void run_print(RunContext& context, const tp::PRINT& action);
+
+// The value of an ACTION_IF condition; AND and OR look at their right side only when the
+// left does not decide. FILE_CONTAINS fails when its file cannot be read.
+bool evaluate_predicate(RunContext& context, const TpPredicate& predicate);
+
+// Runs a list of actions in order (the dispatcher, which owns the recursion).
+using RunActions = std::function<void(const std::vector<TpAction>&)>;
+
+// Evaluates the condition, notes "IF evaluates to true" (or false), and hands the THEN or
+// the ELSE list to `run_actions`.
+void run_action_if(RunContext& context, const tp::ACTION_IF& action, const RunActions& run_actions);
+
+}  // namespace tazel

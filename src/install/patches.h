@@ -1,0 +1,22 @@
+// Patches: the changes made to a file's bytes while it is copied, or to a script while it
+// extends a game script (strings and integers written at offsets, texts replaced, bytes
+// inserted and deleted).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "lang/tp2_syntax.h"
+
+namespace tazel {
+
+// The buffer after `patch`. Fails with an error naming what is wrong (an offset outside
+// the buffer, a value that is no integer or does not fit, an unknown location, a text
+// that cannot become a strref); strings queued before the failure stay queued.
+std::string apply_patch(Game& game, std::string buffer, const TpPatch& patch);
+
+// The buffer after every patch in order, each applied to the result of the one before.
+std::string apply_patches(Game& game, std::string buffer, const std::vector<TpPatch>& patches);
+
+}  // namespace tazel
