@@ -38,11 +38,6 @@ BackupState& state() {
 
 std::string record_key(const std::string& path) { return to_upper(replace_all(path, '/', '\\')); }
 
-std::string last_component(const std::string& path) {
-  auto slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The folders of a copy kept under SAME-NAME; the backup folder itself must exist.
 void make_copy_folders(const std::string& folder, const std::string& copy) {
   std::string same_name = folder + "/" + k_same_name_folder + "/";
@@ -85,7 +80,7 @@ BackupCopyNames::BackupCopyNames(std::string folder, int component)
 
 std::string BackupCopyNames::next(const std::string& recorded) {
   ++line_;
-  std::string name = last_component(recorded);
+  std::string name = last_path_component(recorded);
   if (!name.empty() && taken_.insert(to_upper(name)).second) return folder_ + "/" + name;
   return fmt::format("{}/{}/{}/{}", folder_, k_same_name_folder, line_, name);
 }

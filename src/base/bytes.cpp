@@ -107,6 +107,11 @@ std::vector<std::string_view> split_blanks(std::string_view text) {
   return words;
 }
 
+std::string last_path_component(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
+}
+
 std::string replace_all(std::string_view text, char from, char to) {
   std::string result(text);
   for (char& c : result) {

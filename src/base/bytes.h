@@ -53,6 +53,9 @@ std::string replace_literal(std::string_view text, std::string_view from, std::s
 // The words of a text: the pieces between runs of blanks and tabs, none empty.
 std::vector<std::string_view> split_blanks(std::string_view text);
 
+// What follows the last "/" or "\\" of a path; the whole path when it has neither.
+std::string last_path_component(std::string_view path);
+
 // Every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string_view text, char from, char to);
 
