@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,12 @@ constexpr int k_appended_states = 150;
 constexpr int k_interjections = 25;
 constexpr int k_extend_every = 20;
 
-std::string dialogue_name(int k) { return "DLG" + std::to_string(k % k_dialogues); }
-std::string label(int i) { return "s" + std::to_string(i); }
+std::string dialogue_name(int k) {
+  return "DLG" + std::to_string(k % k_dialogues);
+}
+std::string label(int i) {
+  return "s" + std::to_string(i);
+}
 
 TransitionPtr to(const std::string& dialogue, const std::string& target) {
   auto t = std::make_shared<Transition>();
@@ -43,9 +48,8 @@ d::BEGIN begin_dialogue(int k, int states) {
   for (int i = 0; i < states; ++i) {
     auto reply = to(dialogue_name(k), label((i + 1) % states));
     reply->reply = TlkIndex{i % 7};
-    std::vector<TransitionPtr> transitions{
-        reply, to(dialogue_name(k + 1), label((i * 7) % states)),
-        to(dialogue_name(k + 2), label((i * 13 + 5) % states))};
+    std::vector<TransitionPtr> transitions{reply, to(dialogue_name(k + 1), label((i * 7) % states)),
+                                           to(dialogue_name(k + 2), label((i * 13 + 5) % states))};
     dialogue.states.push_back(make_state(text(k, i, "Say"), label(i), transitions));
   }
   return d::BEGIN{std::move(dialogue)};
@@ -57,8 +61,7 @@ d::APPEND appended(int k, int begin_states, int count) {
     auto copy = std::make_shared<Transition>();
     copy->next = CopyTrans{dialogue_name(k + 3), label((i * 31) % begin_states)};
     std::vector<TransitionPtr> transitions{to(dialogue_name(k), label((i * 17) % begin_states)),
-                                           to(dialogue_name(k + 5), label(i % begin_states)),
-                                           copy};
+                                           to(dialogue_name(k + 5), label(i % begin_states)), copy};
     append.states.push_back(make_state(TlkIndex{i}, "a" + std::to_string(i), transitions));
   }
   return append;
@@ -75,10 +78,10 @@ d::INTERJECT_COPY_TRANS interjection(int k, int n, int begin_states) {
   auto copy = std::make_shared<Transition>();
   copy->next = CopyTrans{dialogue_name(k), interrupted};
   std::vector<ChainLine> lines{
-      {dialogue_name(k + 1), std::nullopt, text(k, n, "Interjection")},
-      {dialogue_name(k), std::string("True()"), text(k, n, "Answer")}};
-  return d::INTERJECT_COPY_TRANS{dialogue_name(k), interrupted, "V" + std::to_string(n),
-                                 std::move(lines), {copy}};
+      {dialogue_name(k + 1), std::nullopt, text(k, n, "Interjection"), std::nullopt},
+      {dialogue_name(k), std::string("True()"), text(k, n, "Answer"), std::nullopt}};
+  return d::INTERJECT_COPY_TRANS{
+      dialogue_name(k), interrupted, "V" + std::to_string(n), std::move(lines), {copy}};
 }
 
 std::vector<DAction> generated_batch(int scale) {
@@ -96,11 +99,11 @@ std::vector<DAction> generated_batch(int scale) {
 
 // The states and transitions of the table a batch left, shared transitions counted once
 // per state that holds them.
-std::pair<std::size_t, std::size_t> table_size() {
+std::pair<std::size_t, std::size_t> table_size(DialogueTable& table) {
   std::size_t states = 0;
   std::size_t transitions = 0;
-  for (const std::string& name : table_names()) {
-    for (const StatePtr& s : table_dialogue(name).states) {
+  for (const std::string& name : table.names()) {
+    for (const StatePtr& s : table.dialogue(name).states) {
       states += 1;
       transitions += s->transitions.size();
     }
@@ -114,22 +117,22 @@ void BM_CompileBatch(benchmark::State& state) {
   std::pair<std::size_t, std::size_t> size;
   for (auto _ : state) {
     state.PauseTiming();
-    reset();
     reset_translations();
     set_first_new_strref(0);
     std::vector<DAction> actions = generated_batch(scale);
+    auto batch = std::make_unique<DBatch>(game);
     state.ResumeTiming();
-    process_d_actions(game, std::move(actions));
+    batch->process_actions(std::move(actions));
     state.PauseTiming();
-    size = table_size();
-    reset();
+    size = table_size(batch->table());
+    batch.reset();
     state.ResumeTiming();
   }
   state.counters["states"] = static_cast<double>(size.first);
   state.counters["transitions"] = static_cast<double>(size.second);
-  state.counters["per_state"] = benchmark::Counter(
-      static_cast<double>(size.first) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_state"] =
+      benchmark::Counter(static_cast<double>(size.first) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_CompileBatch)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/dlg.h"
+#include "game/from_index.h"
 #include "support/game_builder.h"
 
 namespace {

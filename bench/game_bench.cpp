@@ -12,7 +12,6 @@
 // being written to the original standard output instead.
 
 #include <benchmark/benchmark.h>
-#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -59,7 +59,9 @@ constexpr int k_key_lookups = 50000;
 // afterwards, e.g. to time other tools on the same files), else a temporary directory
 // removed at the end.
 
-bool keep_scratch_dir() { return std::getenv("TAZEL_BENCH_DIR") != nullptr; }
+bool keep_scratch_dir() {
+  return std::getenv("TAZEL_BENCH_DIR") != nullptr;
+}
 
 const fs::path& scratch_dir() {
   static const fs::path dir = [] {
@@ -86,17 +88,17 @@ void write_whole_file(const fs::path& path, const std::string& bytes) {
 
 const std::vector<std::string>& vocabulary() {
   static const std::vector<std::string> words = {
-      "the",     "a",        "of",      "and",     "to",       "you",     "I",
-      "it",      "is",       "that",    "we",      "my",      "your",     "have",
-      "sword",   "shadow",   "gold",    "temple",  "ranger",  "paladin",  "mage",
-      "dragon",  "tavern",   "bridge",  "river",   "merchant", "guard",   "scroll",
-      "ancient", "cursed",   "hidden",  "northern", "brave",  "foolish",  "strange",
-      "quickly", "perhaps",  "never",   "always",  "tonight", "beyond",   "beneath",
-      "travel",  "return",   "deliver", "protect", "forgive", "remember", "whisper",
-      "Orvel",   "Tasmir",   "Kelderan", "Brightwater", "Ostmark", "Velen",  "Maribel",
-      "thieves", "ogre",     "kobold",  "wyvern",  "lich",    "beholder", "hamlet",
-      "coin",    "promise",  "debt",    "letter",  "key",     "ring",     "amulet",
-      "—",       "Farewell", "Greetings", "Hail",  "Indeed",  "Enough",   "Wait",
+      "the",     "a",        "of",        "and",         "to",       "you",      "I",
+      "it",      "is",       "that",      "we",          "my",       "your",     "have",
+      "sword",   "shadow",   "gold",      "temple",      "ranger",   "paladin",  "mage",
+      "dragon",  "tavern",   "bridge",    "river",       "merchant", "guard",    "scroll",
+      "ancient", "cursed",   "hidden",    "northern",    "brave",    "foolish",  "strange",
+      "quickly", "perhaps",  "never",     "always",      "tonight",  "beyond",   "beneath",
+      "travel",  "return",   "deliver",   "protect",     "forgive",  "remember", "whisper",
+      "Orvel",   "Tasmir",   "Kelderan",  "Brightwater", "Ostmark",  "Velen",    "Maribel",
+      "thieves", "ogre",     "kobold",    "wyvern",      "lich",     "beholder", "hamlet",
+      "coin",    "promise",  "debt",      "letter",      "key",      "ring",     "amulet",
+      "—",       "Farewell", "Greetings", "Hail",        "Indeed",   "Enough",   "Wait",
   };
   return words;
 }
@@ -133,8 +135,8 @@ std::string random_text(std::mt19937_64& rng) {
 
 struct GeneratedTlk {
   std::vector<TestString> strings;
-  std::string bytes;   // the TLK file
-  fs::path path;       // the same bytes on disk
+  std::string bytes;  // the TLK file
+  fs::path path;      // the same bytes on disk
 };
 
 // `count` entries: about one in five has a sound, one in fifty repeats an earlier text
@@ -257,8 +259,7 @@ void BM_TlkCopyWithCp(benchmark::State& state) {
     pid_t child;
     int status = 0;
     if (::posix_spawnp(&child, "cp", nullptr, nullptr, args, environ) != 0 ||
-        ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+        ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("cp failed");
       break;
     }

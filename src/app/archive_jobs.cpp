@@ -9,7 +9,6 @@
 #include "base/messages.h"
 #include "base/regexp.h"
 #include "base/timers.h"
-#include "game/settings.h"
 
 namespace tazel {
 namespace {
@@ -28,11 +27,10 @@ bool any_found_in(const std::vector<Regexp>& regexps, std::string_view bytes) {
 }
 
 void report_match(Game& game, OutputChannel& out, const ResourceRef& resource,
-                  const std::string& bytes) {
+                  const std::string& bytes, std::optional<long long> name_offset) {
   const BiffRef* biff = archive_of(game.key, resource);
   const std::string archive = biff != nullptr ? biff->name : "";
   std::string ext = ext_of_type(resource.type);
-  const auto& name_offset = loader_settings().biff_name_offset;
   if (!name_offset) {
     out.write(fmt::sprintf("%8s.%3s in [%s] matches\n", resource.name, ext, archive));
     return;
@@ -63,7 +61,7 @@ void save_resource(Game& game, const std::string& out_dir, const std::string& na
 }  // namespace
 
 void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& extensions,
-                 const std::deque<std::string>& patterns) {
+                 const std::deque<std::string>& patterns, std::optional<long long> name_offset) {
   std::unordered_set<std::uint16_t> types;
   for (const auto& ext : extensions) types.insert(type_of_ext(ext));
   std::vector<Regexp> regexps = compile_all(patterns);
@@ -75,7 +73,7 @@ void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& 
     } catch (const Error&) {
       continue;
     }
-    if (any_found_in(regexps, bytes)) report_match(game, out, resource, bytes);
+    if (any_found_in(regexps, bytes)) report_match(game, out, resource, bytes, name_offset);
   }
 }
 
@@ -102,7 +100,7 @@ void run_archive_jobs(Game& game, const Options& options) {
   bool have_types = !options.biff_types.empty();
   bool have_patterns = !options.biff_patterns.empty();
   if (have_types && have_patterns) {
-    biff_search(game, out, options.biff_types, options.biff_patterns);
+    biff_search(game, out, options.biff_types, options.biff_patterns, options.biff_name_offset);
   } else if (have_types || have_patterns) {
     log_and_print("WARNING: Please specify both --biff-type EXT and --biff-str STRING\n");
   }

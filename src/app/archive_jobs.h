@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "app/options.h"
@@ -11,16 +12,17 @@
 namespace tazel {
 
 // --biff-type and --biff-str: lists the resources of these types whose bytes match one of
-// the patterns (case-insensitive).
+// the patterns (case-insensitive), each named by the strref at `name_offset` when given.
 void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& extensions,
-                 const std::deque<std::string>& patterns);
+                 const std::deque<std::string>& patterns, std::optional<long long> name_offset);
 
 // --biff-get: saves every resource whose NAME.EXT matches a pattern from its start into
 // `out_dir`; a pattern matching nothing is saved as a file name. Failures are reported
 // per name and the job goes on.
 void biff_get(Game& game, const std::string& out_dir, const std::deque<std::string>& patterns);
 
-// Step 14 of a run: --list-biffs, --list-files, --biff, --biff-type/--biff-str, --biff-get.
+// The archive jobs of a run, in this order: --list-biffs, --list-files, --biff,
+// --biff-type/--biff-str, --biff-get.
 void run_archive_jobs(Game& game, const Options& options);
 
 }  // namespace tazel

@@ -36,7 +36,7 @@ void initialise_game_dirs() {
   for (const auto& candidate : game_dir_candidates()) dirs.push_back(candidate);
 }
 
-// Step 21: a --tlkout file that exists must be writable before anything is installed.
+// A --tlkout file that exists must be writable before anything is installed.
 void check_tlkout_writable(Options& options) {
   if (!options.tlkout || file_size(*options.tlkout) <= 0) return;
   const std::string& path = *options.tlkout;
@@ -72,7 +72,15 @@ void run_comparisons(Game& game, const Options& options) {
     compare_translations(*options.tcmp_from, *options.tcmp_to, options.text_out());
 }
 
-// The new strings, in the order they were queued.
+// The D files, parsed from the front of their list, then compiled as one batch into the
+// output directory.
+void compile_d_files(Game& game, const Options& options) {
+  DBatch batch(game);
+  for (const auto& file : options.d_files) batch.queue_file(file);
+  batch.process_and_save(options.out_dir);
+}
+
+// The new strings, appended in the order they were queued.
 void append_queued_strings(Game& game) {
   const std::vector<LocalString> queued = take_queued_strings();
   if (!queued.empty()) append_strings(game, queued);
@@ -84,7 +92,7 @@ void save_table(const std::optional<std::string>& path, const Tlk& table) {
   save_tlk(*path, table, *out);
 }
 
-// The tables that changed, to the paths given.
+// The tables that changed, saved to the paths given.
 void save_changed_tables(Game& game, const Options& options) {
   if (game.dialog_modified) save_table(options.tlkout, game.dialog);
   if (game.dialogf && game.dialogf_modified) save_table(options.ftlkout, *game.dialogf);
@@ -126,7 +134,8 @@ void print_success_messages() {
     log_and_print("%s", message);
 }
 
-// Steps 6 to 28 of a run: the game, then every job the command line asked for.
+// The game, then every job the command line asked for, in their fixed order, and last the
+// string tables.
 void run_jobs(Options& options) {
   if (options.backup_dir) set_plain_backup_dir(*options.backup_dir);
   Game game = load_the_game(options);
@@ -141,8 +150,7 @@ void run_jobs(Options& options) {
   dlg_to_d(game, options);
   for (const auto& file : options.tra_files) load_tra_file(file);
   if (options.testtrans) test_translations(options.text_out(), game);
-  for (const auto& file : options.d_files) queue_d_file(file);
-  process_queued_d(game, options.out_dir);
+  compile_d_files(game, options);
   check_tlkout_writable(options);
   run_installer_scripts(game, options);
   list_effects(game, options.text_out(), options.effect_files);
@@ -192,16 +200,15 @@ int run_program(const std::vector<std::string>& words) {
   std::string failure;
   bool failed = false;
   try {
-    std::string base = program_base_name(program);
     log_and_print("[%s] Tazel version %s\n", program, version);
     initialise_game_dirs();
-    if (base.find("SETUP") != std::string::npos) {
-      setup_mode(base, options);
-    } else if (words.size() <= 1) {
+    const bool setup_by_name = program_base_name(program).find("SETUP") != std::string::npos;
+    if (!setup_by_name && words.size() <= 1) {
       print_usage();
       return 1;
     }
-    parse_command_line(words, options);
+    options = parse_command_line(words, setup_by_name);
+    apply_options(options);
     run_jobs(options);
   } catch (const CommandLineExit& exit) {
     return exit.status;

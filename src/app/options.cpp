@@ -1,158 +1,185 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <variant>
 
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/version.h"
-#include "game/dlg.h"
+#include "game/from_index.h"
 #include "game/settings.h"
 
 namespace tazel {
 namespace {
 
-enum class Arg { None, Text, Integer };
+using FlagAction = void (*)(Options&);
+using TextAction = void (*)(Options&, const std::string& value);
+using IntegerAction = void (*)(Options&, long long value);
+using Action = std::variant<std::monostate, FlagAction, TextAction, IntegerAction>;
 
-using Action = std::function<void(Options&, const std::string& text, long long number)>;
+enum class RowKind {
+  Option,
+  // A heading printed on the lines after the option before it; not counted for paging.
+  Heading,
+  // A heading that is an entry of the list: printed after an empty option name and counted
+  // for paging like an option.
+  HeadingEntry,
+};
 
 struct OptionRow {
-  const char* name;  // empty for a heading row
-  Arg arg;
-  const char* help;
+  RowKind kind;
+  const char* name;  // empty for a heading
+  const char* help;  // for a heading, its title
   Action action;
 };
 
-void open_text_output(Options& options, const std::string& path, OpenMode how);
+OptionRow flag(const char* name, const char* help, FlagAction action) {
+  return {RowKind::Option, name, help, action};
+}
+OptionRow text(const char* name, const char* help, TextAction action) {
+  return {RowKind::Option, name, help, action};
+}
+OptionRow integer(const char* name, const char* help, IntegerAction action) {
+  return {RowKind::Option, name, help, action};
+}
+OptionRow heading(const char* title) {
+  return {RowKind::Heading, "", title, {}};
+}
+OptionRow heading_entry(const char* title) {
+  return {RowKind::HeadingEntry, "", title, {}};
+}
 
-// The installer-mode base name, needed by --autotp.
-std::string& program_base() {
-  static std::string base;
-  return base;
+void add_file_step(Options& o, FileStep::Kind kind, const std::string& path,
+                   const std::string& option) {
+  o.file_steps.push_back(FileStep{kind, path, option});
+}
+
+// Setup mode, from the program name or --autotp: pause at exit, dialog.tlk and dialogf.tlk
+// in and out, a log named after the program, and the installer scripts it finds.
+void switch_on_setup_mode(Options& o) {
+  const std::string base = program_base_name(o.program);
+  o.setup_mode = true;
+  o.pause_at_exit = true;
+  o.tlk_path = "dialog.tlk";
+  o.ftlk_path = "dialogf.tlk";
+  o.tlkout = "dialog.tlk";
+  o.ftlkout = "dialogf.tlk";
+  add_file_step(o, FileStep::Kind::OpenLog, base + ".DEBUG", "");
+  add_file_step(o, FileStep::Kind::ChooseSetupScripts, base, "");
 }
 
 const std::vector<OptionRow>& option_table() {
+  using Value = const std::string&;
   static const std::vector<OptionRow> table = {
-      {"--game", Arg::Text, "X\tset main game directory to X",
-       [](Options&, const std::string& x, long long) { loader_settings().game_dirs.push_front(x); }},
-      {"--nogame", Arg::None, "\tdo not load any default game files",
-       [](Options& o, const std::string&, long long) { o.load_game = false; }},
-      {"--search", Arg::Text, "X\tlook in X for input files (cumulative)",
-       [](Options&, const std::string& x, long long) { loader_settings().search_dirs.push_back(x); }},
-      {"--tlkin", Arg::Text, "X\tuse X as DIALOG.TLK",
-       [](Options&, const std::string& x, long long) { loader_settings().tlk_path = x; }},
-      {"--ftlkin", Arg::Text, "X\tuse X as DIALOGF.TLK",
-       [](Options&, const std::string& x, long long) { loader_settings().ftlk_path = x; }},
-      {"--tlkmerge", Arg::Text, "X\tmerge X into loaded DIALOG.TLK",
-       [](Options& o, const std::string& x, long long) { o.tlkmerge_files.push_back(x); }},
-      {"--autotp", Arg::None, "\tuse DIALOG[F].TLK, read all TP files and make a log",
-       [](Options& o, const std::string&, long long) { setup_mode(program_base(), o); }},
-      {"--yes", Arg::None, "\tanswer all TP2 questions with 'Yes'",
-       [](Options& o, const std::string&, long long) { o.always_yes = true; }},
-      {"--uninstall", Arg::None,
-       "\tanswer all TP2 questions with 'Uninstall'\n\nGeneral Output Options:\n",
-       [](Options& o, const std::string&, long long) {
-         o.always_uninstall = true;
-       }},
-      {"--out", Arg::Text, "X\temit all output files in directory X",
-       [](Options& o, const std::string& x, long long) { o.out_dir = x; }},
-      {"--backup", Arg::Text, "X\tbackup files to directory X before overwriting",
-       [](Options& o, const std::string& x, long long) { o.backup_dir = x; }},
-      {"--tlkout", Arg::Text, "X\temit X as new DIALOG.TLK",
-       [](Options& o, const std::string& x, long long) { o.tlkout = x; }},
-      {"--ftlkout", Arg::Text, "X\temit X as new DIALOGF.TLK\n\nD Options:\n",
-       [](Options& o, const std::string& x, long long) { o.ftlkout = x; }},
-      {"--transin", Arg::Text, "X\tuse translation file X (cumulative)",
-       [](Options& o, const std::string& x, long long) { o.tra_files.push_back(x); }},
-      {"--testtrans", Arg::None, "\ttest all translations files",
-       [](Options& o, const std::string&, long long) { o.testtrans = true; }},
-      {"--noheader", Arg::None, "\tdo not emit .D header comments",
-       [](Options& o, const std::string&, long long) { o.d_output.header = false; }},
-      {"--nofrom", Arg::None, "\tdo not emit .D \"// from:\" comments",
-       [](Options& o, const std::string&, long long) {
-         o.d_output.from = false;
-         set_from_index_enabled(false);
-       }},
-      {"--nocom", Arg::None, "\tdo not emit ANY .D comments",
-       [](Options& o, const std::string&, long long) { o.d_output.comments = false; }},
-      {"--text", Arg::None, "\temit string text with refs in comments",
-       [](Options& o, const std::string&, long long) { o.d_output.text = true; }},
-      {"--dout", Arg::Text, "X\tname of output .D file to emit (cumulative)",
-       [](Options& o, const std::string& x, long long) { o.dout_names.push_back(x); }},
-      {"--traify", Arg::Text, "X\tconvert .D file X to use TRAs (use with --dout)",
-       [](Options& o, const std::string& x, long long) { o.traify = x; }},
-      {"--traify#", Arg::Integer, "X\tstart --traify .TRA file at @X",
-       [](Options& o, const std::string&, long long n) { o.traify_number = n; }},
-      {"--transref", Arg::None, "\temit string reference numbers in TRA files",
-       [](Options& o, const std::string&, long long) { o.d_output.transref = true; }},
-      {"--trans", Arg::None, "\temit coupled .D and .TRA files\n\nTLK String Options:\n",
-       [](Options& o, const std::string&, long long) { o.trans = true; }},
-      {"--string", Arg::Integer, "X\tdisplay string reference #X (cumulative)",
-       [](Options& o, const std::string&, long long n) { o.strings.push_front(n); }},
-      {"--strfind", Arg::Text, "X\tdisplay strings that contain X (cumulative, regexp allowed)",
-       [](Options& o, const std::string& x, long long) { o.strfind_patterns.push_front(x); }},
-      {"--strapp", Arg::Text,
-       "X\tappend string X to DIALOG.TLK (cumulative)\n\nBIFF Options:\n",
-       [](Options& o, const std::string& x, long long) { o.strapp_texts.push_front(x); }},
-      {"--textout", Arg::Text, "X\tput text output in file X",
-       [](Options& o, const std::string& x, long long) {
-         open_text_output(o, x, OpenMode::Truncate);
-       }},
-      {"--textapp", Arg::Text, "X\tappend text output to end of file X",
-       [](Options& o, const std::string& x, long long) {
-         open_text_output(o, x, OpenMode::Append);
-       }},
-      {"--list-biffs", Arg::None, "\tenumerate all BIFF files in CHITIN.KEY",
-       [](Options& o, const std::string&, long long) { o.list_biffs = true; }},
-      {"--list-files", Arg::None, "\tenumerate all resource files in CHITIN.KEY",
-       [](Options& o, const std::string&, long long) { o.list_files = true; }},
-      {"--biff", Arg::Text, "X\tenumerate contents of BIFF file X (cumulative)",
-       [](Options& o, const std::string& x, long long) { o.biff_names.push_front(to_upper(x)); }},
-      {"--biff-type", Arg::Text, "X\texamine all BIFF resources of extension X ... (cumulative)",
-       [](Options& o, const std::string& x, long long) { o.biff_types.push_front(x); }},
-      {"--biff-str", Arg::Text,
-       "X\t... and list those containing X (cumulative, regexp allowed)",
-       [](Options& o, const std::string& x, long long) { o.biff_patterns.push_front(x); }},
-      {"--biff-name", Arg::Integer, "X\tassume matching items have a strref name at offset X",
-       [](Options&, const std::string&, long long n) { loader_settings().biff_name_offset = n; }},
-      {"--biff-get", Arg::Text,
-       "X\textract resource X from game BIFFs (cumulative, regexp allowed)",
-       [](Options& o, const std::string& x, long long) { o.biff_get_patterns.push_front(x); }},
-      {"", Arg::None, "\nITM/SPL Options:\n", nullptr},
-      {"--list-eff", Arg::Text, "X\tlist effects in resource X",
-       [](Options& o, const std::string& x, long long) { o.effect_files.push_front(x); }},
-      {"", Arg::None, "\nComparison Options:\n", nullptr},
-      {"--cmp-from", Arg::Text, "X\temit WRITE_BYTEs to turn this file ...",
-       [](Options& o, const std::string& x, long long) { o.cmp_from = x; }},
-      {"--cmp-to", Arg::Text, "X\t... into this one",
-       [](Options& o, const std::string& x, long long) { o.cmp_to = x; }},
-      {"--dcmp-from", Arg::Text, "X\temit REPLACEs to turn this DLG file ...",
-       [](Options& o, const std::string& x, long long) { o.dcmp_from = x; }},
-      {"--dcmp-to", Arg::Text, "X\t... into this one",
-       [](Options& o, const std::string& x, long long) { o.dcmp_to = x; }},
-      {"--tcmp-from", Arg::Text, "X\tcompare this TRA file (or directory of TRA files)...",
-       [](Options& o, const std::string& x, long long) { o.tcmp_from = x; }},
-      {"--tcmp-to", Arg::Text, "X\t... with this one (or this directory)",
-       [](Options& o, const std::string& x, long long) { o.tcmp_to = x; }},
-      {"--tlkcmp-from", Arg::Text, "X\temit STRING_SETs to convert this TLK file ...",
-       [](Options& o, const std::string& x, long long) { o.tlkcmp_from = x; }},
-      {"--tlkcmp-to", Arg::Text, "X\t... into this one",
-       [](Options& o, const std::string& x, long long) { o.tlkcmp_to = x; }},
-      {"", Arg::None, "\nLog Options:\n", nullptr},
-      {"--log", Arg::Text, "X\tlog output and details to X",
-       [](Options&, const std::string& x, long long) { set_log(x); }},
-      {"--autolog", Arg::None, "\tlog output and details to TSETUP.DEBUG\n\nHelp Options:\n",
-       [](Options&, const std::string&, long long) { set_log("TSETUP.DEBUG"); }},
+      heading("General Input Options"),
+      text("--game", "X\tset main game directory to X",
+           [](Options& o, Value x) { o.game_dirs.push_front(x); }),
+      flag("--nogame", "\tdo not load any default game files",
+           [](Options& o) { o.load_game = false; }),
+      text("--search", "X\tlook in X for input files (cumulative)",
+           [](Options& o, Value x) { o.search_dirs.push_back(x); }),
+      text("--tlkin", "X\tuse X as DIALOG.TLK", [](Options& o, Value x) { o.tlk_path = x; }),
+      text("--ftlkin", "X\tuse X as DIALOGF.TLK", [](Options& o, Value x) { o.ftlk_path = x; }),
+      text("--tlkmerge", "X\tmerge X into loaded DIALOG.TLK",
+           [](Options& o, Value x) { o.tlkmerge_files.push_back(x); }),
+      flag("--autotp", "\tuse DIALOG[F].TLK, read all TP files and make a log",
+           switch_on_setup_mode),
+      flag("--yes", "\tanswer all TP2 questions with 'Yes'",
+           [](Options& o) { o.always_yes = true; }),
+      flag("--uninstall", "\tanswer all TP2 questions with 'Uninstall'",
+           [](Options& o) { o.always_uninstall = true; }),
+      heading("General Output Options"),
+      text("--out", "X\temit all output files in directory X",
+           [](Options& o, Value x) { o.out_dir = x; }),
+      text("--backup", "X\tbackup files to directory X before overwriting",
+           [](Options& o, Value x) { o.backup_dir = x; }),
+      text("--tlkout", "X\temit X as new DIALOG.TLK", [](Options& o, Value x) { o.tlkout = x; }),
+      text("--ftlkout", "X\temit X as new DIALOGF.TLK", [](Options& o, Value x) { o.ftlkout = x; }),
+      heading("D Options"),
+      text("--transin", "X\tuse translation file X (cumulative)",
+           [](Options& o, Value x) { o.tra_files.push_back(x); }),
+      flag("--testtrans", "\ttest all translations files", [](Options& o) { o.testtrans = true; }),
+      flag("--noheader", "\tdo not emit .D header comments",
+           [](Options& o) { o.d_output.header = false; }),
+      flag("--nofrom", "\tdo not emit .D \"// from:\" comments",
+           [](Options& o) { o.d_output.from = false; }),
+      flag("--nocom", "\tdo not emit ANY .D comments",
+           [](Options& o) { o.d_output.comments = false; }),
+      flag("--text", "\temit string text with refs in comments",
+           [](Options& o) { o.d_output.text = true; }),
+      text("--dout", "X\tname of output .D file to emit (cumulative)",
+           [](Options& o, Value x) { o.dout_names.push_back(x); }),
+      text("--traify", "X\tconvert .D file X to use TRAs (use with --dout)",
+           [](Options& o, Value x) { o.traify = x; }),
+      integer("--traify#", "X\tstart --traify .TRA file at @X",
+              [](Options& o, long long n) { o.traify_number = n; }),
+      flag("--transref", "\temit string reference numbers in TRA files",
+           [](Options& o) { o.d_output.transref = true; }),
+      flag("--trans", "\temit coupled .D and .TRA files", [](Options& o) { o.trans = true; }),
+      heading("TLK String Options"),
+      integer("--string", "X\tdisplay string reference #X (cumulative)",
+              [](Options& o, long long n) { o.strings.push_front(n); }),
+      text("--strfind", "X\tdisplay strings that contain X (cumulative, regexp allowed)",
+           [](Options& o, Value x) { o.strfind_patterns.push_front(x); }),
+      text("--strapp", "X\tappend string X to DIALOG.TLK (cumulative)",
+           [](Options& o, Value x) { o.strapp_texts.push_front(x); }),
+      heading("BIFF Options"),
+      text("--textout", "X\tput text output in file X",
+           [](Options& o, Value x) {
+             add_file_step(o, FileStep::Kind::OpenTextOutput, x, "--textout");
+           }),
+      text("--textapp", "X\tappend text output to end of file X",
+           [](Options& o, Value x) {
+             add_file_step(o, FileStep::Kind::AppendTextOutput, x, "--textapp");
+           }),
+      flag("--list-biffs", "\tenumerate all BIFF files in CHITIN.KEY",
+           [](Options& o) { o.list_biffs = true; }),
+      flag("--list-files", "\tenumerate all resource files in CHITIN.KEY",
+           [](Options& o) { o.list_files = true; }),
+      text("--biff", "X\tenumerate contents of BIFF file X (cumulative)",
+           [](Options& o, Value x) { o.biff_names.push_front(to_upper(x)); }),
+      text("--biff-type", "X\texamine all BIFF resources of extension X ... (cumulative)",
+           [](Options& o, Value x) { o.biff_types.push_front(x); }),
+      text("--biff-str", "X\t... and list those containing X (cumulative, regexp allowed)",
+           [](Options& o, Value x) { o.biff_patterns.push_front(x); }),
+      integer("--biff-name", "X\tassume matching items have a strref name at offset X",
+              [](Options& o, long long n) { o.biff_name_offset = n; }),
+      text("--biff-get", "X\textract resource X from game BIFFs (cumulative, regexp allowed)",
+           [](Options& o, Value x) { o.biff_get_patterns.push_front(x); }),
+      heading_entry("ITM/SPL Options"),
+      text("--list-eff", "X\tlist effects in resource X",
+           [](Options& o, Value x) { o.effect_files.push_front(x); }),
+      heading_entry("Comparison Options"),
+      text("--cmp-from", "X\temit WRITE_BYTEs to turn this file ...",
+           [](Options& o, Value x) { o.cmp_from = x; }),
+      text("--cmp-to", "X\t... into this one", [](Options& o, Value x) { o.cmp_to = x; }),
+      text("--dcmp-from", "X\temit REPLACEs to turn this DLG file ...",
+           [](Options& o, Value x) { o.dcmp_from = x; }),
+      text("--dcmp-to", "X\t... into this one", [](Options& o, Value x) { o.dcmp_to = x; }),
+      text("--tcmp-from", "X\tcompare this TRA file (or directory of TRA files)...",
+           [](Options& o, Value x) { o.tcmp_from = x; }),
+      text("--tcmp-to", "X\t... with this one (or this directory)",
+           [](Options& o, Value x) { o.tcmp_to = x; }),
+      text("--tlkcmp-from", "X\temit STRING_SETs to convert this TLK file ...",
+           [](Options& o, Value x) { o.tlkcmp_from = x; }),
+      text("--tlkcmp-to", "X\t... into this one", [](Options& o, Value x) { o.tlkcmp_to = x; }),
+      heading_entry("Log Options"),
+      text("--log", "X\tlog output and details to X",
+           [](Options& o, Value x) { add_file_step(o, FileStep::Kind::OpenLog, x, ""); }),
+      flag("--autolog", "\tlog output and details to TSETUP.DEBUG",
+           [](Options& o) { add_file_step(o, FileStep::Kind::OpenLog, "TSETUP.DEBUG", ""); }),
+      heading("Help Options"),
   };
   return table;
 }
 
 const OptionRow* find_option(const std::string& word) {
   for (const auto& row : option_table()) {
-    if (row.name[0] != '\0' && word == row.name) return &row;
+    if (row.kind == RowKind::Option && word == row.name) return &row;
   }
   return nullptr;
 }
@@ -168,11 +195,8 @@ void print_error(const std::string& text) {
   throw CommandLineExit{status};
 }
 
-void open_text_output(Options& options, const std::string& path, OpenMode how) {
-  options.text_file = OutputChannel::open_file(path, WriteMode::Text, how);
-}
-
-void add_file_argument(const std::string& word, Options& options) {
+// Reads a file argument by its extension; false for an extension the program does not take.
+bool add_file_argument(const std::string& word, Options& options) {
   auto [base, ext] = split_ext(to_upper(word));
   if (ext == "D") {
     options.d_files.push_front(word);
@@ -181,49 +205,111 @@ void add_file_argument(const std::string& word, Options& options) {
   } else if (ext == "EFF" || ext == "ITM" || ext == "SPL") {
     options.effect_files.push_back(word);
   } else if (ext == "TLK") {
-    loader_settings().tlk_path = word;
+    options.tlk_path = word;
   } else if (ext == "TP" || ext == "TP2") {
     options.tp2_files.push_back(word);
   } else if (ext == "TRA") {
     options.tra_files.push_back(word);
   } else {
-    log_and_print("Unknown argument: [%s]\n\n", word);
-    usage_and_exit(1);
+    return false;
   }
+  return true;
 }
 
-// Runs the option `row` met at words[i]; returns the index of the last word it used.
-std::size_t run_option(const OptionRow& row, const std::vector<std::string>& words, std::size_t i,
-                       Options& options) {
+// Runs the option `row` met at words[i]; returns the index of the last word it used, or
+// nullopt after recording why reading stops.
+std::optional<std::size_t> run_option(const OptionRow& row, const std::vector<std::string>& words,
+                                      std::size_t i, Options& options) {
   const std::string& program = words[0];
-  if (row.arg == Arg::None) {
-    row.action(options, "", 0);
+  if (const auto* set = std::get_if<FlagAction>(&row.action)) {
+    (*set)(options);
     return i;
   }
   if (i + 1 >= words.size()) {
-    print_error(fmt::sprintf("%s: option `%s' needs an argument.\n", program, words[i]));
-    usage_and_exit(2);
+    options.stop = {2, fmt::sprintf("%s: option `%s' needs an argument.\n", program, words[i])};
+    return std::nullopt;
   }
   const std::string& value = words[i + 1];
-  long long number = 0;
-  if (row.arg == Arg::Integer) {
+  if (const auto* set = std::get_if<IntegerAction>(&row.action)) {
     auto parsed = parse_integer(value);
     if (!parsed) {
-      print_error(fmt::sprintf("%s: wrong argument `%s'; option `%s' expects %s.\n", program,
-                               value, words[i], "an integer"));
-      usage_and_exit(2);
+      options.stop = {2, fmt::sprintf("%s: wrong argument `%s'; option `%s' expects %s.\n", program,
+                                      value, words[i], "an integer")};
+      return std::nullopt;
     }
-    number = *parsed;
-  }
-  try {
-    row.action(options, value, number);
-  } catch (const Error&) {
-    // Only --textout and --textapp can fail here: their file cannot be opened.
-    print_error(fmt::sprintf("%s: wrong argument `%s'; option `%s' expects %s.\n", program, value,
-                             words[i], "a writable file"));
-    usage_and_exit(2);
+    (*set)(options, *parsed);
+  } else {
+    std::get<TextAction>(row.action)(options, value);
   }
   return i + 1;
+}
+
+// Reads the word at words[i] and any value it takes; returns the index of the last word
+// used, or nullopt when reading stops there.
+std::optional<std::size_t> read_word(const std::vector<std::string>& words, std::size_t i,
+                                     Options& options) {
+  const std::string& word = words[i];
+  if (word.empty() || word[0] != '-') {
+    if (add_file_argument(word, options)) return i;
+    options.stop = {1, fmt::sprintf("Unknown argument: [%s]\n\n", word), true};
+    return std::nullopt;
+  }
+  const OptionRow* row = find_option(word);
+  if (row == nullptr) {
+    bool help = word == "-help" || word == "--help";
+    options.stop = {help ? 0 : 2,
+                    help ? "" : fmt::sprintf("%s: unknown option `%s'.\n", words[0], word)};
+    return std::nullopt;
+  }
+  return run_option(*row, words, i, options);
+}
+
+void open_text_output(Options& options, const FileStep& step, OpenMode how) {
+  try {
+    options.text_file = OutputChannel::open_file(step.path, WriteMode::Text, how);
+  } catch (const Error&) {
+    print_error(fmt::sprintf("%s: wrong argument `%s'; option `%s' expects %s.\n", options.program,
+                             step.path, step.option, "a writable file"));
+    usage_and_exit(2);
+  }
+}
+
+void run_file_step(Options& options, const FileStep& step) {
+  switch (step.kind) {
+    case FileStep::Kind::OpenLog:
+      set_log(step.path);
+      break;
+    case FileStep::Kind::OpenTextOutput:
+      open_text_output(options, step, OpenMode::Truncate);
+      break;
+    case FileStep::Kind::AppendTextOutput:
+      open_text_output(options, step, OpenMode::Append);
+      break;
+    case FileStep::Kind::ChooseSetupScripts: {
+      // In front of the scripts named on the command line, as if chosen before them.
+      std::vector<std::string> chosen = setup_scripts(step.path);
+      options.tp2_files.insert(options.tp2_files.begin(), chosen.begin(), chosen.end());
+      break;
+    }
+  }
+}
+
+[[noreturn]] void report_stop(const CommandLineStop& stop) {
+  if (stop.logged)
+    emit_log_and_print(stop.message);
+  else if (!stop.message.empty())
+    print_error(stop.message);
+  usage_and_exit(stop.status);
+}
+
+void apply_loader_settings(const Options& options) {
+  LoaderSettings& settings = loader_settings();
+  settings.game_dirs.insert(settings.game_dirs.begin(), options.game_dirs.begin(),
+                            options.game_dirs.end());
+  settings.search_dirs.insert(settings.search_dirs.end(), options.search_dirs.begin(),
+                              options.search_dirs.end());
+  if (options.tlk_path) settings.tlk_path = options.tlk_path;
+  if (options.ftlk_path) settings.ftlk_path = options.ftlk_path;
 }
 
 }  // namespace
@@ -231,9 +317,10 @@ std::size_t run_option(const OptionRow& row, const std::vector<std::string>& wor
 std::vector<OptionHelp> option_help() {
   std::vector<OptionHelp> rows;
   for (const auto& row : option_table()) {
-    OptionArgument argument = row.arg == Arg::Text      ? OptionArgument::Text
-                              : row.arg == Arg::Integer ? OptionArgument::Integer
-                                                        : OptionArgument::None;
+    OptionArgument argument = std::holds_alternative<TextAction>(row.action) ? OptionArgument::Text
+                              : std::holds_alternative<IntegerAction>(row.action)
+                                  ? OptionArgument::Integer
+                                  : OptionArgument::None;
     rows.push_back({row.name, argument, row.help});
   }
   return rows;
@@ -242,44 +329,66 @@ std::vector<OptionHelp> option_help() {
 void print_usage() {
   auto& err = OutputChannel::standard_error();
   err.write(fmt::sprintf(
-      "\t\tTazel (verison %s: \"%s\")\n\nusage: Tazel [options] D,DLG,TRA,TP,TP2-files\n\n"
-      "General Input Options:\n",
-      version, release_name));
-  err.write("\n");
+      "\t\tTazel (verison %s: \"%s\")\n\nusage: Tazel [options] D,DLG,TRA,TP,TP2-files\n", version,
+      release_name));
   const char* term = std::getenv("TERM");
   bool paged = term == nullptr || std::string(term) != "xterm";
   int counter = 0;
   for (const auto& row : option_table()) {
+    if (row.kind == RowKind::Heading) {
+      err.write(fmt::sprintf("\n%s:\n\n", row.help));
+      continue;
+    }
     if (++counter > 10 && paged) {
       err.write("\n\t\tPress Enter For More Options\n");
       std::fflush(nullptr);
       read_console_line();
       counter = 0;
     }
-    err.write(fmt::sprintf("  %s %s\n", row.name, row.help));
+    if (row.kind == RowKind::HeadingEntry)
+      err.write(fmt::sprintf("   \n%s:\n\n", row.help));
+    else
+      err.write(fmt::sprintf("  %s %s\n", row.name, row.help));
   }
   err.write("  -help\t\tdisplay this list of options\n");
   err.write("  --help\tdisplay this list of options\n");
   err.flush();
 }
 
-void parse_command_line(const std::vector<std::string>& words, Options& options) {
-  program_base() = program_base_name(words.empty() ? "" : words[0]);
+Options parse_command_line(const std::vector<std::string>& words, bool setup_by_name) {
+  Options options;
   options.program = words.empty() ? "" : words[0];
+  if (setup_by_name) switch_on_setup_mode(options);
   for (std::size_t i = 1; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (word.empty() || word[0] != '-') {
-      add_file_argument(word, options);
-      continue;
-    }
-    const OptionRow* row = find_option(word);
-    if (row == nullptr) {
-      bool help = word == "-help" || word == "--help";
-      if (!help) print_error(fmt::sprintf("%s: unknown option `%s'.\n", words[0], word));
-      usage_and_exit(help ? 0 : 2);
-    }
-    i = run_option(*row, words, i, options);
+    std::optional<std::size_t> last = read_word(words, i, options);
+    if (!last) break;
+    i = *last;
   }
+  return options;
+}
+
+void apply_options(Options& options) {
+  for (const FileStep& step : options.file_steps) run_file_step(options, step);
+  if (options.stop) report_stop(*options.stop);
+  apply_loader_settings(options);
+  set_from_index_enabled(options.d_output.from);
+}
+
+std::vector<std::string> setup_scripts(const std::string& base) {
+  auto dash = base.find('-');
+  std::string second_piece;
+  if (dash != std::string::npos) {
+    second_piece = base.substr(dash + 1, base.find('-', dash + 1) - dash - 1);
+  }
+  if (file_size(base + ".TP2") > 0) return {base + ".TP2"};
+  if (dash != std::string::npos && file_size(second_piece + ".TP2") > 0)
+    return {second_piece + ".TP2"};
+  std::vector<std::string> chosen;
+  for (const auto& entry : list_files(".")) {
+    if (split_ext(to_upper(entry)).ext == "TP2") chosen.push_back(entry);
+  }
+  std::reverse(chosen.begin(), chosen.end());
+  return chosen;
 }
 
 std::string program_base_name(const std::string& program_path) {
@@ -287,31 +396,6 @@ std::string program_base_name(const std::string& program_path) {
   auto slash = upper.find_last_of("/\\");
   std::string last = slash == std::string::npos ? upper : upper.substr(slash + 1);
   return split_ext(last).base;
-}
-
-void setup_mode(const std::string& base, Options& options) {
-  options.pause_at_exit = true;
-  loader_settings().tlk_path = "dialog.tlk";
-  loader_settings().ftlk_path = "dialogf.tlk";
-  options.tlkout = "dialog.tlk";
-  options.ftlkout = "dialogf.tlk";
-  set_log(base + ".DEBUG");
-  std::vector<std::string> chosen;
-  auto dash = base.find('-');
-  std::string second_piece;
-  if (dash != std::string::npos) {
-    second_piece = base.substr(dash + 1, base.find('-', dash + 1) - dash - 1);
-  }
-  if (file_size(base + ".TP2") > 0) {
-    chosen.push_back(base + ".TP2");
-  } else if (dash != std::string::npos && file_size(second_piece + ".TP2") > 0) {
-    chosen.push_back(second_piece + ".TP2");
-  } else {
-    for (const auto& entry : list_files(".")) {
-      if (split_ext(to_upper(entry)).ext == "TP2") chosen.insert(chosen.begin(), entry);
-    }
-  }
-  options.tp2_files.insert(options.tp2_files.begin(), chosen.begin(), chosen.end());
 }
 
 }  // namespace tazel

@@ -1,5 +1,6 @@
-// The option state of one run, the option table with its help texts, the usage text with
-// its paging, and the command-line parser that fills the state as it reads the words.
+// The options of one run: the option table with its help texts, the usage text with its
+// paging, the parser that reads the command line into one Options value, and the one place
+// where that value takes effect on the rest of the program.
 #pragma once
 
 #include <deque>
@@ -15,9 +16,27 @@
 
 namespace tazel {
 
+
 struct DlgArgument {
   std::string base;  // upper-cased, directory part included
   std::string ext;   // "DLG"
+};
+
+// What the command line does to files, kept in the order of its words because each step
+// sees what the earlier ones did: opening the log or the text output, and choosing the
+// installer scripts of setup mode (which lists the current directory).
+struct FileStep {
+  enum class Kind { OpenLog, OpenTextOutput, AppendTextOutput, ChooseSetupScripts };
+  Kind kind;
+  std::string path;    // the file; for ChooseSetupScripts the program's base name
+  std::string option;  // the option that asked for it, for the wrong-argument message
+};
+
+// Why reading the command line ended before its last word: help, or an error.
+struct CommandLineStop {
+  int status = 0;       // the exit status
+  std::string message;  // printed before the usage text, unless empty
+  bool logged = false;  // printed to the console and the log rather than standard error
 };
 
 // Lists described as "in front" are deques filled with push_front, so they are run from
@@ -26,9 +45,15 @@ struct Options {
   std::string program;  // the program path as invoked
   bool load_game = true;
 
+  // For the game loader: --game (in front), --search, --tlkin/TLK argument and --ftlkin.
+  std::deque<std::string> game_dirs;
+  std::vector<std::string> search_dirs;
+  std::optional<std::string> tlk_path;
+  std::optional<std::string> ftlk_path;
+
   std::deque<std::string> d_files;
   std::deque<DlgArgument> dlg_files;
-  std::vector<std::string> tp2_files;
+  std::vector<std::string> tp2_files;  // with setup mode's scripts once applied
   std::vector<std::string> tra_files;
   std::vector<std::string> dout_names;
   std::vector<std::string> tlkmerge_files;
@@ -49,6 +74,8 @@ struct Options {
   std::optional<std::string> dcmp_from, dcmp_to;
   std::optional<std::string> tcmp_from, tcmp_to;
   std::optional<std::string> tlkcmp_from, tlkcmp_to;
+  // --biff-name: a strref at this offset names each --biff-str match.
+  std::optional<long long> biff_name_offset;
 
   std::string out_dir = ".";
   std::optional<std::string> backup_dir;
@@ -61,8 +88,13 @@ struct Options {
   // Answers the installer gives without asking; --yes wins over --uninstall.
   bool always_yes = false;
   bool always_uninstall = false;
+  // The automatic installer mode, chosen by a program name holding SETUP or by --autotp.
+  bool setup_mode = false;
 
   bool pause_at_exit = false;
+
+  std::vector<FileStep> file_steps;
+  std::optional<CommandLineStop> stop;
 
   // The text output: standard output unless --textout or --textapp opened a file.
   std::unique_ptr<OutputChannel> text_file;
@@ -91,14 +123,22 @@ std::vector<OptionHelp> option_help();
 // exactly "xterm".
 void print_usage();
 
-// Reads words[1..] into `options`; `program` is words[0], named in the parser's messages.
-// Options act as they are met. Throws CommandLineExit on a command-line error or help.
-void parse_command_line(const std::vector<std::string>& words, Options& options);
+// Reads words[1..] (words[0] is the program path) into an Options value and touches nothing
+// else. With `setup_by_name` setup mode is on before the first word. Reading ends at help
+// or at the first error, which `stop` then holds.
+Options parse_command_line(const std::vector<std::string>& words, bool setup_by_name);
 
-// The installer mode chosen by a program name holding SETUP, or by --autotp: pause at
-// exit, dialog.tlk/dialogf.tlk in and out, a log named after the program, and the TP2
-// files to run.
-void setup_mode(const std::string& base, Options& options);
+// Makes `options` take effect: runs its file steps in order, then ends the process for its
+// stop (printing the message and the usage text, throwing CommandLineExit), then gives the
+// game loader and the from-index their settings. A text output that cannot be opened ends
+// the process as a wrong argument.
+void apply_options(Options& options);
+
+// The installer scripts of setup mode for the program base name `base`, found in the
+// current directory: BASE.TP2; else, when the base holds a "-", the piece after the first
+// "-" (up to the next) followed by ".TP2"; else every .TP2 file of the directory, the last
+// listed first.
+std::vector<std::string> setup_scripts(const std::string& base);
 
 // The program's base name: the last component of its path, upper-cased, extension removed.
 std::string program_base_name(const std::string& program_path);

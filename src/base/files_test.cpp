@@ -101,10 +101,17 @@ TEST(Files, ListFilesIncludesDotEntriesAndReversesTheListing) {
   TempDir dir;
   write_file(dir.file("one"), "1");
   write_file(dir.file("two"), "2");
+  write_file(dir.file("three"), "3");
   auto names = list_files(dir.path().string());
-  EXPECT_EQ(4u, names.size());
+  EXPECT_EQ(5u, names.size());
   EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "."));
   EXPECT_NE(names.end(), std::find(names.begin(), names.end(), ".."));
+  // The files come in the reverse of the order the file system reports them.
+  std::vector<std::string> files;
+  for (const auto& name : names)
+    if (name != "." && name != "..") files.push_back(name);
+  std::vector<std::string> reported = read_directory(dir.path().string());
+  EXPECT_EQ(std::vector<std::string>(reported.rbegin(), reported.rend()), files);
   EXPECT_TRUE(list_files(dir.file("none")).empty());
 }
 

@@ -41,13 +41,13 @@ std::string prepended(const std::string& text, const std::string& old) {
 
 }  // namespace
 
-void extend_states(ExtendSide side, const std::string& name,
+void extend_states(DialogueTable& table, ExtendSide side, const std::string& name,
                    const std::vector<std::string>& labels, int position,
                    const std::vector<TransitionPtr>& transitions) {
   const char* kind = side == ExtendSide::Top ? "EXTEND_TOP" : "EXTEND_BOTTOM";
   for (const std::string& label : labels) {
-    std::int32_t number = resolve_state(name, label);
-    Dialogue& dialogue = table_dialogue(name);
+    std::int32_t number = table.resolve_state(name, label);
+    Dialogue& dialogue = table.dialogue(name);
     const auto count = static_cast<long long>(dialogue.states.size());
     if (number < 0 || number >= count) {
       log_or_print("WARNING: %s state #%d out of range 0-%d, SKIPPED\n", kind, number, count);
@@ -60,60 +60,60 @@ void extend_states(ExtendSide side, const std::string& name,
   }
 }
 
-void apply_action(const d::EXTEND_TOP& action) {
-  extend_states(ExtendSide::Top, action.name, action.labels, action.position,
+void apply_action(DialogueTable& table, const d::EXTEND_TOP& action) {
+  extend_states(table, ExtendSide::Top, action.name, action.labels, action.position,
                 action.transitions);
 }
 
-void apply_action(const d::EXTEND_BOTTOM& action) {
-  extend_states(ExtendSide::Bottom, action.name, action.labels, action.position,
+void apply_action(DialogueTable& table, const d::EXTEND_BOTTOM& action) {
+  extend_states(table, ExtendSide::Bottom, action.name, action.labels, action.position,
                 action.transitions);
 }
 
-void apply_action(const d::REPLACE& action) {
+void apply_action(DialogueTable& table, const d::REPLACE& action) {
   for (const StatePtr& state : action.states) {
-    std::int32_t number = resolve_state(action.name, state->label);
-    const auto count = static_cast<long long>(table_dialogue(action.name).states.size());
+    std::int32_t number = table.resolve_state(action.name, state->label);
+    const auto count = static_cast<long long>(table.dialogue(action.name).states.size());
     if (number < 0 || number >= count) {
       log_or_print("WARNING: REPLACE %d out of range 0-%d\n", number, count);
       continue;
     }
-    replace_state(action.name, number, state);
+    table.replace_state(action.name, number, state);
   }
 }
 
-void apply_action(const d::REPLACE_SAY& action) {
-  resolved_state(action.name, action.label).say = action.text;
+void apply_action(DialogueTable& table, const d::REPLACE_SAY& action) {
+  table.resolved_state(action.name, action.label).say = action.text;
 }
 
-void apply_action(const d::SET_WEIGHT& action) {
-  resolved_state(action.name, action.label).weight = action.weight;
+void apply_action(DialogueTable& table, const d::SET_WEIGHT& action) {
+  table.resolved_state(action.name, action.label).weight = action.weight;
 }
 
-void apply_action(const d::ADD_STATE_TRIGGER& action) {
+void apply_action(DialogueTable& table, const d::ADD_STATE_TRIGGER& action) {
   for (const std::string& label : labels_of(action)) {
-    DialogueState& state = resolved_state(action.name, label);
+    DialogueState& state = table.resolved_state(action.name, label);
     state.trigger = prepended(action.trigger, state.trigger);
   }
 }
 
-void apply_action(const d::REPLACE_STATE_TRIGGER& action) {
+void apply_action(DialogueTable& table, const d::REPLACE_STATE_TRIGGER& action) {
   for (const std::string& label : labels_of(action))
-    resolved_state(action.name, label).trigger = action.trigger;
+    table.resolved_state(action.name, label).trigger = action.trigger;
 }
 
-void apply_action(const d::ADD_TRANS_TRIGGER& action) {
+void apply_action(DialogueTable& table, const d::ADD_TRANS_TRIGGER& action) {
   for (const std::string& label : labels_of(action)) {
-    for (const TransitionPtr& transition : resolved_state(action.name, label).transitions) {
+    for (const TransitionPtr& transition : table.resolved_state(action.name, label).transitions) {
       auto& trigger = transition->trigger;
       trigger = trigger ? prepended(action.trigger, *trigger) : action.trigger;
     }
   }
 }
 
-void apply_action(const d::REPLACE_TRIGGER_TEXT& action) {
+void apply_action(DialogueTable& table, const d::REPLACE_TRIGGER_TEXT& action) {
   const Regexp pattern(action.from, false);
-  for (const StatePtr& state : table_dialogue(action.name).states) {
+  for (const StatePtr& state : table.dialogue(action.name).states) {
     state->trigger = replace_matches(pattern, state->trigger, action.to);
     for (const TransitionPtr& transition : state->transitions) {
       if (transition->trigger)
@@ -122,9 +122,9 @@ void apply_action(const d::REPLACE_TRIGGER_TEXT& action) {
   }
 }
 
-void apply_action(const d::REPLACE_ACTION_TEXT& action) {
+void apply_action(DialogueTable& table, const d::REPLACE_ACTION_TEXT& action) {
   const Regexp pattern(action.from, false);
-  for (const StatePtr& state : table_dialogue(action.name).states) {
+  for (const StatePtr& state : table.dialogue(action.name).states) {
     for (const TransitionPtr& transition : state->transitions) {
       if (transition->action)
         transition->action = replace_matches(pattern, *transition->action, action.to);

@@ -13,7 +13,9 @@ using namespace fixtures;
 using Actions = CompilerTest;
 
 // A dialogue X whose state 0 has the transitions A, B and C (exits told apart by trigger).
-DAction abc() { return begin("X", {state("0", {exit_with("A"), exit_with("B"), exit_with("C")})}); }
+DAction abc() {
+  return begin("X", {state("0", {exit_with("A"), exit_with("B"), exit_with("C")})});
+}
 
 struct ExtendCase {
   bool top;
@@ -34,7 +36,7 @@ TEST_F(Actions, ExtendPositions) {
        "WARNING: EXTEND_TOP #position 5 out of range 0-3\n"},
   };
   for (const ExtendCase& c : cases) {
-    reset();
+    new_batch();
     std::vector<TransitionPtr> added{exit_with("T")};
     DAction extend = c.top ? DAction(d::EXTEND_TOP{"X", {"0"}, c.position, added})
                            : DAction(d::EXTEND_BOTTOM{"X", {"0"}, c.position, added});
@@ -52,7 +54,7 @@ TEST_F(Actions, ExtendSkipsStatesOutOfRangeAndSharesItsRecords) {
   EXPECT_NE(std::string::npos,
             printed.find("WARNING: internal label [40] not found in processed DLG [G]\n"
                          "WARNING: EXTEND_TOP state #40 out of range 0-10, SKIPPED\n"));
-  const Dialogue& g = table_dialogue("G");
+  const Dialogue& g = table().dialogue("G");
   EXPECT_EQ(g.states[2]->transitions[0], g.states[3]->transitions[0]);
   EXPECT_EQ("N\r\nT", *g.states[2]->transitions[0]->trigger);
   EXPECT_EQ(1u, g.states[1]->transitions.size());
@@ -64,9 +66,10 @@ TEST_F(Actions, ExtendFailuresOfThePosition) {
     run({begin("Y", {state("0")}), d::EXTEND_TOP{"Y", {"0"}, 2, {exit_with()}}});
     FAIL();
   } catch (const Failure&) {
-    EXPECT_NE(std::string::npos, printed.find("WARNING: EXTEND_TOP #position 2 out of range 0-0\n"));
+    EXPECT_NE(std::string::npos,
+              printed.find("WARNING: EXTEND_TOP #position 2 out of range 0-0\n"));
   }
-  reset();
+  new_batch();
   try {
     run({abc(), d::EXTEND_TOP{"X", {"0"}, -3, {exit_with()}}});
     FAIL();
@@ -78,13 +81,13 @@ TEST_F(Actions, ExtendFailuresOfThePosition) {
 TEST_F(Actions, ReplaceKeepsTheStateNumberAndItsNewLabel) {
   write_plain_dlg("G", 3);
   auto replacement = state("1", {to("G", "2")}, 7);
-  run({d::REPLACE{"G", {replacement, state("8")}},
-       d::APPEND{"G", {state("z", {to("G", "1")})}}});
-  EXPECT_EQ("WARNING: internal label [8] not found in processed DLG [G]\n"
-            "WARNING: REPLACE 8 out of range 0-3\n",
-            printed.substr(printed.find("WARNING")));
+  run({d::REPLACE{"G", {replacement, state("8")}}, d::APPEND{"G", {state("z", {to("G", "1")})}}});
+  EXPECT_EQ(
+      "WARNING: internal label [8] not found in processed DLG [G]\n"
+      "WARNING: REPLACE 8 out of range 0-3\n",
+      printed.substr(printed.find("WARNING")));
   EXPECT_EQ("0 -> EXIT | 1 -> G#2 | 2 -> EXIT | z -> G#1", shape_of("G"));
-  EXPECT_EQ(replacement, table_dialogue("G").states[1]);
+  EXPECT_EQ(replacement, table().dialogue("G").states[1]);
 }
 
 TEST_F(Actions, AReplacedLabelLeavesTheIndex) {
@@ -98,11 +101,10 @@ TEST_F(Actions, AReplacedLabelLeavesTheIndex) {
 TEST_F(Actions, SayWeightAndStateTriggers) {
   auto triggered = state("1");
   triggered->trigger = "Old()";
-  run({begin("A", {state("0"), triggered, state("2")}),
-       d::REPLACE_SAY{"A", "0", TlkIndex{5}}, d::SET_WEIGHT{"A", "2", -4},
-       d::ADD_STATE_TRIGGER{{"A", "0", {"1"}, "New()"}},
+  run({begin("A", {state("0"), triggered, state("2")}), d::REPLACE_SAY{"A", "0", TlkIndex{5}},
+       d::SET_WEIGHT{"A", "2", -4}, d::ADD_STATE_TRIGGER{{"A", "0", {"1"}, "New()"}},
        d::REPLACE_STATE_TRIGGER{{"A", "2", {}, "Only()"}}});
-  const auto& states = table_dialogue("A").states;
+  const auto& states = table().dialogue("A").states;
   EXPECT_EQ(TlkString(TlkIndex{5}), states[0]->say);
   EXPECT_EQ(-4, states[2]->weight);
   EXPECT_EQ("New()\r\n", states[0]->trigger);
@@ -123,12 +125,13 @@ TEST_F(Actions, ActionsOnAMissingStateFailWithoutTouchingIt) {
       d::ADD_STATE_TRIGGER{{"G", "0", {"9"}, "T"}}, d::REPLACE_STATE_TRIGGER{{"G", "-1", {}, "T"}},
       d::ADD_TRANS_TRIGGER{{"G", "2", {}, "T"}}};
   for (const DAction& action : cases) {
-    reset();
+    new_batch();
     try {
       run({action});
       ADD_FAILURE() << action.index();
     } catch (const Failure& e) {
-      EXPECT_EQ(0u, std::string(e.describe()).find("Failure(\"DLG [G] has no state ")) << e.describe();
+      EXPECT_EQ(0u, std::string(e.describe()).find("Failure(\"DLG [G] has no state "))
+          << e.describe();
     }
   }
 }

@@ -1,36 +1,52 @@
-// The D compiler's batches: the actions of the parsed D files wait in a pending list until
-// process_queued_d applies them to the dialogues they name and saves every dialogue built.
+// The D compiler's batches: the actions of the parsed D files wait in a batch's pending list
+// until the batch applies them to the dialogues they name and saves every dialogue built.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "dialog/dialogue_table.h"
 #include "game/game.h"
 #include "lang/d_syntax.h"
 
 namespace tazel {
 
-// Runs one batch: creates the BEGIN dialogues, loads every other dialogue named, expands
-// COPY_TRANS, applies the actions in order, then turns texts into strrefs and labels into
-// state numbers. Failures pass on; the table is left for the caller to reset.
-void process_d_actions(Game& game, std::vector<DAction> actions);
+// One batch: its pending files and the table of the dialogues it builds. Batches share
+// nothing, so the command line and every COMPILE of an installer each run their own; only
+// what is process-wide by nature (new strings, chain labels, translations) is common.
+class DBatch {
+ public:
+  explicit DBatch(Game& game) : game_(game), table_(game) {}
+  DBatch(const DBatch&) = delete;
+  DBatch& operator=(const DBatch&) = delete;
 
-// Reads and parses a D file under "parsing .D files" and puts its actions in front of the
-// pending list. On failure resets, prints "ERROR: problem parsing D file" and passes on.
-void queue_d_file(const std::string& file_name);
+  // Reads and parses a D file under "parsing .D files" and puts its actions in front of the
+  // pending list. On failure prints "ERROR: problem parsing D file" and passes on.
+  void queue_file(const std::string& file_name);
+  // Puts the actions of one parsed file in front of the pending list.
+  void queue_actions(std::vector<DAction> actions);
+  // The pending actions, most recently queued file first.
+  std::vector<DAction> pending_actions() const;
 
-// Processes the pending list (if any) under "process .D files" and saves every dialogue of
-// the table as out_dir/NAME.DLG. Resets on every path; failures print their ERROR line
-// and pass on.
-void process_queued_d(Game& game, const std::string& out_dir);
+  // Processes the pending list (if any) under "process .D files" and saves every dialogue of
+  // the table as out_dir/NAME.DLG. Failures print their ERROR line and pass on. On every
+  // path the batch is left empty, ready to be filled again.
+  void process_and_save(const std::string& out_dir);
 
-// Puts the actions of one parsed file in front of the pending list.
-void queue_d_actions(std::vector<DAction> actions);
+  // Applies one list of actions: creates the BEGIN dialogues, loads every other dialogue
+  // named, expands COPY_TRANS, applies the actions in order, then turns texts into strrefs
+  // and labels into state numbers. Failures pass on, leaving the table as it got.
+  void process_actions(std::vector<DAction> actions);
 
-// The pending actions, most recently parsed file first.
-std::vector<DAction> pending_actions();
+  // The dialogues built so far.
+  DialogueTable& table() { return table_; }
 
-// Empties the pending list and the dialogue table.
-void reset();
+ private:
+  Game& game_;
+  DialogueTable table_;
+  // The actions of each queued file, the most recently queued first.
+  std::deque<std::vector<DAction>> pending_files_;
+};
 
 }  // namespace tazel

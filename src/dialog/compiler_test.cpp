@@ -32,14 +32,14 @@ TEST_F(Compiler, GotoIntoALoadedDialogueResolvesByLabelOrWarnsForAMissingNumber)
   run({d::APPEND{"G", {state("a", {to("G", "7"), to("G", "99"), to("G", "a")})}}});
   EXPECT_NE(std::string::npos,
             printed.find("WARNING: internal label [99] not found in processed DLG [G]\n"));
-  EXPECT_EQ(11u, table_dialogue("G").states.size());
-  EXPECT_EQ("a -> G#7 G#99 G#10", shape(Dialogue{"", {table_dialogue("G").states[10]}, 0}));
+  EXPECT_EQ(11u, table().dialogue("G").states.size());
+  EXPECT_EQ("a -> G#7 G#99 G#10", shape(Dialogue{"", {table().dialogue("G").states[10]}, 0}));
 }
 
 TEST_F(Compiler, ExternToAnUntouchedDialogueTakesANumericLabelWithoutLoading) {
   run({begin("A", {state("0", {to("Z", "5"), to("Z", "-0x1f")})})});
   EXPECT_EQ("0 -> Z#5 Z#-31", shape_of("A"));
-  EXPECT_FALSE(in_table("Z"));
+  EXPECT_FALSE(table().contains("Z"));
   EXPECT_THROW(run({begin("B", {state("0", {to("Z", "five")})})}), Failure);
   EXPECT_NE(std::string::npos,
             printed.find("ERROR: Cannot resolve external symbolic label [five] for DLG [Z]\n"
@@ -48,9 +48,8 @@ TEST_F(Compiler, ExternToAnUntouchedDialogueTakesANumericLabelWithoutLoading) {
 
 TEST_F(Compiler, ADuplicatedLabelFailsOnlyWhenReferenced) {
   run({begin("A", {state("d", {exit_with()}), state("d", {exit_with()})})});
-  reset();
-  EXPECT_THROW(run({begin("A", {state("d", {to("A", "d")}), state("d", {exit_with()})})}),
-               Failure);
+  new_batch();
+  EXPECT_THROW(run({begin("A", {state("d", {to("A", "d")}), state("d", {exit_with()})})}), Failure);
   EXPECT_EQ(
       "Adding A to internal list of available DLGs\n"
       "ERROR: internal label [d] appears 2 times in processed DLG [A]\n"
@@ -80,8 +79,8 @@ TEST_F(Compiler, CopyTransTakesSeparateCopiesBeforeAnyAction) {
        d::ADD_TRANS_TRIGGER{{"S", "0", {}, "New()"}}});
   EXPECT_EQ("0 -> EXIT EXIT(True()) S#0", shape_of("A"));
   EXPECT_EQ("0 -> EXIT(New()\r\nTrue()) S#0(New()) EXIT(New())", shape_of("S"));
-  EXPECT_NE(table_dialogue("A").states[0]->transitions[1],
-            table_dialogue("S").states[0]->transitions[0]);
+  EXPECT_NE(table().dialogue("A").states[0]->transitions[1],
+            table().dialogue("S").states[0]->transitions[0]);
 }
 
 TEST_F(Compiler, CopyTransOfAMissingStateFailsTheBatch) {
@@ -100,7 +99,7 @@ TEST_F(Compiler, CopyTransOfAStateThatItselfCopiesTakesTheExpandedTransitions) {
        begin("B", {state("0", {exit_with("b"), copy_of("S", "0")})})});
   EXPECT_EQ("0 -> EXIT(b) EXIT EXIT(a)", shape_of("A"));
   EXPECT_EQ("0 -> EXIT(b) EXIT", shape_of("B"));
-  reset();
+  new_batch();
   EXPECT_THROW(run({begin("C", {state("0", {copy_of("D", "0")})}),
                     begin("D", {state("0", {copy_of("C", "0")})})}),
                Failure);
@@ -117,8 +116,8 @@ TEST_F(Compiler, NestedCopyTransWorksToADepthAndThenFailsInsteadOfOverflowing) {
     return begin("N", std::move(states));
   };
   run({chain(900)});
-  EXPECT_EQ("0 -> EXIT(end)", shape(Dialogue{"", {table_dialogue("N").states[0]}, 0}));
-  reset();
+  EXPECT_EQ("0 -> EXIT(end)", shape(Dialogue{"", {table().dialogue("N").states[0]}, 0}));
+  new_batch();
   EXPECT_THROW(run({chain(50000)}), Failure);
   EXPECT_NE(std::string::npos, printed.find("ERROR: Cannot process COPY_TRANS\n"));
 }
@@ -148,12 +147,25 @@ TEST_F(Compiler, AMissingTranslationNamesTheDialogue) {
       printed);
 }
 
-TEST_F(Compiler, ANameAsWrittenIsItsOwnTableEntry) {
+// Names that differ only in letter case reach one entry, known by its first spelling; a
+// dialogue read only for COPY_TRANS is read once too.
+TEST_F(Compiler, ANameInAnyLetterCaseIsOneTableEntry) {
   write_plain_dlg("G", 1);
-  run({d::REPLACE_SAY{"g", "0", TlkIndex{9}}, d::SET_WEIGHT{"G", "0", 3}});
-  EXPECT_EQ((std::vector<std::string>{"g", "G"}), table_names());
-  EXPECT_EQ(TlkString(TlkIndex{9}), table_dialogue("g").states[0]->say);
-  EXPECT_EQ(TlkString(TlkIndex{0}), table_dialogue("G").states[0]->say);
+  write_plain_dlg("H", 2);
+  run({d::REPLACE_SAY{"g", "0", TlkIndex{9}}, d::SET_WEIGHT{"G", "0", 3},
+       d::EXTEND_BOTTOM{"g", {"0"}, 0, {copy_of("h", "1")}},
+       d::EXTEND_BOTTOM{"G", {"0"}, 0, {copy_of("H", "0")}}});
+  EXPECT_EQ((std::vector<std::string>{"g"}), table().names());
+  const DialogueState& state = *table().dialogue("G").states[0];
+  EXPECT_EQ(TlkString(TlkIndex{9}), state.say);
+  EXPECT_EQ(3, state.weight);
+  EXPECT_EQ("0 -> EXIT EXIT EXIT", shape_of("g"));
+  EXPECT_EQ(&table().source_dialogue("h"), &table().source_dialogue("H"));
+  // Each loaded once, under the first spelling.
+  for (const char* line : {"[g.DLG] loaded\n", "[h.DLG] loaded\n"})
+    EXPECT_NE(std::string::npos, printed.find(line)) << printed;
+  for (const char* line : {"[G.DLG] loaded", "[H.DLG] loaded"})
+    EXPECT_EQ(std::string::npos, printed.find(line)) << printed;
 }
 
 TEST_F(Compiler, AMissingDialogueFailsTheBatch) {
@@ -162,50 +174,65 @@ TEST_F(Compiler, AMissingDialogueFailsTheBatch) {
 
 TEST_F(Compiler, LaterQueuedFilesAreProcessedFirst) {
   write_plain_dlg("G", 1);
-  queue_d_actions({d::APPEND{"G", {state("from_a")}}});
-  queue_d_actions({d::APPEND{"G", {state("from_b")}}});
-  run(pending_actions());
+  batch->queue_actions({d::APPEND{"G", {state("from_a")}}});
+  batch->queue_actions({d::APPEND{"G", {state("from_b")}}});
+  run(batch->pending_actions());
   EXPECT_EQ("0 -> EXIT | from_b -> | from_a ->", shape_of("G"));
 }
 
-TEST_F(Compiler, ProcessQueuedSavesEveryDialogueAndResets) {
-  testing::TempDir out;
-  queue_d_actions({begin("A", {state("x", {to("B", "0")})}), begin("B", {state("y")})});
-  ::testing::internal::CaptureStdout();
-  process_queued_d(game, out.path().string());
-  std::string text = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(std::string::npos, text.find("[A.DLG] saved\t1 states, 1 trans, 0 strig, 0 ttrig, 0 actions\n"));
-  EXPECT_EQ(52u + 16 + 32, testing::read_file(out.file("A.DLG")).size());
-  EXPECT_EQ(52u + 16, testing::read_file(out.file("B.DLG")).size());
-  EXPECT_FALSE(in_table("A"));
-  EXPECT_TRUE(pending_actions().empty());
-  // With nothing pending nothing is saved, and the table is still emptied.
-  add_to_table("STALE", Dialogue{"STALE", {}, 0});
-  process_queued_d(game, out.path().string());
-  EXPECT_FALSE(in_table("STALE"));
+TEST_F(Compiler, TwoBatchesAtOnceShareNothing) {
+  write_plain_dlg("G", 1);
+  run({begin("A", {state("first")}), d::APPEND{"G", {state("one")}}});
+  batch->queue_actions({d::APPEND{"G", {state("queued")}}});
+  DBatch other(game);
+  EXPECT_TRUE(other.pending_actions().empty());
+  // The same BEGIN again is no error in another batch, and G is loaded afresh.
+  other.process_actions(
+      {begin("A", {state("only")}), d::APPEND{"G", {state("two", {to("A", "only")})}}});
+  EXPECT_EQ("0 -> EXIT | two -> A#0", shape(other.table().dialogue("G")));
+  EXPECT_EQ("first ->", shape_of("A"));
+  EXPECT_EQ("0 -> EXIT | one ->", shape_of("G"));
 }
 
-TEST_F(Compiler, AFailedBatchResetsAndSavesNothing) {
+TEST_F(Compiler, ProcessAndSaveWritesEveryDialogueAndEmptiesTheBatch) {
   testing::TempDir out;
-  queue_d_actions({begin("A", {}), begin("C", {state("0", {to("C", "zz")})})});
+  batch->queue_actions({begin("A", {state("x", {to("B", "0")})}), begin("B", {state("y")})});
   ::testing::internal::CaptureStdout();
-  EXPECT_THROW(process_queued_d(game, out.path().string()), Failure);
+  batch->process_and_save(out.path().string());
+  std::string text = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(std::string::npos,
+            text.find("[A.DLG] saved\t1 states, 1 trans, 0 strig, 0 ttrig, 0 actions\n"));
+  EXPECT_EQ(52u + 16 + 32, testing::read_file(out.file("A.DLG")).size());
+  EXPECT_EQ(52u + 16, testing::read_file(out.file("B.DLG")).size());
+  EXPECT_FALSE(table().contains("A"));
+  EXPECT_TRUE(batch->pending_actions().empty());
+  // With nothing pending nothing is saved, and the table is still emptied.
+  table().add("STALE", Dialogue{"STALE", {}, 0});
+  batch->process_and_save(out.path().string());
+  EXPECT_FALSE(table().contains("STALE"));
+}
+
+TEST_F(Compiler, AFailedBatchSavesNothingAndIsEmptied) {
+  testing::TempDir out;
+  batch->queue_actions({begin("A", {}), begin("C", {state("0", {to("C", "zz")})})});
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(batch->process_and_save(out.path().string()), Failure);
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos,
             text.find("ERROR: problem processing D files: Failure(\"cannot resolve label\")\n"));
-  EXPECT_FALSE(in_table("A"));
+  EXPECT_FALSE(table().contains("A"));
   EXPECT_TRUE(std::filesystem::is_empty(out.path()));
 }
 
-TEST_F(Compiler, ASaveFailureNamesThePathAndResets) {
+TEST_F(Compiler, ASaveFailureNamesThePathAndEmptiesTheBatch) {
   testing::TempDir out;
-  queue_d_actions({begin("A", {state("0", {exit_with()})})});
+  batch->queue_actions({begin("A", {state("0", {exit_with()})})});
   const std::string missing = out.file("no/such/dir");
   ::testing::internal::CaptureStdout();
-  EXPECT_THROW(process_queued_d(game, missing), Error);
+  EXPECT_THROW(batch->process_and_save(missing), Error);
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos, text.find("ERROR: problem saving [" + missing + "/A.DLG]: "));
-  EXPECT_FALSE(in_table("A"));
+  EXPECT_FALSE(table().contains("A"));
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/messages.h"
 #include "dialog/compiler.h"
 #include "dialog/dialogue_table.h"
 #include "dialog/translations.h"
@@ -49,7 +49,8 @@ inline DAction begin(const std::string& name, std::vector<StatePtr> states) {
 
 inline std::string target_text(const NextTarget& next) {
   if (std::holds_alternative<Exit>(next)) return "EXIT";
-  if (const auto* a = std::get_if<Absolute>(&next)) return a->dialogue + "#" + std::to_string(a->state);
+  if (const auto* a = std::get_if<Absolute>(&next))
+    return a->dialogue + "#" + std::to_string(a->state);
   if (const auto* s = std::get_if<Symbolic>(&next)) return s->dialogue + ":" + s->label;
   const auto& c = std::get<CopyTrans>(next);
   return "COPY " + c.dialogue + ":" + c.label;
@@ -72,23 +73,24 @@ inline std::string shape(const Dialogue& dialogue) {
   return text;
 }
 
-inline std::string shape_of(const std::string& name) { return shape(table_dialogue(name)); }
-
-// A clean batch and new strings from 100 on; game dialogues come from a temporary search
+// A fresh batch and new strings from 100 on; game dialogues come from a temporary search
 // directory filled with write_dlg.
 class CompilerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset();
     reset_translations();
     set_first_new_strref(100);
     loader_settings().search_dirs = {dir.path().string()};
   }
   void TearDown() override {
-    reset();
     reset_translations();
     reset_loader_settings();
   }
+
+  // Drops the batch and starts another over the same game.
+  void new_batch() { batch.emplace(game); }
+  DialogueTable& table() { return batch->table(); }
+  std::string shape_of(const std::string& name) { return shape(table().dialogue(name)); }
 
   void write_dlg(const std::string& name, const testing::TestDlg& dlg) {
     testing::write_file(dir.file(name + ".DLG"), testing::make_dlg(dlg));
@@ -107,7 +109,7 @@ class CompilerTest : public ::testing::Test {
   std::string run(std::vector<DAction> actions) {
     ::testing::internal::CaptureStdout();
     try {
-      process_d_actions(game, std::move(actions));
+      batch->process_actions(std::move(actions));
     } catch (...) {
       printed = ::testing::internal::GetCapturedStdout();
       throw;
@@ -118,6 +120,7 @@ class CompilerTest : public ::testing::Test {
 
   testing::TempDir dir;
   Game game;
+  std::optional<DBatch> batch{std::in_place, game};
   std::string printed;
 };
 

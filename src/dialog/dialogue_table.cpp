@@ -1,7 +1,6 @@
 #include "dialog/dialogue_table.h"
 
 #include <cstdint>
-#include <memory>
 
 #include "base/bytes.h"
 #include "base/error.h"
@@ -11,45 +10,12 @@
 namespace tazel {
 namespace {
 
-struct TableEntry {
-  Dialogue dialogue;
-  LabelIndex labels;
-};
-
-struct Table {
-  std::unordered_map<std::string, std::unique_ptr<TableEntry>> entries;
-  std::vector<std::string> order;
-  // Dialogues read by get_dialogue without joining the table.
-  std::unordered_map<std::string, Dialogue> aside;
-};
-
-Table& table() {
-  static Table instance;
-  return instance;
-}
-
-TableEntry* find_entry(const std::string& name) {
-  auto it = table().entries.find(name);
-  return it == table().entries.end() ? nullptr : it->second.get();
-}
-
-TableEntry& entry(const std::string& name) {
-  TableEntry* found = find_entry(name);
-  if (found == nullptr) throw Failure("DLG [" + name + "] is not loaded");
-  return *found;
-}
-
-Dialogue load_from_game(Game& game, const std::string& name) {
-  LoadedResource resource = load_resource(game, true, name, "DLG");
-  return load_dlg(name, resource.bytes);
-}
-
-[[noreturn]] void unknown_internal_label(const TableEntry& found, const std::string& name,
+[[noreturn]] void unknown_internal_label(const Dialogue& dialogue, const std::string& name,
                                          const std::string& label) {
   std::string text = fmt::sprintf(
       "ERROR: Cannot resolve internal symbolic label [%s] for DLG [%s]\nKnown labels:", label,
       name);
-  for (const StatePtr& state : found.dialogue.states) text += " " + state->label;
+  for (const StatePtr& state : dialogue.states) text += " " + state->label;
   text += "\n";
   emit_log_and_print(text);
   throw Failure("cannot resolve label");
@@ -87,40 +53,57 @@ std::optional<std::int32_t> label_number(std::string_view label) {
   return static_cast<std::int32_t>(*value);
 }
 
-bool in_table(const std::string& name) { return find_entry(name) != nullptr; }
+const DialogueTable::Entry* DialogueTable::find(const std::string& name) const {
+  auto it = entries_.find(to_upper(name));
+  return it == entries_.end() ? nullptr : &it->second;
+}
 
-void add_to_table(const std::string& name, Dialogue dialogue) {
-  auto added = std::make_unique<TableEntry>();
-  added->dialogue = std::move(dialogue);
-  const auto& states = added->dialogue.states;
+DialogueTable::Entry& DialogueTable::entry(const std::string& name) {
+  auto it = entries_.find(to_upper(name));
+  if (it == entries_.end()) throw Failure("DLG [" + name + "] is not loaded");
+  return it->second;
+}
+
+Dialogue DialogueTable::load_from_game(const std::string& name) {
+  LoadedResource resource = load_resource(game_, true, name, "DLG");
+  return load_dlg(name, resource.bytes);
+}
+
+bool DialogueTable::contains(const std::string& name) const {
+  return find(name) != nullptr;
+}
+
+void DialogueTable::add(const std::string& name, Dialogue dialogue) {
+  Entry& added = entries_[to_upper(name)];
+  added.dialogue = std::move(dialogue);
+  const auto& states = added.dialogue.states;
   for (std::size_t i = 0; i < states.size(); ++i)
-    added->labels.add(states[i]->label, static_cast<std::int32_t>(i));
-  table().entries.emplace(name, std::move(added));
-  table().order.push_back(name);
+    added.labels.add(states[i]->label, static_cast<std::int32_t>(i));
+  order_.push_back(name);
 }
 
-Dialogue& table_dialogue(const std::string& name) { return entry(name).dialogue; }
-
-const std::vector<std::string>& table_names() { return table().order; }
-
-void ensure_loaded(Game& game, const std::string& name) {
-  if (in_table(name)) return;
-  add_to_table(name, load_from_game(game, name));
+Dialogue& DialogueTable::dialogue(const std::string& name) {
+  return entry(name).dialogue;
 }
 
-const Dialogue& get_dialogue(Game& game, const std::string& name) {
-  if (TableEntry* found = find_entry(name)) return found->dialogue;
-  auto aside = table().aside.find(name);
-  if (aside != table().aside.end()) return aside->second;
-  return table().aside.emplace(name, load_from_game(game, name)).first->second;
+void DialogueTable::ensure_loaded(const std::string& name) {
+  if (contains(name)) return;
+  add(name, load_from_game(name));
 }
 
-std::int32_t resolve_state(const std::string& name, const std::string& label) {
-  TableEntry* found = find_entry(name);
+const Dialogue& DialogueTable::source_dialogue(const std::string& name) {
+  if (const Entry* found = find(name)) return found->dialogue;
+  std::string key = to_upper(name);
+  auto aside = aside_.find(key);
+  if (aside != aside_.end()) return aside->second;
+  return aside_.emplace(std::move(key), load_from_game(name)).first->second;
+}
+
+std::int32_t DialogueTable::resolve_state(const std::string& name, const std::string& label) const {
+  const Entry* found = find(name);
   if (found == nullptr) {
     if (auto number = label_number(label)) return *number;
-    log_and_print("ERROR: Cannot resolve external symbolic label [%s] for DLG [%s]\n", label,
-                  name);
+    log_and_print("ERROR: Cannot resolve external symbolic label [%s] for DLG [%s]\n", label, name);
     throw Failure("cannot resolve label");
   }
   int count = found->labels.count(label);
@@ -134,39 +117,39 @@ std::int32_t resolve_state(const std::string& name, const std::string& label) {
     log_and_print("WARNING: internal label [%s] not found in processed DLG [%s]\n", label, name);
     return *number;
   }
-  unknown_internal_label(*found, name, label);
+  unknown_internal_label(found->dialogue, name, label);
 }
 
-DialogueState& state_at(const Dialogue& dialogue, std::int32_t number) {
-  if (number < 0 || static_cast<std::size_t>(number) >= dialogue.states.size())
-    throw Failure(fmt::sprintf("DLG [%s] has no state %d", dialogue.name, number));
-  return *dialogue.states[number];
-}
-
-DialogueState& resolved_state(const std::string& name, const std::string& label) {
+DialogueState& DialogueTable::resolved_state(const std::string& name, const std::string& label) {
   std::int32_t number = resolve_state(name, label);
-  return state_at(table_dialogue(name), number);
+  return state_at(dialogue(name), number);
 }
 
-void append_state(const std::string& name, StatePtr state) {
-  TableEntry& found = entry(name);
+void DialogueTable::append_state(const std::string& name, StatePtr state) {
+  Entry& found = entry(name);
   auto number = static_cast<std::int32_t>(found.dialogue.states.size());
   found.labels.add(state->label, number);
   found.dialogue.states.push_back(std::move(state));
 }
 
-void replace_state(const std::string& name, std::int32_t number, StatePtr state) {
-  TableEntry& found = entry(name);
+void DialogueTable::replace_state(const std::string& name, std::int32_t number, StatePtr state) {
+  Entry& found = entry(name);
   StatePtr& slot = found.dialogue.states.at(static_cast<std::size_t>(number));
   found.labels.remove(slot->label, number);
   found.labels.add(state->label, number);
   slot = std::move(state);
 }
 
-void reset_table() {
-  table().entries.clear();
-  table().order.clear();
-  table().aside.clear();
+void DialogueTable::clear() {
+  entries_.clear();
+  order_.clear();
+  aside_.clear();
+}
+
+DialogueState& state_at(const Dialogue& dialogue, std::int32_t number) {
+  if (number < 0 || static_cast<std::size_t>(number) >= dialogue.states.size())
+    throw Failure(fmt::sprintf("DLG [%s] has no state %d", dialogue.name, number));
+  return *dialogue.states[number];
 }
 
 }  // namespace tazel

@@ -1,5 +1,5 @@
-// The dialogues a D batch has created or loaded, by exact name, each with an index from
-// state label to state numbers so that resolving a label never scans the dialogue.
+// The dialogues one D batch has created or loaded, by name in any letter case, each with an
+// index from state label to state numbers so that resolving a label never scans the dialogue.
 #pragma once
 
 #include <cstdint>
@@ -37,36 +37,64 @@ class LabelIndex {
 // and hexadecimal, octal or binary digits. Values beyond 32 bits do not read as integers.
 std::optional<std::int32_t> label_number(std::string_view label);
 
-// Whether the table has an entry `name`.
-bool in_table(const std::string& name);
-// Adds `dialogue` under `name` (which must not be in the table yet).
-void add_to_table(const std::string& name, Dialogue dialogue);
-// The entry `name`; fails when there is none.
-Dialogue& table_dialogue(const std::string& name);
-// The table's keys in the order they were added.
-const std::vector<std::string>& table_names();
+// The table of one batch. Dialogues missing from it are loaded from `game`. A resource name
+// is the same resource in any letter case, so names that differ only in case reach one
+// entry, known by the spelling that added it.
+class DialogueTable {
+ public:
+  explicit DialogueTable(Game& game) : game_(game) {}
+  DialogueTable(const DialogueTable&) = delete;
+  DialogueTable& operator=(const DialogueTable&) = delete;
 
-// Loads `name` from the game into the table unless it is there already.
-void ensure_loaded(Game& game, const std::string& name);
-// The table's entry, or the dialogue loaded from the game (kept aside for the rest of the
-// batch, so a dialogue read only for COPY_TRANS is loaded once).
-const Dialogue& get_dialogue(Game& game, const std::string& name);
+  // Whether the table has an entry `name`.
+  bool contains(const std::string& name) const;
+  // Adds `dialogue` under `name` (which must not be in the table yet).
+  void add(const std::string& name, Dialogue dialogue);
+  // The entry `name`; fails when there is none.
+  Dialogue& dialogue(const std::string& name);
+  // The names of the entries in the order they were added, each as first spelled.
+  const std::vector<std::string>& names() const { return order_; }
 
-// The state number `label` stands for in dialogue `name`, with the messages of the four
-// outcomes; fails with "cannot resolve label".
-std::int32_t resolve_state(const std::string& name, const std::string& label);
+  // Loads `name` from the game into the table unless it is there already.
+  void ensure_loaded(const std::string& name);
+  // The table's entry, or the dialogue loaded from the game (kept aside for the rest of the
+  // batch, so a dialogue read only for COPY_TRANS is loaded once).
+  const Dialogue& source_dialogue(const std::string& name);
+
+  // The state number `label` stands for in dialogue `name`, with the messages of the four
+  // outcomes; fails with "cannot resolve label".
+  std::int32_t resolve_state(const std::string& name, const std::string& label) const;
+  // Resolves `label` in entry `name` and returns that state.
+  DialogueState& resolved_state(const std::string& name, const std::string& label);
+
+  // Adds `state` after the last state of entry `name`.
+  void append_state(const std::string& name, StatePtr state);
+  // Puts `state` in place of state `number` (within range) of entry `name`.
+  void replace_state(const std::string& name, std::int32_t number, StatePtr state);
+
+  // Empties the table and the dialogues kept aside.
+  void clear();
+
+ private:
+  struct Entry {
+    Dialogue dialogue;
+    LabelIndex labels;
+  };
+
+  const Entry* find(const std::string& name) const;
+  Entry& entry(const std::string& name);
+  Dialogue load_from_game(const std::string& name);
+
+  Game& game_;
+  // By upper-cased name. Node-based, so references to entries stay valid while others are
+  // added.
+  std::unordered_map<std::string, Entry> entries_;
+  std::vector<std::string> order_;
+  // Dialogues read by source_dialogue without joining the table, by upper-cased name.
+  std::unordered_map<std::string, Dialogue> aside_;
+};
 
 // State `number` of `dialogue`; fails when the dialogue has no such state.
 DialogueState& state_at(const Dialogue& dialogue, std::int32_t number);
-// Resolves `label` in table entry `name` and returns that state.
-DialogueState& resolved_state(const std::string& name, const std::string& label);
-
-// Adds `state` after the last state of table entry `name`.
-void append_state(const std::string& name, StatePtr state);
-// Puts `state` in place of state `number` (within range) of table entry `name`.
-void replace_state(const std::string& name, std::int32_t number, StatePtr state);
-
-// Empties the table and the dialogues kept aside.
-void reset_table();
 
 }  // namespace tazel

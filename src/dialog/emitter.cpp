@@ -10,7 +10,9 @@
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/timers.h"
+#include "base/variables.h"
 #include "game/dlg.h"
+#include "game/from_index.h"
 #include "lang/literals.h"
 
 namespace tazel {
@@ -26,6 +28,12 @@ struct TranslationNumbering {
 TranslationNumbering& numbering() {
   static TranslationNumbering state;
   return state;
+}
+
+// A trigger or action as D text shows it: installer variables substituted, and each run of
+// white space after a ")" one LF.
+std::string d_text(std::string_view text) {
+  return normalise_line_ends(substitute_variables(text), "\n");
 }
 
 // A table entry as a literal, with " [SOUND]" when it has a sound.

@@ -7,7 +7,9 @@
 
 #include "base/error.h"
 #include "base/messages.h"
+#include "base/variables.h"
 #include "game/dlg.h"
+#include "game/from_index.h"
 #include "support/runner.h"
 
 namespace tazel {
@@ -153,6 +155,21 @@ TEST_F(EmitterTest, WithoutCommentsBackwardWeightsCostNoMoreThanTheStates) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(0u,
             text.find("BEGIN ~BACK~\n\nIF WEIGHT #100000 ~True()~ THEN BEGIN 0\n  SAY #0\nEND\n"));
+}
+
+TEST_F(EmitterTest, TriggersAndActionsShowVariablesAndOneLineEndAfterEachParenthesis) {
+  table = {TlkEntry{0, "", 0, 0, TlkText("Hi")}};
+  set_variable("who", "Bob");
+  Dialogue d = one_state(TlkIndex{0}, Exit{});
+  d.states[0]->trigger = "See(\"%who%\")\r\n  True()";
+  d.states[0]->transitions[0]->trigger = "A() \t\r\nB()";
+  d.states[0]->transitions[0]->action = "Kill(\"%who%\")\r\n";
+  DOutputFlags flags;
+  flags.comments = false;
+  EXPECT_NE(std::string::npos, emit(d, false, flags)
+                                   .find("IF ~See(\"Bob\")\nTrue()~ THEN BEGIN 0\n  SAY #0\n"
+                                         "  IF ~A()\nB()~ THEN DO ~Kill(\"Bob\")\n~ EXIT\n"));
+  reset_variables();
 }
 
 TEST_F(EmitterTest, SingleStateModePrintsOnlyThatStateAndLeavesTheStreamOpen) {

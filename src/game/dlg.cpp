@@ -2,42 +2,90 @@
 
 #include <fmt/printf.h>
 
-#include <unordered_map>
-
 #include "base/binary.h"
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/timers.h"
-#include "base/variables.h"
+#include "game/from_index.h"
 
 namespace tazel {
 namespace {
 
 constexpr std::string_view k_signature = "DLG V1.0";
 
-// The offsets and counts of the header that loading uses.
+// Stores the low 32 bits of `value` into a signed 32-bit field.
+void store_int32(char* at, std::int64_t value) {
+  store_uint32(at, static_cast<std::uint32_t>(value));
+}
+
+// The header: the signature, where each table lies and how many entries it has, and the
+// dialogue's flags.
 struct DlgHeader {
+  static constexpr std::size_t size = 52;
+  static constexpr std::size_t signature = 0x00;
+  static constexpr std::size_t state_count = 0x08;
+  static constexpr std::size_t state_table = 0x0C;
+  static constexpr std::size_t transition_count = 0x10;
+  static constexpr std::size_t transition_table = 0x14;
+  static constexpr std::size_t state_trigger_table = 0x18;
+  static constexpr std::size_t state_trigger_count = 0x1C;
+  static constexpr std::size_t transition_trigger_table = 0x20;
+  static constexpr std::size_t transition_trigger_count = 0x24;
+  static constexpr std::size_t action_table = 0x28;
+  static constexpr std::size_t action_count = 0x2C;
+  static constexpr std::size_t flags = 0x30;
+};
+
+struct DlgStateRecord {
+  static constexpr std::size_t size = 16;
+  static constexpr std::size_t say = 0;
+  static constexpr std::size_t first_transition = 4;
+  static constexpr std::size_t transition_count = 8;
+  static constexpr std::size_t trigger = 12;  // index into the state triggers, or -1
+};
+
+struct DlgTransitionRecord {
+  static constexpr std::size_t size = 32;
+  static constexpr std::size_t flags = 0;
+  static constexpr std::size_t reply = 4;
+  static constexpr std::size_t journal = 8;
+  static constexpr std::size_t trigger = 12;  // index into the transition triggers
+  static constexpr std::size_t action = 16;   // index into the actions
+  static constexpr std::size_t next_dialogue = 20;
+  static constexpr std::size_t next_dialogue_size = 8;
+  static constexpr std::size_t next_state = 28;
+};
+
+// An entry of the state-trigger, transition-trigger and action tables.
+struct DlgTextRecord {
+  static constexpr std::size_t size = 8;
+  static constexpr std::size_t offset = 0;
+  static constexpr std::size_t length = 4;
+};
+
+// Where the tables lie, as the header gives them, and the counts loading needs.
+struct DlgTables {
   std::int64_t state_count = 0;
-  std::int64_t state_offset = 0;
-  std::int64_t transition_offset = 0;
-  std::int64_t state_trigger_offset = 0;
-  std::int64_t transition_trigger_offset = 0;
-  std::int64_t action_offset = 0;
+  std::int64_t states = 0;
+  std::int64_t transitions = 0;
+  std::int64_t state_triggers = 0;
+  std::int64_t transition_triggers = 0;
+  std::int64_t actions = 0;
   std::uint32_t flags = 0;
 };
 
-DlgHeader read_header(std::string_view bytes) {
-  DlgHeader header;
-  header.state_count = read_int32(bytes, 0x08);
-  header.state_offset = read_int32(bytes, 0x0C);
-  header.transition_offset = read_int32(bytes, 0x14);
-  header.state_trigger_offset = read_int32(bytes, 0x18);
-  header.transition_trigger_offset = read_int32(bytes, 0x20);
-  header.action_offset = read_int32(bytes, 0x28);
-  header.flags = read_uint32(bytes, 0x30);
-  return header;
+DlgTables read_header(std::string_view bytes) {
+  DlgTables tables;
+  tables.state_count = read_int32(bytes, DlgHeader::state_count);
+  tables.states = read_int32(bytes, DlgHeader::state_table);
+  tables.transitions = read_int32(bytes, DlgHeader::transition_table);
+  tables.state_triggers = read_int32(bytes, DlgHeader::state_trigger_table);
+  tables.transition_triggers = read_int32(bytes, DlgHeader::transition_trigger_table);
+  tables.actions = read_int32(bytes, DlgHeader::action_table);
+  tables.flags = read_uint32(bytes, DlgHeader::flags);
+  return tables;
 }
 
 // Reads one dialogue's records, refusing any offset outside the file. States may share
@@ -45,27 +93,26 @@ DlgHeader read_header(std::string_view bytes) {
 // lists the same records over and over from making the model grow without bound.
 class DlgReader {
  public:
-  DlgReader(std::string_view bytes, DlgHeader header)
-      : bytes_(bytes), header_(header), budget_(4 * static_cast<std::int64_t>(bytes.size())) {}
+  DlgReader(std::string_view bytes, DlgTables tables)
+      : bytes_(bytes), tables_(tables), budget_(4 * static_cast<std::int64_t>(bytes.size())) {}
 
-  StatePtr read_state(std::int64_t index, const std::string& dialogue) {
-    std::int64_t at = entry_offset(header_.state_offset, index, k_dlg_state_size);
-    auto state = std::make_shared<DialogueState>();
-    state->say = TlkIndex{read_int32(bytes_, at)};
-    std::int64_t first = read_int32(bytes_, at + 4);
-    std::int64_t count = read_int32(bytes_, at + 8);
-    std::int32_t trigger_index = read_int32(bytes_, at + 12);
+  // Fills `state` from state record `index`, transition by transition, so that a failure
+  // leaves in it what was read before.
+  void read_state(std::int64_t index, DialogueState& state) {
+    std::int64_t at = entry_offset(tables_.states, index, DlgStateRecord::size);
+    state.say = TlkIndex{read_int32(bytes_, at + DlgStateRecord::say)};
+    std::int64_t first = read_int32(bytes_, at + DlgStateRecord::first_transition);
+    std::int64_t count = read_int32(bytes_, at + DlgStateRecord::transition_count);
+    std::int32_t trigger_index = read_int32(bytes_, at + DlgStateRecord::trigger);
     if (trigger_index != -1) {
-      state->trigger = read_text(header_.state_trigger_offset, trigger_index);
-      if (!state->trigger.empty()) state->weight = trigger_index;
+      state.trigger = read_text(tables_.state_triggers, trigger_index);
+      if (!state.trigger.empty()) state.weight = trigger_index;
     }
-    state->label = std::to_string(index);
+    state.label = std::to_string(index);
     for (std::int64_t t = 0; t < count; ++t) {
-      spend(k_dlg_transition_size);
-      state->transitions.push_back(read_transition(first + t));
-      note_source(*state->transitions.back(), dialogue, index, t);
+      spend(DlgTransitionRecord::size);
+      state.transitions.push_back(read_transition(first + t));
     }
-    return state;
   }
 
  private:
@@ -73,15 +120,16 @@ class DlgReader {
   std::int64_t entry_offset(std::int64_t table, std::int64_t index, std::size_t size) const {
     std::int64_t at = table + index * static_cast<std::int64_t>(size);
     if (index < 0 || !fits(at, static_cast<std::int64_t>(size), bytes_.size()))
-      throw Failure(fmt::sprintf("entry %d of the table at %d lies outside the file", index, table));
+      throw Failure(
+          fmt::sprintf("entry %d of the table at %d lies outside the file", index, table));
     return at;
   }
 
   std::string read_text(std::int64_t table, std::int64_t index) {
     if (index == -1) return "";
-    std::int64_t at = entry_offset(table, index, k_dlg_text_entry_size);
-    std::int64_t offset = read_uint32(bytes_, at);
-    std::int64_t length = read_uint32(bytes_, at + 4);
+    std::int64_t at = entry_offset(table, index, DlgTextRecord::size);
+    std::int64_t offset = read_uint32(bytes_, at + DlgTextRecord::offset);
+    std::int64_t length = read_uint32(bytes_, at + DlgTextRecord::length);
     if (!fits(offset, length, bytes_.size()))
       throw Failure(fmt::sprintf("text of %d bytes at %d lies outside the file", length, offset));
     spend(length);
@@ -89,27 +137,29 @@ class DlgReader {
   }
 
   TransitionPtr read_transition(std::int64_t index) {
-    std::int64_t at = entry_offset(header_.transition_offset, index, k_dlg_transition_size);
-    std::uint32_t flags = read_uint32(bytes_, at);
+    using Record = DlgTransitionRecord;
+    std::int64_t at = entry_offset(tables_.transitions, index, Record::size);
+    std::uint32_t flags = read_uint32(bytes_, at + Record::flags);
     auto transition = std::make_shared<Transition>();
     transition->flags = flags & ~k_trans_derived_bits;
-    if (flags & k_trans_has_reply) transition->reply = TlkIndex{read_int32(bytes_, at + 4)};
-    if (flags & k_trans_has_journal) transition->journal = TlkIndex{read_int32(bytes_, at + 8)};
+    if (flags & k_trans_has_reply)
+      transition->reply = TlkIndex{read_int32(bytes_, at + Record::reply)};
+    if (flags & k_trans_has_journal)
+      transition->journal = TlkIndex{read_int32(bytes_, at + Record::journal)};
     if (flags & k_trans_has_trigger)
-      transition->trigger = read_text(header_.transition_trigger_offset, read_int32(bytes_, at + 12));
+      transition->trigger =
+          read_text(tables_.transition_triggers, read_int32(bytes_, at + Record::trigger));
     if (flags & k_trans_has_action)
-      transition->action = read_text(header_.action_offset, read_int32(bytes_, at + 16));
+      transition->action = read_text(tables_.actions, read_int32(bytes_, at + Record::action));
     if (flags & k_trans_terminates) {
       transition->next = Exit{};
     } else {
-      transition->next = Absolute{to_upper(read_fixed_text(bytes_, at + 20, 8)),
-                                  read_int32(bytes_, at + 28)};
+      std::string name =
+          read_fixed_text(bytes_, at + Record::next_dialogue, Record::next_dialogue_size);
+      transition->next = Absolute{to_upper(name), read_int32(bytes_, at + Record::next_state)};
     }
     return transition;
   }
-
-  void note_source(const Transition& transition, const std::string& dialogue,
-                   std::int64_t state, std::int64_t index);
 
   void spend(std::int64_t amount) {
     budget_ -= amount;
@@ -117,86 +167,64 @@ class DlgReader {
   }
 
   std::string_view bytes_;
-  DlgHeader header_;
+  DlgTables tables_;
   std::int64_t budget_;
 };
 
-struct FromIndex {
-  bool enabled = true;
-  // Sources in the order they were loaded.
-  std::unordered_map<std::string, std::vector<FromEntry>> sources;
-};
-
-FromIndex& from_index() {
-  static FromIndex index;
-  return index;
-}
-
-std::string from_key(const std::string& dialogue, std::int32_t state) {
-  return dialogue + ":" + std::to_string(state);
-}
-
-void DlgReader::note_source(const Transition& transition, const std::string& dialogue,
-                            std::int64_t state, std::int64_t index) {
-  FromIndex& from = from_index();
-  const auto* target = std::get_if<Absolute>(&transition.next);
-  if (!from.enabled || target == nullptr) return;
-  from.sources[from_key(target->dialogue, target->state)].push_back(
-      FromEntry{dialogue, static_cast<std::int32_t>(state), static_cast<std::int32_t>(index)});
-}
-
-Dialogue parse_dlg(const std::string& name, const std::string& bytes) {
-  Dialogue dialogue;
-  dialogue.name = to_upper(name);
+// Reads `bytes` into `dialogue` state by state; a failure leaves there what was read.
+void parse_dlg(const std::string& bytes, Dialogue& dialogue) {
   if (bytes.size() < k_signature.size() || bytes.compare(0, k_signature.size(), k_signature) != 0)
-    return dialogue;
-  if (bytes.size() < k_dlg_header_size) {
+    return;
+  if (bytes.size() < DlgHeader::size) {
     print_console("WARNING: %s is not a valid DLG file (too small)", dialogue.name);
-    return dialogue;
+    return;
   }
-  DlgHeader header = read_header(bytes);
-  DlgReader reader(bytes, header);
+  DlgTables tables = read_header(bytes);
+  DlgReader reader(bytes, tables);
   // A count the state table cannot hold is read until the first state outside the file,
   // so reserve only what fits.
-  std::int64_t room = header.state_offset >= 0 && header.state_offset <= std::int64_t(bytes.size())
-                          ? (std::int64_t(bytes.size()) - header.state_offset) / k_dlg_state_size
+  std::int64_t room = tables.states >= 0 && tables.states <= std::int64_t(bytes.size())
+                          ? (std::int64_t(bytes.size()) - tables.states) / DlgStateRecord::size
                           : 0;
-  dialogue.states.reserve(std::max<std::int64_t>(0, std::min(header.state_count, room)));
-  for (std::int64_t i = 0; i < header.state_count; ++i) {
+  dialogue.states.reserve(std::max<std::int64_t>(0, std::min(tables.state_count, room)));
+  for (std::int64_t i = 0; i < tables.state_count; ++i) {
     try {
-      dialogue.states.push_back(reader.read_state(i, dialogue.name));
+      dialogue.states.push_back(std::make_shared<DialogueState>());
+      reader.read_state(i, *dialogue.states.back());
     } catch (const std::exception& e) {
       log_and_print("ERROR: problem loading state %d: %s\n", i, describe_exception(e));
       throw;
     }
   }
-  dialogue.flags = header.flags;
-  return dialogue;
+  dialogue.flags = tables.flags;
 }
 
-// Writes the record tables and the string area of one image.
+// Writes the record tables and the string area of one image; the counts of records it is
+// made with fix where each table lies.
 class DlgWriter {
  public:
   DlgWriter(std::size_t states, std::size_t transitions, std::size_t state_triggers,
             std::size_t transition_triggers, std::size_t actions)
-      : transition_offset_(k_dlg_header_size + k_dlg_state_size * states),
-        state_trigger_offset_(transition_offset_ + k_dlg_transition_size * transitions),
-        transition_trigger_offset_(state_trigger_offset_ + k_dlg_text_entry_size * state_triggers),
-        action_offset_(transition_trigger_offset_ + k_dlg_text_entry_size * transition_triggers),
-        string_offset_(action_offset_ + k_dlg_text_entry_size * actions) {}
+      : transition_offset_(DlgHeader::size + DlgStateRecord::size * states),
+        state_trigger_offset_(transition_offset_ + DlgTransitionRecord::size * transitions),
+        transition_trigger_offset_(state_trigger_offset_ + DlgTextRecord::size * state_triggers),
+        action_offset_(transition_trigger_offset_ + DlgTextRecord::size * transition_triggers),
+        string_offset_(action_offset_ + DlgTextRecord::size * actions) {}
 
   std::string states, transitions, state_triggers, transition_triggers, actions, strings;
 
   // Appends the normalised text to the string area and its entry to `table`.
   void add_text(std::string& table, std::string_view text) {
     std::string stored = dlg_text(text);
-    append_int32(table, static_cast<std::int32_t>(string_offset_ + strings.size()));
-    append_int32(table, static_cast<std::int32_t>(stored.size()));
+    char record[DlgTextRecord::size] = {};
+    store_int32(record + DlgTextRecord::offset, string_offset_ + strings.size());
+    store_int32(record + DlgTextRecord::length, stored.size());
+    table.append(record, sizeof record);
     strings += stored;
   }
 
-  std::size_t transition_offset_, state_trigger_offset_, transition_trigger_offset_,
-      action_offset_, string_offset_;
+  std::size_t transition_offset_, state_trigger_offset_, transition_trigger_offset_, action_offset_,
+      string_offset_;
 };
 
 std::int32_t strref_of(const TlkString& text) {
@@ -283,6 +311,7 @@ struct Counters {
 };
 
 void write_transition(const Transition& transition, DlgWriter& writer, Counters& counters) {
+  using Record = DlgTransitionRecord;
   // Flags written in D (FLAGS) may hold presence bits; only the fields decide those.
   std::uint32_t flags = transition.flags & ~k_trans_derived_bits;
   if (transition.reply) flags |= k_trans_has_reply;
@@ -290,33 +319,41 @@ void write_transition(const Transition& transition, DlgWriter& writer, Counters&
   if (transition.action) flags |= k_trans_has_action;
   if (std::holds_alternative<Exit>(transition.next)) flags |= k_trans_terminates;
   if (transition.journal) flags |= k_trans_has_journal;
-  std::string& out = writer.transitions;
-  append_int32(out, static_cast<std::int32_t>(flags));
-  append_int32(out, optional_strref(transition.reply));
-  append_int32(out, optional_strref(transition.journal));
+  char record[Record::size] = {};
+  store_uint32(record + Record::flags, flags);
+  store_int32(record + Record::reply, optional_strref(transition.reply));
+  store_int32(record + Record::journal, optional_strref(transition.journal));
   if (transition.trigger) {
-    append_int32(out, static_cast<std::int32_t>(counters.transition_triggers++));
+    store_int32(record + Record::trigger, counters.transition_triggers++);
     writer.add_text(writer.transition_triggers, *transition.trigger);
-  } else {
-    append_int32(out, 0);
   }
   if (transition.action) {
-    append_int32(out, static_cast<std::int32_t>(counters.actions++));
+    store_int32(record + Record::action, counters.actions++);
     writer.add_text(writer.actions, *transition.action);
-  } else {
-    append_int32(out, 0);
   }
   if (const auto* target = std::get_if<Absolute>(&transition.next)) {
-    out += pad_to(target->dialogue, 8);
-    append_int32(out, target->state);
-  } else if (std::holds_alternative<Exit>(transition.next)) {
-    out.append(12, '\0');
+    pad_to(target->dialogue, Record::next_dialogue_size)
+        .copy(record + Record::next_dialogue, Record::next_dialogue_size);
+    store_int32(record + Record::next_state, target->state);
   } else if (std::holds_alternative<Symbolic>(transition.next)) {
     throw Failure("emit_dlg symbolic transition");
-  } else {
+  } else if (std::holds_alternative<CopyTrans>(transition.next)) {
     throw Failure("unresolved COPY_TRANS");
   }
+  writer.transitions.append(record, sizeof record);
   ++counters.transitions;
+}
+
+void write_state(const DialogueState& state, std::int32_t trigger_index, DlgWriter& writer,
+                 Counters& counters) {
+  char record[DlgStateRecord::size] = {};
+  store_int32(record + DlgStateRecord::say, strref_of(state.say));
+  store_int32(record + DlgStateRecord::first_transition, counters.transitions);
+  store_int32(record + DlgStateRecord::transition_count, state.transitions.size());
+  store_int32(record + DlgStateRecord::trigger, trigger_index);
+  writer.states.append(record, sizeof record);
+  for (const TransitionPtr& transition : state.transitions)
+    write_transition(*transition, writer, counters);
 }
 
 void check_count(std::int64_t written, std::int64_t expected, const char* what) {
@@ -350,35 +387,29 @@ std::string build_image(Dialogue& dialogue) {
                    expected.transition_triggers, expected.actions);
   std::vector<std::int32_t> trigger_index = write_state_triggers(dialogue, writer);
   Counters counters;
-  for (std::size_t i = 0; i < dialogue.states.size(); ++i) {
-    const DialogueState& state = *dialogue.states[i];
-    append_int32(writer.states, strref_of(state.say));
-    append_int32(writer.states, static_cast<std::int32_t>(counters.transitions));
-    append_int32(writer.states, static_cast<std::int32_t>(state.transitions.size()));
-    append_int32(writer.states, trigger_index[i]);
-    for (const TransitionPtr& transition : state.transitions)
-      write_transition(*transition, writer, counters);
-  }
+  for (std::size_t i = 0; i < dialogue.states.size(); ++i)
+    write_state(*dialogue.states[i], trigger_index[i], writer, counters);
   std::int64_t written_state_triggers =
-      static_cast<std::int64_t>(writer.state_triggers.size() / k_dlg_text_entry_size);
+      static_cast<std::int64_t>(writer.state_triggers.size() / DlgTextRecord::size);
   check_count(counters.transitions, expected.transitions, "trans count mismatch");
   check_count(written_state_triggers, expected.state_triggers, "strig count mismatch");
   check_count(counters.transition_triggers, expected.transition_triggers, "ttrig count mismatch");
   check_count(counters.actions, expected.actions, "action count mismatch");
 
-  std::string image(k_signature);
-  auto add = [&](std::size_t value) { append_int32(image, static_cast<std::int32_t>(value)); };
-  add(dialogue.states.size());
-  add(k_dlg_header_size);
-  add(expected.transitions);
-  add(writer.transition_offset_);
-  add(writer.state_trigger_offset_);
-  add(expected.state_triggers);
-  add(writer.transition_trigger_offset_);
-  add(expected.transition_triggers);
-  add(writer.action_offset_);
-  add(expected.actions);
-  append_int32(image, static_cast<std::int32_t>(dialogue.flags));
+  char header[DlgHeader::size] = {};
+  k_signature.copy(header + DlgHeader::signature, k_signature.size());
+  store_int32(header + DlgHeader::state_count, dialogue.states.size());
+  store_int32(header + DlgHeader::state_table, DlgHeader::size);
+  store_int32(header + DlgHeader::transition_count, expected.transitions);
+  store_int32(header + DlgHeader::transition_table, writer.transition_offset_);
+  store_int32(header + DlgHeader::state_trigger_table, writer.state_trigger_offset_);
+  store_int32(header + DlgHeader::state_trigger_count, expected.state_triggers);
+  store_int32(header + DlgHeader::transition_trigger_table, writer.transition_trigger_offset_);
+  store_int32(header + DlgHeader::transition_trigger_count, expected.transition_triggers);
+  store_int32(header + DlgHeader::action_table, writer.action_offset_);
+  store_int32(header + DlgHeader::action_count, expected.actions);
+  store_uint32(header + DlgHeader::flags, dialogue.flags);
+  std::string image(header, sizeof header);
   image.reserve(writer.string_offset_ + writer.strings.size());
   for (const std::string* part : {&writer.states, &writer.transitions, &writer.state_triggers,
                                   &writer.transition_triggers, &writer.actions, &writer.strings})
@@ -386,31 +417,24 @@ std::string build_image(Dialogue& dialogue) {
   return image;
 }
 
-// `text` with every ")" followed by a run of white space given `line_end` instead.
-std::string normalise_line_ends(std::string_view text, std::string_view line_end) {
-  auto is_space = [](char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; };
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    out += text[i];
-    if (text[i] != ')' || i + 1 >= text.size() || !is_space(text[i + 1])) continue;
-    while (i + 1 < text.size() && is_space(text[i + 1])) ++i;
-    out += line_end;
-  }
-  return out;
-}
-
 }  // namespace
 
 Dialogue load_dlg(const std::string& name, const std::string& bytes) {
   Dialogue dialogue = timed("unmarshal DLG", [&] {
+    Dialogue read;
+    read.name = to_upper(name);
+    bool complete = true;
     try {
-      return parse_dlg(name, bytes);
+      parse_dlg(bytes, read);
     } catch (const std::exception&) {
-      Dialogue empty;
-      empty.name = to_upper(name);
-      return empty;
+      complete = false;
     }
+    // What a damaged file held before the damage still counts as loaded for the index.
+    note_transitions(read);
+    if (complete) return read;
+    Dialogue empty;
+    empty.name = read.name;
+    return empty;
   });
   log_or_print("[%s.DLG] loaded\n", name);
   return dialogue;
@@ -433,25 +457,21 @@ void save_dlg(Dialogue& dialogue, const std::string& path) {
                counts.transition_triggers, counts.actions);
 }
 
-std::string dlg_text(std::string_view text) { return normalise_line_ends(text, "\r\n"); }
-
-std::string d_text(std::string_view text) {
-  return normalise_line_ends(substitute_variables(text), "\n");
+std::string normalise_line_ends(std::string_view text, std::string_view line_end) {
+  auto is_space = [](char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] != ')' || i + 1 >= text.size() || !is_space(text[i + 1])) continue;
+    while (i + 1 < text.size() && is_space(text[i + 1])) ++i;
+    out += line_end;
+  }
+  return out;
 }
 
-void set_from_index_enabled(bool enabled) { from_index().enabled = enabled; }
-bool from_index_enabled() { return from_index().enabled; }
-
-std::vector<FromEntry> transitions_into(const std::string& dialogue, std::int32_t state) {
-  const auto& sources = from_index().sources;
-  auto found = sources.find(from_key(dialogue, state));
-  if (found == sources.end()) return {};
-  return std::vector<FromEntry>(found->second.rbegin(), found->second.rend());
-}
-
-void reset_from_index() {
-  from_index().sources.clear();
-  from_index().enabled = true;
+std::string dlg_text(std::string_view text) {
+  return normalise_line_ends(text, "\r\n");
 }
 
 }  // namespace tazel

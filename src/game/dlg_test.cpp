@@ -6,6 +6,7 @@
 
 #include "base/binary.h"
 #include "base/error.h"
+#include "game/from_index.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
 
@@ -117,7 +118,6 @@ TEST_F(DlgTest, NormalisesEveryRunAfterAParenthesis) {
   EXPECT_EQ("A()\r\nB()", dlg_text("A()   B()"));
   EXPECT_EQ("A()\r\nB ( x)", dlg_text("A()\t B ( x)"));
   EXPECT_EQ("A()", dlg_text("A()"));
-  EXPECT_EQ("A()\nB()\n", d_text("A()\r\n B()\r\n"));
 }
 
 TEST_F(DlgTest, ExitWithANameLoadsAsExitAndSavesZeros) {
@@ -218,6 +218,19 @@ TEST_F(DlgTest, BadFilesLoadAsEmptyDialogues) {
   }
 }
 
+TEST_F(DlgTest, LoadingNotesTransitionsInTheFromIndexUpToTheDamage) {
+  quiet_load("Sample", make_dlg(sample_dlg()));
+  ASSERT_EQ(1u, transitions_into("SAMPLE", 3).size());
+  EXPECT_EQ(3, transitions_into("SAMPLE", 3)[0].state);
+  // State 0 leads to SAMPLE 3; state 1 lists a transition past the table.
+  TestDlg damaged;
+  damaged.states = {{0, 0, 1, -1}, {0, 1, 1, -1}};
+  damaged.transitions = {{0, 0, 0, 0, 0, "sample", 3}};
+  EXPECT_TRUE(quiet_load("bad", make_dlg(damaged)).states.empty());
+  ASSERT_EQ(2u, transitions_into("SAMPLE", 3).size());
+  EXPECT_EQ("BAD", transitions_into("SAMPLE", 3)[0].dialogue);
+}
+
 TEST_F(DlgTest, RepeatedRecordsCannotGrowWithoutBound) {
   // 2000 states that each list the same 2000 transitions, each with one large action: the
   // load stops with a state error instead of building millions of records.
@@ -271,27 +284,6 @@ TEST_F(DlgTest, SaveWritesTheFileAndReportsItsCounts) {
   EXPECT_EQ("[SAMPLE.DLG] saved\t4 states, 5 trans, 2 strig, 2 ttrig, 2 actions\n",
             ::testing::internal::GetCapturedStdout());
   EXPECT_EQ(bytes, testing::read_file(dir.file("out.dlg")));
-}
-
-TEST_F(DlgTest, FromIndexListsSourcesMostRecentFirst) {
-  quiet_load("Sample", make_dlg(sample_dlg()));
-  TestDlg other;
-  other.states = {{0, 0, 1, -1}};
-  other.transitions = {{0, 0, 0, 0, 0, "sample", 3}};
-  quiet_load("other", make_dlg(other));
-  auto into3 = transitions_into("SAMPLE", 3);
-  ASSERT_EQ(2u, into3.size());
-  EXPECT_EQ("OTHER", into3[0].dialogue);
-  EXPECT_EQ(0, into3[0].state);
-  EXPECT_EQ("SAMPLE", into3[1].dialogue);
-  EXPECT_EQ(3, into3[1].state);
-  EXPECT_EQ(0, into3[1].transition);
-  EXPECT_EQ(1u, transitions_into("OTHER", 7).size());
-  EXPECT_TRUE(transitions_into("SAMPLE", 0).empty());
-
-  set_from_index_enabled(false);
-  quiet_load("third", make_dlg(other));
-  EXPECT_EQ(2u, transitions_into("SAMPLE", 3).size());
 }
 
 }  // namespace

@@ -335,18 +335,31 @@ constexpr std::string_view k_effect_names[] = {
 };
 static_assert(std::size(k_effect_names) == 320);
 
+// Each of these files starts with an 8-byte signature.
+constexpr std::size_t k_signature_size = 8;
 constexpr std::string_view k_eff_signature = "EFF V2.0";
-constexpr std::size_t k_eff_opcode_field = 0x10;
-constexpr std::size_t k_eff_param1_field = 0x1C;
-
 constexpr std::string_view k_itm_signature = "ITM V1  ";
 constexpr std::string_view k_spl_signature = "SPL V1  ";
-constexpr std::size_t k_feature_offset_field = 0x6A;
-constexpr std::size_t k_feature_block_size = 48;
-constexpr std::size_t k_block_opcode_field = 0;
-constexpr std::size_t k_block_param1_field = 4;
 
-constexpr std::size_t k_signature_size = 8;
+// An EFF V2.0 file is one effect record; the fields the listing reads.
+struct EffRecord {
+  static constexpr std::size_t size = 0x110;
+  static constexpr std::size_t opcode = 0x10;
+  static constexpr std::size_t param1 = 0x1C;
+};
+
+// The header of an ITM V1 or SPL V1 file; the field the listing reads.
+struct ItemHeader {
+  static constexpr std::size_t size = 0x72;
+  static constexpr std::size_t feature_table = 0x6A;
+};
+
+// One block of the feature table.
+struct FeatureBlock {
+  static constexpr std::size_t size = 48;
+  static constexpr std::size_t opcode = 0;  // 16 bits
+  static constexpr std::size_t param1 = 4;
+};
 
 std::string_view signature_of(std::string_view bytes) {
   return bytes.size() < k_signature_size ? std::string_view() : bytes.substr(0, k_signature_size);
@@ -368,11 +381,11 @@ std::vector<EffectEntry> read_eff_effects(std::string_view bytes) {
   if (signature_of(bytes) != k_eff_signature) {
     throw Failure("not a valid EFF v2.0 file (wrong sig)");
   }
-  if (!fits(k_eff_opcode_field, 4, bytes.size()) || !fits(k_eff_param1_field, 4, bytes.size())) {
+  // The file need only reach the fields read.
+  if (!fits(EffRecord::opcode, 4, bytes.size()) || !fits(EffRecord::param1, 4, bytes.size())) {
     throw Failure("not a valid EFF v2.0 file (too short)");
   }
-  return {EffectEntry{read_int32(bytes, k_eff_opcode_field),
-                      read_int32(bytes, k_eff_param1_field)}};
+  return {EffectEntry{read_int32(bytes, EffRecord::opcode), read_int32(bytes, EffRecord::param1)}};
 }
 
 std::vector<EffectEntry> read_item_effects(std::string_view bytes) {
@@ -380,19 +393,19 @@ std::vector<EffectEntry> read_item_effects(std::string_view bytes) {
   if (signature != k_itm_signature && signature != k_spl_signature) {
     throw Failure("not a valid ITM/SPL v1 file (wrong sig)");
   }
-  if (!fits(k_feature_offset_field, 4, bytes.size())) {
+  if (!fits(ItemHeader::feature_table, 4, bytes.size())) {
     throw Failure("not a valid ITM/SPL v1 file (too short)");
   }
-  std::int64_t feature_offset = read_int32(bytes, k_feature_offset_field);
+  std::int64_t feature_offset = read_int32(bytes, ItemHeader::feature_table);
   if (!fits(feature_offset, 0, bytes.size())) {
     throw Failure(fmt::sprintf("feature offset %d outside the file of %d bytes", feature_offset,
                                bytes.size()));
   }
   std::vector<EffectEntry> effects;
   for (std::size_t block = static_cast<std::size_t>(feature_offset);
-       fits(block, k_feature_block_size, bytes.size()); block += k_feature_block_size) {
-    effects.push_back(EffectEntry{read_uint16(bytes, block + k_block_opcode_field),
-                                  read_int32(bytes, block + k_block_param1_field)});
+       fits(block, FeatureBlock::size, bytes.size()); block += FeatureBlock::size) {
+    effects.push_back(EffectEntry{read_uint16(bytes, block + FeatureBlock::opcode),
+                                  read_int32(bytes, block + FeatureBlock::param1)});
   }
   return effects;
 }

@@ -3,8 +3,8 @@
 #include <fmt/printf.h>
 #include <gtest/gtest.h>
 
-#include "base/binary.h"
 #include "base/error.h"
+#include "support/game_builder.h"
 
 namespace tazel {
 namespace {
@@ -20,32 +20,11 @@ void expect_own_failure(Read read, const std::string& what) {
   }
 }
 
-// An EFF V2.0 file of `size` bytes holding `opcode` and `param1`.
-std::string eff_file(std::int32_t opcode, std::int32_t param1, std::size_t size = 0x110) {
-  std::string bytes = pad_to("EFF V2.0", size);
-  bytes.replace(0x10, 4, write_int32(opcode));
-  bytes.replace(0x1C, 4, write_int32(param1));
-  return bytes;
-}
-
-struct Feature {
-  std::uint16_t opcode;
-  std::int32_t param1;
-};
-
-// An ITM/SPL header of 0x72 bytes whose feature table starts right after it, followed by
-// one 48-byte block per feature; unrelated block bytes are filled so misplaced reads show.
-std::string item_file(std::string_view signature, const std::vector<Feature>& features) {
-  constexpr std::size_t header_size = 0x72;
-  std::string bytes = pad_to(signature, header_size);
-  bytes.replace(0x6A, 4, write_int32(header_size));
-  for (const Feature& f : features) {
-    std::string block(48, '\xAA');
-    block.replace(0, 2, write_uint16(f.opcode));
-    block.replace(4, 4, write_int32(f.param1));
-    bytes += block;
-  }
-  return bytes;
+// An ITM/SPL file with one feature block per (opcode, param1); the other bytes of each block
+// are filled so that misplaced reads show.
+std::string item_file(const std::string& signature,
+                      const std::vector<std::pair<std::uint16_t, std::int32_t>>& features) {
+  return testing::make_item(features, signature, '\xAA');
 }
 
 std::vector<std::pair<long, std::int32_t>> pairs(const std::vector<EffectEntry>& effects) {
@@ -56,9 +35,9 @@ std::vector<std::pair<long, std::int32_t>> pairs(const std::vector<EffectEntry>&
 
 TEST(EffectName, NamesFromTableOrHex) {
   const std::pair<long, const char*> cases[] = {
-      {0, "Bonus to AC"},        {61, "Unknown (3D)"},        {139, "Display string"},
-      {278, "THAC0 bonus"},      {284, "THACO bonus"},        {319, "Unknown (13F)"},
-      {320, "Unknown (140)"},    {400, "Unknown (190)"},      {0xFFFF, "Unknown (FFFF)"},
+      {0, "Bonus to AC"},         {61, "Unknown (3D)"},   {139, "Display string"},
+      {278, "THAC0 bonus"},       {284, "THACO bonus"},   {319, "Unknown (13F)"},
+      {320, "Unknown (140)"},     {400, "Unknown (190)"}, {0xFFFF, "Unknown (FFFF)"},
       {-1, "Unknown (FFFFFFFF)"},
   };
   for (const auto& [opcode, name] : cases) EXPECT_EQ(name, effect_name(opcode)) << opcode;
@@ -76,10 +55,10 @@ TEST(EffectName, UnknownEntriesInTableMatchTheirOpcode) {
 
 TEST(EffectEff, ReadsTheOneEffect) {
   EXPECT_EQ((std::vector<std::pair<long, std::int32_t>>{{139, 1234}}),
-            pairs(read_eff_effects(eff_file(139, 1234))));
+            pairs(read_eff_effects(testing::make_eff(139, 1234))));
   // The smallest file holding both fields, with a negative parameter.
   EXPECT_EQ((std::vector<std::pair<long, std::int32_t>>{{12, -5}}),
-            pairs(read_eff_effects(eff_file(12, -5, 0x20))));
+            pairs(read_eff_effects(testing::make_eff(12, -5).substr(0, 0x20))));
 }
 
 TEST(EffectEff, WrongSignatureFails) {
@@ -96,7 +75,7 @@ TEST(EffectEff, WrongSignatureFails) {
 
 TEST(EffectEff, TruncatedFileFails) {
   for (std::size_t size : {0x1F, 0x12}) {
-    std::string bytes = eff_file(139, 1234).substr(0, size);
+    std::string bytes = testing::make_eff(139, 1234).substr(0, size);
     expect_own_failure([&] { read_eff_effects(bytes); }, std::to_string(size) + " bytes");
   }
 }
@@ -123,7 +102,7 @@ TEST(EffectItem, BadInputsFail) {
   std::string good = item_file("ITM V1  ", {{1, 2}});
   auto with_offset = [&](std::int32_t offset) {
     std::string bytes = good;
-    bytes.replace(0x6A, 4, write_int32(offset));
+    bytes.replace(0x6A, 4, testing::le32(offset));
     return bytes;
   };
   const std::pair<const char*, std::string> cases[] = {

@@ -55,7 +55,6 @@ class KeyIndex {
 
 // Parses a KEY file, timed under "unmarshal KEY", and prints its summary line.
 KeyIndex load_key(const std::string& name, std::string_view bytes);
-inline KeyIndex empty_key() { return {}; }
 
 // The archive a resource names, or nullptr when its number is outside the archive table.
 const BiffRef* archive_of(const KeyIndex& key, const ResourceRef& resource);

@@ -1,6 +1,6 @@
 // Where the game loader looks: the game-directory candidates, the search directories
 // for loose files, the string-table paths, and the resources an installer allows to miss.
-// Set while the command line is read and by the installer; read by load_game.
+// Set when the command line takes effect and by the installer; read by load_game.
 #pragma once
 
 #include <deque>
@@ -18,8 +18,6 @@ struct LoaderSettings {
   std::optional<std::string> ftlk_path;
   // NAME.EXT of resources that load as empty when missing (one installer script's list).
   std::vector<std::string> allowed_missing;
-  // --biff-name: a strref at this offset names each --biff-str match.
-  std::optional<long long> biff_name_offset;
 };
 
 LoaderSettings& loader_settings();

@@ -169,6 +169,4 @@ struct EntryPair {
 // The new (main, female) entries for a literal text: flags 7, volume and pitch 0.
 EntryPair entries_of_local(const LocalString& local);
 
-inline Tlk empty_tlk() { return {}; }
-
 }  // namespace tazel

@@ -50,10 +50,10 @@ void load_auto_tra_files(const RunContext& ctx, const std::string& d_file) {
 }
 
 // Parses one .D file with every @ reference turned into a strref as it is read.
-void queue_with_translations(RunContext& ctx, const std::string& d_file) {
+void queue_with_translations(RunContext& ctx, DBatch& batch, const std::string& d_file) {
   set_immediate_translation_game(&ctx.game);
   try {
-    queue_d_file(d_file);
+    batch.queue_file(d_file);
   } catch (...) {
     set_immediate_translation_game(nullptr);
     throw;
@@ -66,12 +66,13 @@ void compile(RunContext& ctx, const tp::COMPILE& action) {
   push_translations();
   for (const std::string& file : action.tra_files)
     load_tra_file(with_language_folder(ctx, file));
+  DBatch batch(ctx.game);
   for (const std::string& d_file : action.d_files) {
     load_auto_tra_files(ctx, d_file);
-    queue_with_translations(ctx, d_file);
+    queue_with_translations(ctx, batch, d_file);
   }
   log_and_print("Processing %d dialogue(s) ... (please be patient)\n", action.d_files.size());
-  process_queued_d(ctx.game, "override");
+  batch.process_and_save("override");
   pop_translations();
 }
 

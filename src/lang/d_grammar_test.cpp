@@ -32,7 +32,8 @@ class DGrammar : public ::testing::Test {
 
 std::string show(const TlkString& text) {
   if (const auto* index = std::get_if<TlkIndex>(&text)) return "#" + std::to_string(index->strref);
-  if (const auto* trans = std::get_if<TransString>(&text)) return "@" + std::to_string(trans->number);
+  if (const auto* trans = std::get_if<TransString>(&text))
+    return "@" + std::to_string(trans->number);
   const auto& local = std::get<LocalString>(text);
   std::string out = "~" + local.male_text + "~";
   if (!local.male_sound.empty()) out += "[" + local.male_sound + "]";
@@ -81,6 +82,7 @@ std::string show(const std::vector<ChainLine>& lines) {
   std::string out;
   for (const auto& line : lines) {
     out += " " + line.speaker + (line.trigger ? "?" + *line.trigger : "") + ":" + show(line.text);
+    if (line.action) out += "!" + *line.action;
   }
   return out;
 }
@@ -100,17 +102,18 @@ std::string show(const std::vector<DAction>& actions) {
                    " " + show(a.states);
           } else if constexpr (std::is_same_v<A, d::EXTEND_BOTTOM> ||
                                std::is_same_v<A, d::EXTEND_TOP>) {
-            out += std::string(std::is_same_v<A, d::EXTEND_TOP> ? "EXTEND_TOP " : "EXTEND_BOTTOM ") +
-                   a.name;
+            out +=
+                std::string(std::is_same_v<A, d::EXTEND_TOP> ? "EXTEND_TOP " : "EXTEND_BOTTOM ") +
+                a.name;
             for (const auto& label : a.labels) out += " " + label;
             out += " #" + std::to_string(a.position);
             for (const auto& t : a.transitions) out += " " + show(*t);
           } else if constexpr (std::is_same_v<A, d::REPLACE_SAY>) {
             out += "REPLACE_SAY " + a.name + " " + a.label + " " + show(a.text);
           } else if constexpr (std::is_base_of_v<d::LabelsAndTrigger, A>) {
-            out += std::is_same_v<A, d::ADD_TRANS_TRIGGER>       ? "ADD_TRANS_TRIGGER "
-                   : std::is_same_v<A, d::ADD_STATE_TRIGGER>     ? "ADD_STATE_TRIGGER "
-                                                                 : "REPLACE_STATE_TRIGGER ";
+            out += std::is_same_v<A, d::ADD_TRANS_TRIGGER>   ? "ADD_TRANS_TRIGGER "
+                   : std::is_same_v<A, d::ADD_STATE_TRIGGER> ? "ADD_STATE_TRIGGER "
+                                                             : "REPLACE_STATE_TRIGGER ";
             out += a.name + " " + a.label;
             for (const auto& label : a.more_labels) out += " " + label;
             out += " trigger " + a.trigger;
@@ -125,8 +128,15 @@ std::string show(const std::vector<DAction>& actions) {
             out += std::string(std::is_same_v<A, d::REPLACE_ACTION_TEXT> ? "R_A_T " : "R_T_T ") +
                    a.name + " " + a.from + " " + a.to;
           } else if constexpr (std::is_same_v<A, d::CHAIN3>) {
-            out += "CHAIN3 " + a.name + " " + a.label + show(a.lines) + " END " + a.exit_name +
-                   " " + a.exit_label;
+            out += "CHAIN3 " + a.name + " " + a.label;
+            if (!a.trigger.empty()) out += " if " + a.trigger;
+            if (a.weight) out += " weight " + std::to_string(*a.weight);
+            out += show(a.lines) + " END";
+            if (const auto* exit = std::get_if<ChainExit>(&a.ending))
+              out += " " + exit->name + " " + exit->label;
+            else
+              for (const auto& t : std::get<std::vector<TransitionPtr>>(a.ending))
+                out += " " + show(*t);
           } else if constexpr (std::is_same_v<A, d::INTERJECT>) {
             out += "INTERJECT " + a.name + " " + a.label + " " + a.variable + show(a.lines) +
                    " END " + a.exit_name + " " + a.exit_label;
@@ -192,8 +202,33 @@ INSTANTIATE_TEST_SUITE_P(
         DCase{"INTERJECT ~x~ 1 Var == ~a~ ~t~ == b ~u~ END ~c~ 2",
               "INTERJECT X 1 Var A:~t~ B:~u~ END C 2\n"},
         DCase{"INTERJECT ~x~ 1 Var END c 2", "INTERJECT X 1 Var END C 2\n"},
-        DCase{"I_C_T ~x~ 1 Var == ~a~ ~t~ END",
-              "I_C_T X 1 Var A:~t~ END {COPY_TRANS X:1}\n"}));
+        DCase{"I_C_T ~x~ 1 Var == ~a~ ~t~ END", "I_C_T X 1 Var A:~t~ END {COPY_TRANS X:1}\n"},
+        // Short transitions, "+ label" targets, and names with dots and exclamation marks.
+        DCase{"APPEND ~B!GavJ~ IF ~~ ft1.3 SAY ~x~ + ~c~ + ~r~ DO ~act~ + b.c ++ ~m~ ~f~ GOTO b "
+              "+ ~~ + @1 REPLY ~r2~ EXTERN B!GavJ BGavLan1.15 IF ~~ GOTO b.c END END",
+              "APPEND B!GAVJ [ft1.3: ~x~ {if c reply ~r~ do act ->B!GAVJ:b.c} "
+              "{reply ~m~~f~ ->B!GAVJ:b} {reply ~r2~ ->B!GAVJ:BGavLan1.15} {->B!GAVJ:b.c}]\n"},
+        DCase{"EXTEND ~x~ 1 + ~t~ + ~r~ + 5 ++ ~s~ EXIT END",
+              "EXTEND_BOTTOM X 1 #0 {if t reply ~r~ ->X:5} {reply ~s~ EXIT}\n"},
+        // The journal kinds set their flag; FLAGS written later overwrites it.
+        DCase{"BEGIN d IF ~~ a SAY ~x~ IF ~~ SOLVED_JOURNAL ~s~ EXIT "
+              "++ ~r~ UNSOLVED_JOURNAL @2 FLAGS 1 EXIT IF ~~ FLAGS 1 SOLVED_JOURNAL #4 EXIT END",
+              "BEGIN D 0 [a: ~x~ {journal ~s~ flags 256 EXIT} {reply ~r~ journal @2 flags 1 EXIT} "
+              "{journal #4 flags 257 EXIT}]\n"},
+        // Chains with an entry condition, line breaks anywhere between the words.
+        DCase{"CHAIN IF ~t~ THEN ~x~ l ~a~ END ~y~ m", "CHAIN3 X l if t X:~a~ END Y m\n"},
+        DCase{"CHAIN\nIF\nWEIGHT\n#-2\n~t~\nTHEN\nx\nl\n~a~\nEXTERN\ny\nm",
+              "CHAIN3 X l if t weight -2 X:~a~ END Y m\n"},
+        // Chain endings and actions on chain lines.
+        DCase{"CHAIN3 ~x~ l ~a~ DO ~A()~ = IF ~c~ THEN ~b~ DO ~B()~ == y ~c~ EXIT",
+              "CHAIN3 X l X:~a~!A() X?c:~b~!B() Y:~c~ END {EXIT}\n"},
+        DCase{"CHAIN x l ~a~ COPY_TRANS bar 3", "CHAIN3 X l X:~a~ END {COPY_TRANS bar:3}\n"},
+        DCase{"CHAIN x l ~a~ == y ~b~ END IF ~~ THEN DO ~D()~ EXIT ++ ~r~ + l.2 "
+              "+ ~t~ + ~s~ EXTERN z 1 COPY_TRANS q 4 BEGIN e",
+              "CHAIN3 X l X:~a~ Y:~b~ END {do D() EXIT} {reply ~r~ ->X:l.2} "
+              "{if t reply ~s~ ->Z:1} {COPY_TRANS q:4}\nBEGIN E 0 \n"},
+        DCase{"INTERJECT x 1 V == y ~a~ DO ~A()~ END z 2 I_C_T x 2 W == y ~b~ DO ~B()~ END",
+              "INTERJECT X 1 V Y:~a~!A() END Z 2\nI_C_T X 2 W Y:~b~!B() END {COPY_TRANS X:2}\n"}));
 
 TEST_F(DGrammar, SeveralSaysBecomeAChainOfStates) {
   auto actions = parse("BEGIN ~d~ IF WEIGHT #2 ~t~ a SAY ~a~ = ~b~ = ~c~ IF ~~ EXIT END");
@@ -203,9 +238,8 @@ TEST_F(DGrammar, SeveralSaysBecomeAChainOfStates) {
   const std::string l3 = states[2]->label;
   EXPECT_EQ(l2.substr(0, 7), "!chain_");
   EXPECT_EQ(std::stoi(l3.substr(7)), std::stoi(l2.substr(7)) + 1);
-  EXPECT_EQ(show(states),
-            "[a: if t weight 2 ~a~ {->D:" + l2 + "}][" + l2 + ": ~b~ {->D:" + l3 + "}][" + l3 +
-                ": ~c~ {EXIT}]");
+  EXPECT_EQ(show(states), "[a: if t weight 2 ~a~ {->D:" + l2 + "}][" + l2 + ": ~b~ {->D:" + l3 +
+                              "}][" + l3 + ": ~c~ {EXIT}]");
 }
 
 TEST_F(DGrammar, NestedBlocksFollowTheTopLevelActionsMostRecentFirst) {
@@ -307,10 +341,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "[t.d] PARSE ERROR at line 1 column 18-20\nNear Text: ~t~\n\tsyntax error\n"},
         DErrorCase{"BEGIN d IF ~~ a SAY ~x~\n~y~\n= ~z~",
                    "[t.d] PARSE ERROR at line 3 column 3-5\nNear Text: \n\tsyntax error\n"},
-        DErrorCase{"REPLACE_SAY d 1 ~multi\nline~ +",
-                   "[t.d] LEXER ERROR at line 2 column 6-6\nNear Text: +\n\tinvalid character [+]\n"},
+        DErrorCase{
+            "REPLACE_SAY d 1 ~multi\nline~ %",
+            "[t.d] LEXER ERROR at line 2 column 6-6\nNear Text:  \n\tinvalid character [%]\n"},
         DErrorCase{"BEGIN d IF ~~ a SAY ~x~",
-                   "[t.d] PARSE ERROR at line 1 column 20-22\nNear Text: \n\tsyntax error\n"}));
+                   "[t.d] PARSE ERROR at line 1 column 20-22\nNear Text: \n\tsyntax error\n"},
+        // A chain's entry condition needs THEN; a short reply needs its second "+"; END
+        // ends a chain only with a target or transitions.
+        DErrorCase{"CHAIN IF ~t~ x l ~a~ END y m",
+                   "[t.d] PARSE ERROR at line 1 column 13-13\nNear Text: x\n\tsyntax error\n"},
+        DErrorCase{"BEGIN d IF ~~ a SAY ~x~ + ~t~ ~r~ EXIT END",
+                   "[t.d] PARSE ERROR at line 1 column 30-32\nNear Text: ~r~\n\tsyntax error\n"},
+        DErrorCase{
+            "CHAIN x l ~a~ END BEGIN y",
+            "[t.d] PARSE ERROR at line 1 column 18-22\nNear Text: BEGIN\n\tsyntax error\n"}));
 
 // Every state list and transition list sits in an action that names its dialogue, so the
 // check itself is tested here.
@@ -318,8 +362,9 @@ TEST_F(DGrammar, MissingCurrentUnitIsAnError) {
   reset_source_position();
   ::testing::internal::CaptureStdout();
   EXPECT_THROW(require_current_unit(), ParseError);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "[] PARSE ERROR at line 1 column 0--1\nNear Text: ???\n\tNo current unit (use BEGIN)\n");
+  EXPECT_EQ(
+      ::testing::internal::GetCapturedStdout(),
+      "[] PARSE ERROR at line 1 column 0--1\nNear Text: ???\n\tNo current unit (use BEGIN)\n");
   // A CHAIN2 without a switch needs no current dialogue.
   EXPECT_EQ(show(parse("A_T_T q 1 ~t~ APPEND r CHAIN2 c l ~a~ = ~b~ END d m END")),
             "ADD_TRANS_TRIGGER Q 1 trigger t\nAPPEND R \nCHAIN2 C l c:~a~ c:~b~ END D m\n");

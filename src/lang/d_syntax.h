@@ -2,6 +2,7 @@
 // are upper-cased by the parser except where a field says "as written".
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,12 +13,23 @@
 
 namespace tazel {
 
-// One spoken line of a CHAIN3 or INTERJECT body.
+// One spoken line of a CHAIN3 or INTERJECT body; `action` (DO) runs on every transition
+// that leaves the line's state.
 struct ChainLine {
   std::string speaker;
   std::optional<std::string> trigger;
   TlkString text;
+  std::optional<std::string> action;
 };
+
+// The state a chain leads to past its last line (END name label, EXTERN name label).
+struct ChainExit {
+  std::string name;  // upper case
+  std::string label;
+};
+// Where a chain's lines lead past its last line: a state, or the written transitions (EXIT,
+// COPY_TRANS name label, END followed by transitions), copied for each line.
+using ChainEnding = std::variant<ChainExit, std::vector<TransitionPtr>>;
 
 namespace d {
 
@@ -84,9 +96,10 @@ struct REPLACE_TRIGGER_TEXT {
 struct CHAIN3 {
   std::string name;
   std::string label;
+  std::string trigger;  // the first state's trigger (CHAIN IF ... THEN); empty: none
+  std::optional<std::int32_t> weight;
   std::vector<ChainLine> lines;
-  std::string exit_name;
-  std::string exit_label;
+  ChainEnding ending;
 };
 struct INTERJECT {
   std::string name;
@@ -107,9 +120,9 @@ struct INTERJECT_COPY_TRANS {
 }  // namespace d
 
 using DAction =
-    std::variant<d::BEGIN, d::APPEND, d::EXTEND_BOTTOM, d::EXTEND_TOP, d::REPLACE,
-                 d::REPLACE_SAY, d::ADD_TRANS_TRIGGER, d::REPLACE_STATE_TRIGGER,
-                 d::ADD_STATE_TRIGGER, d::SET_WEIGHT, d::CHAIN2, d::REPLACE_ACTION_TEXT,
-                 d::REPLACE_TRIGGER_TEXT, d::CHAIN3, d::INTERJECT, d::INTERJECT_COPY_TRANS>;
+    std::variant<d::BEGIN, d::APPEND, d::EXTEND_BOTTOM, d::EXTEND_TOP, d::REPLACE, d::REPLACE_SAY,
+                 d::ADD_TRANS_TRIGGER, d::REPLACE_STATE_TRIGGER, d::ADD_STATE_TRIGGER,
+                 d::SET_WEIGHT, d::CHAIN2, d::REPLACE_ACTION_TEXT, d::REPLACE_TRIGGER_TEXT,
+                 d::CHAIN3, d::INTERJECT, d::INTERJECT_COPY_TRANS>;
 
 }  // namespace tazel

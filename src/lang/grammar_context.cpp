@@ -34,8 +34,7 @@ void ParseContext::push_chain2(std::string name, std::string label, Chain2Lines 
                                std::string exit_name, std::string exit_label) {
   std::string other;
   if (lines.switched) other = require_current_unit();
-  d::CHAIN2 chain{to_upper(name), std::move(label), {}, to_upper(exit_name),
-                  std::move(exit_label)};
+  d::CHAIN2 chain{to_upper(name), std::move(label), {}, to_upper(exit_name), std::move(exit_label)};
   chain.lines.reserve(lines.lines.size());
   for (auto& [party, text] : lines.lines) {
     chain.lines.emplace_back(party ? other : name, std::move(text));
@@ -51,7 +50,9 @@ void ParseContext::enter_not() {
   if (++not_depth_ > k_max_nesting) report_too_deep();
 }
 
-void ParseContext::enter_parentheses() { enter_open_block(); }
+void ParseContext::enter_parentheses() {
+  enter_open_block();
+}
 
 void ParseContext::enter_open_block() {
   if (++open_blocks_ > k_max_open_blocks) report_too_deep(k_max_open_blocks);
@@ -72,6 +73,18 @@ LocalString local_string(std::string male_text, std::optional<std::string> male_
                      female_sound.value_or("")};
 }
 
+TransitionPtr conditional_transition(std::string trigger) {
+  auto transition = std::make_shared<Transition>();
+  if (!trigger.empty()) transition->trigger = std::move(trigger);
+  return transition;
+}
+
+TransitionPtr copy_trans(std::string dialogue, std::string label) {
+  auto transition = std::make_shared<Transition>();
+  transition->next = CopyTrans{std::move(dialogue), std::move(label)};
+  return transition;
+}
+
 std::string require_current_unit() {
   if (!current_unit()) report_parse_error("No current unit (use BEGIN)");
   return *current_unit();
@@ -86,11 +99,12 @@ std::vector<StatePtr> build_states(std::string trigger, std::optional<std::int32
   for (std::size_t i = 0; i + 1 < says.size(); ++i) {
     std::string unit = require_current_unit();
     std::string following = fresh_chain_label();
-    states.push_back(make_chain_state(std::move(says[i]), std::move(next_label), std::move(unit),
-                                      following));
+    states.push_back(
+        make_chain_state(std::move(says[i]), std::move(next_label), std::move(unit), following));
     next_label = std::move(following);
   }
-  states.push_back(make_state(std::move(says.back()), std::move(next_label), std::move(transitions)));
+  states.push_back(
+      make_state(std::move(says.back()), std::move(next_label), std::move(transitions)));
   states.front()->trigger = std::move(trigger);
   states.front()->weight = weight;
   return states;

@@ -41,6 +41,15 @@ struct Chain2Lines {
   bool switched = false;
 };
 
+// The head of a CHAIN: the first state's trigger and weight (CHAIN IF ... THEN), the
+// dialogue and the label.
+struct ChainHeader {
+  std::string trigger;
+  std::optional<std::int32_t> weight;
+  std::string name;
+  std::string label;
+};
+
 class ParseContext {
  public:
   ParseContext(Lexer& lexer, SourceKind kind) : lexer(lexer), kind(kind) {}
@@ -90,6 +99,11 @@ class ParseContext {
 LocalString local_string(std::string male_text, std::optional<std::string> male_sound);
 LocalString local_string(std::string male_text, std::optional<std::string> male_sound,
                          std::string female_text, std::optional<std::string> female_sound);
+
+// A transition with `trigger`, which an empty text leaves absent.
+TransitionPtr conditional_transition(std::string trigger);
+// A COPY_TRANS placeholder for state `label` of `dialogue`.
+TransitionPtr copy_trans(std::string dialogue, std::string label);
 
 // The current dialogue, or the parse error "No current unit (use BEGIN)".
 std::string require_current_unit();

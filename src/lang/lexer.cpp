@@ -40,8 +40,17 @@ const std::unordered_map<std::string_view, TokenKind>& keyword_table() {
 bool is_alnum(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
-bool is_word_char(char c) { return is_alnum(c) || c == '_' || c == '-' || c == '#'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// After its first character a bare word may also hold "." and "!" (labels like ft1.3 and
+// names like B!GavJ).
+bool is_word_char(char c) {
+  return is_alnum(c) || c == '_' || c == '-' || c == '#' || c == '.' || c == '!';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+constexpr std::string_view k_long_delimiter = "~~~~~";
+constexpr std::string_view k_byte_order_mark = "\xEF\xBB\xBF";
 
 // Decimal digits to an integer, wrapping around instead of overflowing.
 std::int32_t decimal_value(std::string_view digits, bool negative) {
@@ -53,11 +62,13 @@ std::int32_t decimal_value(std::string_view digits, bool negative) {
 
 }  // namespace
 
-static_assert(static_cast<int>(TokenKind::EQUALS) == 72, "72 keywords");
+SourcePosition& source_position() {
+  return position();
+}
 
-SourcePosition& source_position() { return position(); }
-
-void reset_source_position() { position() = SourcePosition{}; }
+void reset_source_position() {
+  position() = SourcePosition{};
+}
 
 std::string near_text() {
   const auto& last = position().last_lexer_text;
@@ -66,11 +77,13 @@ std::string near_text() {
 
 Lexer::Lexer(std::string_view input) : input_(input), lexeme_(std::make_shared<std::string>()) {}
 
+// A UTF-8 byte-order mark at the start of a source is no part of its text.
 Lexer start_lexing(const std::string& file_name, std::string_view input) {
   SourcePosition& pos = position();
   pos.line = 1;
   pos.column = 0;
   pos.file_name = file_name;
+  if (input.starts_with(k_byte_order_mark)) input.remove_prefix(k_byte_order_mark.size());
   return Lexer(input);
 }
 
@@ -81,7 +94,9 @@ void report_lexer_error(const std::string& message) {
   throw ParseError();
 }
 
-void Lexer::set_lexeme(std::size_t start) { lexeme_->assign(input_.substr(start, pos_ - start)); }
+void Lexer::set_lexeme(std::size_t start) {
+  lexeme_->assign(input_.substr(start, pos_ - start));
+}
 
 void Lexer::count_token(int length) {
   SourcePosition& pos = position();
@@ -147,19 +162,17 @@ Token Lexer::next() {
         set_lexeme(start);
         count_token(1);
         return Token{c == '(' ? TokenKind::LPAREN : TokenKind::RPAREN, {}, 0};
-      case '=': {
-        const bool twice = has_following && following == '=';
-        pos_ += twice ? 2 : 1;
-        set_lexeme(start);
-        count_token(twice ? 2 : 1);
-        return Token{twice ? TokenKind::EQUALSEQUALS : TokenKind::EQUALS, {}, 0};
-      }
+      case '=':
+        return lex_single_or_double(TokenKind::EQUALS, TokenKind::EQUALSEQUALS);
+      case '+':
+        return lex_single_or_double(TokenKind::PLUS, TokenKind::PLUSPLUS);
       case '[':
-        return lex_literal(TokenKind::SOUND, ']');
+        return lex_literal(TokenKind::SOUND, 1, "]");
       case '~':
-        return lex_literal(TokenKind::STRING, '~');
+        if (opens_long_literal()) return lex_literal(TokenKind::STRING, 5, k_long_delimiter);
+        return lex_literal(TokenKind::STRING, 1, "~");
       case '"':
-        return lex_literal(TokenKind::STRING, '"');
+        return lex_literal(TokenKind::STRING, 1, "\"");
       case '#':
         return lex_reference(TokenKind::STRING_REF);
       case '@':
@@ -182,12 +195,29 @@ Token Lexer::lex_bare_word() {
   return Token{TokenKind::STRING, std::string(word), 0};
 }
 
-// A literal runs to its first closing delimiter; one never closed is an invalid character.
-Token Lexer::lex_literal(TokenKind kind, char close) {
+// "=" or "==", "+" or "++": the longer one when the character is doubled.
+Token Lexer::lex_single_or_double(TokenKind single, TokenKind doubled) {
   const std::size_t start = pos_;
-  const std::size_t end = input_.find(close, start + 1);
+  const bool twice = pos_ + 1 < input_.size() && input_[pos_ + 1] == input_[pos_];
+  pos_ += twice ? 2 : 1;
+  set_lexeme(start);
+  count_token(twice ? 2 : 1);
+  return Token{twice ? doubled : single, {}, 0};
+}
+
+// Five tildes open a literal that may hold single tildes and double quotes, when five more
+// close it somewhere later; otherwise the tildes are ordinary literals.
+bool Lexer::opens_long_literal() const {
+  return input_.substr(pos_, 5) == k_long_delimiter &&
+         input_.find(k_long_delimiter, pos_ + 5) != std::string_view::npos;
+}
+
+// A literal runs to its first closing delimiter; one never closed is an invalid character.
+Token Lexer::lex_literal(TokenKind kind, std::size_t open_length, std::string_view close) {
+  const std::size_t start = pos_;
+  const std::size_t end = input_.find(close, start + open_length);
   if (end == std::string_view::npos) invalid_character();
-  pos_ = end + 1;
+  pos_ = end + close.size();
   set_lexeme(start);
   SourcePosition& pos = position();
   pos.token_length = 0;
@@ -200,7 +230,7 @@ Token Lexer::lex_literal(TokenKind kind, char close) {
       pos.token_length += 1;
     }
   }
-  return Token{kind, std::string(input_.substr(start + 1, end - start - 1)), 0};
+  return Token{kind, std::string(input_.substr(start + open_length, end - start - open_length)), 0};
 }
 
 // "#", an optional "-" and digits; or "@" and digits.
@@ -223,10 +253,7 @@ void Lexer::skip_block_comment() {
   int depth = 1;
   while (depth > 0) {
     const std::size_t start = pos_;
-    if (pos_ >= input_.size()) {
-      lexeme_->clear();
-      report_lexer_error("unterminated comment");
-    }
+    if (pos_ >= input_.size()) report_lexer_error("unterminated comment");
     const char c = input_[pos_];
     const bool has_following = pos_ + 1 < input_.size();
     if (c == '\n') {
@@ -235,8 +262,8 @@ void Lexer::skip_block_comment() {
       count_newline();
       continue;
     }
-    if (has_following && ((c == '*' && input_[pos_ + 1] == '/') ||
-                          (c == '/' && input_[pos_ + 1] == '*'))) {
+    if (has_following &&
+        ((c == '*' && input_[pos_ + 1] == '/') || (c == '/' && input_[pos_ + 1] == '*'))) {
       depth += c == '*' ? -1 : 1;
       pos_ += 2;
       set_lexeme(start);
@@ -249,11 +276,11 @@ void Lexer::skip_block_comment() {
   }
 }
 
-// A line comment must end with a LF; at end of input the parse fails with no message.
+// A line comment ends with its LF, or with the input when the last line has none.
 void Lexer::skip_line_comment() {
   for (;;) {
     const std::size_t start = pos_;
-    if (pos_ >= input_.size()) throw Failure("lexing: empty token");
+    if (pos_ >= input_.size()) return;
     ++pos_;
     set_lexeme(start);
     if (input_[start] == '\n') {
@@ -264,11 +291,9 @@ void Lexer::skip_line_comment() {
   }
 }
 
+// The character matches no token, so the Near Text stays the last token matched.
 void Lexer::invalid_character() {
-  const std::size_t start = pos_;
-  ++pos_;
-  set_lexeme(start);
-  report_lexer_error("invalid character [" + std::string(input_.substr(start, 1)) + "]");
+  report_lexer_error("invalid character [" + std::string(input_.substr(pos_, 1)) + "]");
 }
 
 }  // namespace tazel

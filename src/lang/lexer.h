@@ -10,7 +10,10 @@
 
 namespace tazel {
 
-// The keywords, each giving the token of its own name.
+// The keywords, each giving the token of its own name. This list is the only place a
+// keyword is written: the build adds it to the grammar's tokens (cmake/keyword_tokens.cmake),
+// so a new keyword is added here and then used in the rules of lang/grammar.yy.
+// clang-format off
 #define TAZEL_KEYWORD_TOKENS(X)                                                            \
   X(ACTION_IF) X(ADD_KIT) X(ADD_MUSIC) X(ADD_STATE_TRIGGER) X(ADD_TRANS_TRIGGER)           \
   X(ALLOW_MISSING) X(AND) X(APPEND) X(APPENDI) X(APPEND_COL) X(AT_EXIT)                    \
@@ -22,8 +25,9 @@ namespace tazel {
   X(INTERJECT_COPY_TRANS) X(JOURNAL) X(LANGUAGE) X(MENU_STYLE) X(MKDIR) X(NOT) X(OR)       \
   X(PRINT) X(REPLACE) X(REPLACE_ACTION_TEXT) X(REPLACE_BCS_BLOCK) X(REPLACE_SAY)           \
   X(REPLACE_STATE_TRIGGER) X(REPLACE_TEXTUALLY) X(REPLACE_TRIGGER_TEXT) X(REPLY)           \
-  X(REQUIRE_FILE) X(SAY) X(SET_WEIGHT) X(STRING_SET) X(THEN) X(UNLESS) X(USING) X(WEIGHT)  \
-  X(WRITE_ASCII) X(WRITE_BYTE) X(WRITE_LONG) X(WRITE_SHORT)
+  X(REQUIRE_FILE) X(SAY) X(SET_WEIGHT) X(SOLVED_JOURNAL) X(STRING_SET) X(THEN) X(UNLESS)   \
+  X(UNSOLVED_JOURNAL) X(USING) X(WEIGHT) X(WRITE_ASCII) X(WRITE_BYTE) X(WRITE_LONG)         \
+  X(WRITE_SHORT)
 
 enum class TokenKind {
 #define TAZEL_KEYWORD_ENUMERATOR(name) name,
@@ -31,14 +35,17 @@ enum class TokenKind {
 #undef TAZEL_KEYWORD_ENUMERATOR
   EQUALS,        // =
   EQUALSEQUALS,  // ==
+  PLUS,          // +
+  PLUSPLUS,      // ++
   LPAREN,
   RPAREN,
   END_OF_INPUT,
-  STRING,      // a literal between tildes or double quotes, or a bare word: `text`
+  STRING,      // a literal between tildes, five tildes or double quotes, or a bare word: `text`
   SOUND,       // a literal between square brackets: `text`
   STRING_REF,  // #N: `number`
   TRANS_REF,   // @N: `number`
 };
+// clang-format on
 
 struct Token {
   TokenKind kind = TokenKind::END_OF_INPUT;
@@ -71,7 +78,9 @@ class Lexer {
 
  private:
   Token lex_bare_word();
-  Token lex_literal(TokenKind kind, char close);
+  Token lex_single_or_double(TokenKind single, TokenKind doubled);
+  bool opens_long_literal() const;
+  Token lex_literal(TokenKind kind, std::size_t open_length, std::string_view close);
   Token lex_reference(TokenKind kind);
   void skip_block_comment();
   void skip_line_comment();
@@ -91,7 +100,9 @@ class Lexer {
 // Resets line, column and file name and returns a lexer reading `input` from its start.
 // The input must outlive the lexer.
 Lexer start_lexing(const std::string& file_name, std::string_view input);
-inline Token next_token(Lexer& lexer) { return lexer.next(); }
+inline Token next_token(Lexer& lexer) {
+  return lexer.next();
+}
 
 // Prints the LEXER ERROR message on standard output and throws ParseError.
 [[noreturn]] void report_lexer_error(const std::string& message);

@@ -20,6 +20,10 @@ std::string kind_name(TokenKind kind) {
       return "EQUALS";
     case TokenKind::EQUALSEQUALS:
       return "EQUALSEQUALS";
+    case TokenKind::PLUS:
+      return "PLUS";
+    case TokenKind::PLUSPLUS:
+      return "PLUSPLUS";
     case TokenKind::LPAREN:
       return "LPAREN";
     case TokenKind::RPAREN:
@@ -89,19 +93,42 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"\"a ~b~\"", "STRING(a ~b~) EOF"}, LexCase{"BEGIN", "BEGIN EOF"},
         LexCase{"Begin ~BEGIN~", "STRING(Begin) STRING(BEGIN) EOF"},
         LexCase{"A_S_T ADD_STATE_TRIGGER", "ADD_STATE_TRIGGER ADD_STATE_TRIGGER EOF"},
-        LexCase{"CHAIN EXTEND I_C_T I_S_I", "CHAIN3 EXTEND_BOTTOM INTERJECT_COPY_TRANS IF_SIZE_IS EOF"},
+        LexCase{"CHAIN EXTEND I_C_T I_S_I",
+                "CHAIN3 EXTEND_BOTTOM INTERJECT_COPY_TRANS IF_SIZE_IS EOF"},
         LexCase{"A_T_T R_A_T R_B_B R_S_T R_T_T",
                 "ADD_TRANS_TRIGGER REPLACE_ACTION_TEXT REPLACE_BCS_BLOCK REPLACE_STATE_TRIGGER "
                 "REPLACE_TRIGGER_TEXT EOF"},
         LexCase{"12 0x1F", "STRING(12) STRING(0x1F) EOF"},
         LexCase{"#12 #-1 @7", "STRING_REF(12) STRING_REF(-1) TRANS_REF(7) EOF"},
-        LexCase{"@-1", "ERROR"}, LexCase{"foo.bar", "STRING(foo) ERROR"}, LexCase{"_x", "ERROR"},
-        LexCase{"x_1#2-3", "STRING(x_1#2-3) EOF"}, LexCase{"#", "ERROR"}, LexCase{"#-", "ERROR"},
+        LexCase{"@-1", "ERROR"}, LexCase{"_x", "ERROR"},
+        // Dots and exclamation marks inside bare words, never first.
+        LexCase{"foo.bar ft1.3 B!GavJ x.!",
+                "STRING(foo.bar) STRING(ft1.3) STRING(B!GavJ) STRING(x.!) EOF"},
+        LexCase{"END. SAY!", "STRING(END.) STRING(SAY!) EOF"}, LexCase{".x", "ERROR"},
+        LexCase{"!x", "ERROR"},
+        LexCase{"+ ++ +++ + +", "PLUS PLUSPLUS PLUSPLUS PLUS PLUS PLUS EOF"},
+        LexCase{"SOLVED_JOURNAL UNSOLVED_JOURNAL", "SOLVED_JOURNAL UNSOLVED_JOURNAL EOF"},
+        // Five tildes: a literal holding tildes and double quotes, up to the next five.
+        LexCase{"~~~~~a ~b~ \"c\"~~~~~", "STRING(a ~b~ \"c\") EOF"},
+        LexCase{"~~~~~~~~~~", "STRING() EOF"},
+        LexCase{"~~~~~ a ~~~~~~~~~~ b ~~~~~", "STRING( a ) STRING( b ) EOF"},
+        LexCase{"~~~~~~x~~~~~", "STRING(~x) EOF"},
+        // Without five closing tildes they are ordinary literals.
+        LexCase{"~~~~~x~", "STRING() STRING() STRING(x) EOF"},
+        LexCase{"~~~~~a~~~~~~", "STRING(a) ERROR"}, LexCase{"x_1#2-3", "STRING(x_1#2-3) EOF"},
+        LexCase{"#", "ERROR"}, LexCase{"#-", "ERROR"},
         LexCase{"(a)", "LPAREN STRING(a) RPAREN EOF"},
         LexCase{"/* a /* b */ c */ BEGIN", "BEGIN EOF"}, LexCase{"/* a /* b */ c", "ERROR"},
-        LexCase{"/**/x/*/ */y", "STRING(x) STRING(y) EOF"},
-        LexCase{"// note\nEND", "END EOF"}, LexCase{"END // note\n", "END EOF"},
-        LexCase{"\t\f\r\n x", "STRING(x) EOF"}, LexCase{"~a\nb~", "STRING(a\nb) EOF"},
+        LexCase{"/**/x/*/ */y", "STRING(x) STRING(y) EOF"}, LexCase{"// note\nEND", "END EOF"},
+        LexCase{"END // note\n", "END EOF"}, LexCase{"\t\f\r\n x", "STRING(x) EOF"},
+        // A last line comment may end the input without a line end.
+        LexCase{"END // no line end", "END EOF"}, LexCase{"//", "EOF"},
+        // A byte-order mark is skipped at the start only.
+        LexCase{"\xEF\xBB\xBF"
+                "BEGIN",
+                "BEGIN EOF"},
+        LexCase{"\xEF\xBB\xBF", "EOF"}, LexCase{"\xEF\xBB\xBF\xEF\xBB\xBF", "ERROR"},
+        LexCase{"x \xEF\xBB\xBF", "STRING(x) ERROR"}, LexCase{"~a\nb~", "STRING(a\nb) EOF"},
         LexCase{"~open", "ERROR"}, LexCase{"[open", "ERROR"}, LexCase{"\"open", "ERROR"},
         LexCase{"/ x", "ERROR"}, LexCase{"", "EOF"},
         LexCase{std::string("~a\0\xe9~", 5), std::string("STRING(a\0\xe9) EOF", 15)},
@@ -113,19 +140,6 @@ TEST(Lexer, KeepsGivingEndOfInput) {
   EXPECT_EQ(next_token(lexer).kind, TokenKind::STRING);
   EXPECT_EQ(next_token(lexer).kind, TokenKind::END_OF_INPUT);
   EXPECT_EQ(next_token(lexer).kind, TokenKind::END_OF_INPUT);
-}
-
-TEST(Lexer, LineCommentWithoutFinalNewlineFailsWithoutMessage) {
-  ::testing::internal::CaptureStdout();
-  Lexer lexer = start_lexing("t.d", "END // no newline");
-  next_token(lexer);
-  try {
-    next_token(lexer);
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.describe(), "Failure(\"lexing: empty token\")");
-  }
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(Lexer, LiteralSpanningLinesAdvancesTheLine) {
@@ -164,15 +178,30 @@ TEST_P(LexerErrors, PrintTheMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LexerErrors,
     ::testing::Values(
-        LexErrorCase{"BEGIN foo.bar",
-                     "[t.d] LEXER ERROR at line 1 column 6-8\nNear Text: .\n\tinvalid character [.]\n"},
-        LexErrorCase{"BEGIN\n  ~open",
-                     "[t.d] LEXER ERROR at line 2 column 2-2\nNear Text: ~\n\tinvalid character [~]\n"},
-        LexErrorCase{"x /* a /* b */",
-                     "[t.d] LEXER ERROR at line 1 column 12-13\nNear Text: \n\tunterminated comment\n"},
+        // The Near Text is the last token matched, not the character that matches none
+        // (nor the opening of a literal never closed).
+        LexErrorCase{
+            "GOTO b%c",
+            "[t.d] LEXER ERROR at line 1 column 5-5\nNear Text: b\n\tinvalid character [%]\n"},
+        LexErrorCase{
+            "SAY~oops",
+            "[t.d] LEXER ERROR at line 1 column 0-2\nNear Text: SAY\n\tinvalid character [~]\n"},
+        LexErrorCase{
+            "SAY@-1",
+            "[t.d] LEXER ERROR at line 1 column 0-2\nNear Text: SAY\n\tinvalid character [@]\n"},
+        LexErrorCase{
+            "BEGIN\n  ~open",
+            "[t.d] LEXER ERROR at line 2 column 2-2\nNear Text:  \n\tinvalid character [~]\n"},
         LexErrorCase{std::string("ab \x01", 4),
-                     std::string("[t.d] LEXER ERROR at line 1 column 2-2\nNear Text: \x01\n\t"
-                                 "invalid character [\x01]\n")}));
+                     std::string("[t.d] LEXER ERROR at line 1 column 2-2\nNear Text:  \n\t"
+                                 "invalid character [\x01]\n")},
+        // At an unterminated comment, the last part of the comment consumed.
+        LexErrorCase{
+            "x /* a /* b */",
+            "[t.d] LEXER ERROR at line 1 column 12-13\nNear Text: */\n\tunterminated comment\n"},
+        LexErrorCase{
+            "/* ab",
+            "[t.d] LEXER ERROR at line 1 column 4-4\nNear Text: b\n\tunterminated comment\n"}));
 
 TEST(Lexer, NearTextBeforeAnyTokenIsQuestionMarks) {
   reset_source_position();
@@ -182,16 +211,17 @@ TEST(Lexer, NearTextBeforeAnyTokenIsQuestionMarks) {
             "[t.d] LEXER ERROR at line 1 column 8-7\nNear Text: ???\n\tinvalid character [@]\n");
 }
 
-// A literal read first still names itself as the Near Text of the error that follows it.
+// A literal read first names itself, line end included, as the Near Text of the error
+// that follows it.
 TEST(Lexer, LiteralMakesItsLexerTheLastOne) {
   reset_source_position();
-  Lexer lexer = start_lexing("t.d", "~x\ny~ .");
+  Lexer lexer = start_lexing("t.d", "~x\ny~.");
   EXPECT_EQ(next_token(lexer).kind, TokenKind::STRING);
   EXPECT_EQ(near_text(), "~x\ny~");
   ::testing::internal::CaptureStdout();
   EXPECT_THROW(next_token(lexer), ParseError);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "[t.d] LEXER ERROR at line 2 column 3-3\nNear Text: .\n\tinvalid character [.]\n");
+            "[t.d] LEXER ERROR at line 2 column 1-2\nNear Text: ~x\ny~\n\tinvalid character [.]\n");
 }
 
 TEST(Lexer, DeepBlockCommentsAreCounted) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/random.h"
+
 namespace tazel {
 namespace {
 
@@ -75,29 +77,20 @@ TEST(ReplaceLiteralsInTurn, KeepsOrderThroughDeeplyNestedReplacements) {
   EXPECT_EQ(replace_one_by_one(text, passes), replace_literals_in_turn(text, passes));
 }
 
-// A small deterministic generator, the same on every platform.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::size_t below(std::size_t bound) {
-    state_ = state_ * 6364136223846793005u + 1442695040888963407u;
-    return static_cast<std::size_t>(state_ >> 33) % bound;
-  }
-  std::string word(std::size_t max_length) {
-    static const std::string alphabet = "~\"[] ab@0\xE9";
-    std::string word(below(max_length + 1), ' ');
-    for (char& c : word) c = alphabet[below(alphabet.size())];
-    return word;
-  }
+using testing::Random;
 
- private:
-  std::uint64_t state_;
-};
+// A word of up to `max_length` bytes, of the bytes that matter to literals.
+std::string random_word(Random& random, std::size_t max_length) {
+  static const std::string alphabet = "~\"[] ab@0\xE9";
+  std::string word(random.below(max_length + 1), ' ');
+  for (char& c : word) c = alphabet[random.below(alphabet.size())];
+  return word;
+}
 
 // Patterns shaped like traify's: a text between tildes or double quotes, a sound between
 // brackets, or any short string; some taken from the text itself so that they occur often.
 std::string random_pattern(Random& random, const std::string& text) {
-  std::string inner = random.word(3);
+  std::string inner = random_word(random, 3);
   if (!text.empty() && random.below(2) == 0) {
     const std::size_t at = random.below(text.size());
     inner = text.substr(at, random.below(5));
@@ -117,7 +110,7 @@ std::string random_pattern(Random& random, const std::string& text) {
 TEST(ReplaceLiteralsInTurn, MatchesReplacingOneByOneOnRandomTexts) {
   Random random(20240611);
   for (int round = 0; round < 4000; ++round) {
-    const std::string text = random.word(40);
+    const std::string text = random_word(random, 40);
     std::vector<LiteralReplacement> passes(1 + random.below(12));
     for (std::size_t i = 0; i < passes.size(); ++i) {
       passes[i].from = random_pattern(random, text);
@@ -129,7 +122,7 @@ TEST(ReplaceLiteralsInTurn, MatchesReplacingOneByOneOnRandomTexts) {
           passes[i].to = "@" + std::to_string(i);
           break;
         default:
-          passes[i].to = random.word(4);
+          passes[i].to = random_word(random, 4);
       }
     }
     const std::string expected = replace_one_by_one(text, passes);

@@ -3,11 +3,11 @@
 namespace tazel {
 
 std::string quoted_literal(std::string_view text) {
-  bool tilde = text.find('~') != std::string_view::npos;
-  bool quote = text.find('"') != std::string_view::npos;
-  const char delimiter = tilde && !quote ? '"' : '~';
+  const bool tilde = text.find('~') != std::string_view::npos;
+  const bool quote = text.find('"') != std::string_view::npos;
+  const std::string_view delimiter = !tilde ? "~" : !quote ? "\"" : "~~~~~";
   std::string out;
-  out.reserve(text.size() + 2);
+  out.reserve(text.size() + 2 * delimiter.size());
   out += delimiter;
   out += text;
   out += delimiter;

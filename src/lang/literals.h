@@ -7,8 +7,9 @@
 
 namespace tazel {
 
-// ~text~, or "text" when the text holds a tilde but no double quote. A text holding both
-// cannot be written so that it reads back; it stays between tildes.
+// ~text~, or "text" when the text holds a tilde but no double quote, or ~~~~~text~~~~~ when
+// it holds both. That last form does not read back for a text ending in a tilde or holding
+// five in a row; no literal can carry such a text.
 std::string quoted_literal(std::string_view text);
 
 }  // namespace tazel

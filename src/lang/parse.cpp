@@ -39,6 +39,10 @@ Parser::symbol_type grammar_symbol(Token token) {
       return Parser::make_EQUALS();
     case TokenKind::EQUALSEQUALS:
       return Parser::make_EQUALSEQUALS();
+    case TokenKind::PLUS:
+      return Parser::make_PLUS();
+    case TokenKind::PLUSPLUS:
+      return Parser::make_PLUSPLUS();
     case TokenKind::LPAREN:
       return Parser::make_LPAREN();
     case TokenKind::RPAREN:
@@ -120,8 +124,8 @@ std::vector<TraEntry> parse_tra_file(const std::string& file_name) {
 }
 
 TpFile parse_tp2_file(const std::string& file_name) {
-  TpFile file = timed("parsing .TP files",
-                      [&] { return parse_tp2(file_name, read_source_file(file_name)); });
+  TpFile file =
+      timed("parsing .TP files", [&] { return parse_tp2(file_name, read_source_file(file_name)); });
   log_or_print("[%s] parsed (for uninstall)\n", file_name);
   return file;
 }

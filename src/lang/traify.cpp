@@ -39,10 +39,12 @@ class StringCollector {
   std::unordered_set<LocalString, LocalStringHash> seen_;
 };
 
-// The passes that replace (or remove) a literal written between tildes and between double
-// quotes.
+// The passes that replace (or remove) a literal written between five tildes, between
+// tildes and between double quotes. The five-tilde form goes first: its inside may read as
+// one of the others.
 void add_quoted(std::vector<LiteralReplacement>& passes, const std::string& literal,
                 const std::string& to) {
+  passes.push_back({"~~~~~" + literal + "~~~~~", to});
   passes.push_back({"~" + literal + "~", to});
   passes.push_back({"\"" + literal + "\"", to});
 }

@@ -3,8 +3,11 @@
 // failing batches, and dialogues that survive DLG -> D -> DLG unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
+#include "support/compile_fixture.h"
 #include "support/expected.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
@@ -12,59 +15,11 @@
 namespace tazel::testing {
 namespace {
 
-constexpr std::uint16_t k_dlg = 1011;
-
-// A game dialogue of `count` states; state i says strref i and has one transition to EXIT.
-TestDlg plain_dlg(int count) {
-  TestDlg dlg;
-  for (int i = 0; i < count; ++i) {
-    dlg.states.push_back({i, i, 1, -1});
-    dlg.transitions.push_back({8});
-  }
-  return dlg;
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
-
-// Strings 0-3; FOO (3 plain states) in the archive, BAR (1 plain state) in override.
-TestGame small_game() {
-  TestGame game;
-  game.strings = {{"Hello", ""}, {"Bye", ""}, {"Reused", ""}, {"Sounded", "SND"}};
-  game.resources = {{"FOO", k_dlg, make_dlg(plain_dlg(3)), 0}};
-  return game;
-}
-
-void write_game(const TempDir& dir, const TestGame& game = small_game()) {
-  game.write_to(dir.path().string());
-  std::filesystem::create_directories(dir.path() / "override");
-  write_file(dir.file("override/BAR.DLG"), make_dlg(plain_dlg(1)));
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// The D text the emitter writes for out/NAME.DLG, without comments.
-std::string emitted(const TempDir& dir, const std::string& name) {
-  RunResult r = run_tazel({"out/" + name + ".DLG", "--nocom", "--noheader", "--out", "d"},
-                          in_dir(dir));
-  return read_file(dir.file("d/" + name + ".D"));
-}
-
-class CompileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    write_game(dir);
-    std::filesystem::create_directories(dir.path() / "out");
-    std::filesystem::create_directories(dir.path() / "d");
-  }
-  RunResult compile(const std::vector<std::string>& d_files,
-                    std::vector<std::string> more = {}) {
-    std::vector<std::string> args = d_files;
-    args.insert(args.end(), {"--out", "out"});
-    args.insert(args.end(), more.begin(), more.end());
-    return run_tazel(args, in_dir(dir));
-  }
-  TempDir dir;
-};
 
 TEST_F(CompileTest, NewDialogueWithNewAndReusedStrings) {
   write_file(dir.file("a.d"),
@@ -96,10 +51,9 @@ TEST_F(CompileTest, NewDialogueWithNewAndReusedStrings) {
   expected.transition_triggers = {"True()"};
   expected.actions = {"SetGlobal(\"x\",\"GLOBAL\",1)"};
   EXPECT_EQ(make_dlg(expected), read_file(dir.file("out/NEW.DLG")));
-  RunResult strings = run_tazel({"--tlkin", "new.tlk", "--string", "5", "--string", "4"},
-                                in_dir(dir));
-  EXPECT_TRUE(contains(strings.out, "String #4 is ~Fresh~\nString #5 is ~Entry~\n"))
-      << strings.out;
+  RunResult strings =
+      run_tazel({"--tlkin", "new.tlk", "--string", "5", "--string", "4"}, in_dir(dir));
+  EXPECT_TRUE(contains(strings.out, "String #4 is ~Fresh~\nString #5 is ~Entry~\n")) << strings.out;
 }
 
 TEST_F(CompileTest, FilesAreProcessedInTheOrderGiven) {
@@ -112,8 +66,7 @@ TEST_F(CompileTest, FilesAreProcessedInTheOrderGiven) {
   expected.transitions.push_back({0, 0, 0, 0, 0, "FOO", 3});
   RunResult r = compile({"a.d", "b.d"});
   // Parsed from the last given; the file parsed last is processed first.
-  EXPECT_TRUE(contains(r.out, "[b.d] parsed\n[a.d] parsed\n"))
-      << r.out;
+  EXPECT_TRUE(contains(r.out, "[b.d] parsed\n[a.d] parsed\n")) << r.out;
   EXPECT_EQ(make_dlg(expected), read_file(dir.file("out/FOO.DLG")));
   compile({"b.d", "a.d"});
   std::swap(expected.states[3].say, expected.states[4].say);
@@ -148,11 +101,8 @@ TEST_F(CompileTest, ModificationsOfALoadedDialogue) {
       << r.out;
   TestDlg expected;
   expected.states = {{0, 0, 2, -1}, {1, 2, 2, 0}, {3, 4, 1, 1}};
-  expected.transitions = {{0x2 | 0x8, 0, 0, 0},
-                          {0x2 | 0x8, 0, 0, 1},
-                          {0x2 | 0x4, 0, 0, 2, 0, "FOO", 2},
-                          {0x8},
-                          {0x8}};
+  expected.transitions = {
+      {0x2 | 0x8, 0, 0, 0}, {0x2 | 0x8, 0, 0, 1}, {0x2 | 0x4, 0, 0, 2, 0, "FOO", 2}, {0x8}, {0x8}};
   expected.state_triggers = {"Look()", "First()\r\n"};
   expected.transition_triggers = {"Added()", "Added()\r\nExtra()", "Top()"};
   expected.actions = {"SetGlobal(\"b\",\"LOCALS\",1)"};
@@ -170,8 +120,9 @@ TEST_F(CompileTest, InterjectionsAndChainsBetweenDialogues) {
              "  == ~foo~ ~Two~\n"
              "END ~bar~ 0\n");
   RunResult r = compile({"c.d"}, {"--tlkout", "new.tlk"});
-  EXPECT_TRUE(contains(r.out, "[FOO.DLG] saved\t5 states, 6 trans, 0 strig, 1 ttrig, 1 actions\n"
-                              "[BAR.DLG] saved\t3 states, 4 trans, 0 strig, 1 ttrig, 0 actions\n"))
+  EXPECT_TRUE(contains(r.out,
+                       "[FOO.DLG] saved\t5 states, 6 trans, 0 strig, 1 ttrig, 1 actions\n"
+                       "[BAR.DLG] saved\t3 states, 4 trans, 0 strig, 1 ttrig, 0 actions\n"))
       << r.out;
   EXPECT_EQ(crlf("BEGIN ~FOO~\n\n"
                  "IF ~~ THEN BEGIN 0\n  SAY #0\n  IF ~~ THEN EXIT\nEND\n\n"
@@ -188,11 +139,12 @@ TEST_F(CompileTest, InterjectionsAndChainsBetweenDialogues) {
                  "  IF ~Cond()~ THEN EXTERN ~FOO~ 3\nEND\n\n"
                  "IF ~~ THEN BEGIN 2\n  SAY #7\n  IF ~~ THEN EXTERN ~FOO~ 4\nEND\n"),
             emitted(dir, "BAR"));
-  RunResult strings = run_tazel({"--tlkin", "new.tlk", "--string", "7", "--string", "6",
-                                 "--string", "5", "--string", "4"},
-                                in_dir(dir));
-  EXPECT_TRUE(contains(strings.out, "String #4 is ~What?~\nString #5 is ~Two~\n"
-                                    "String #6 is ~Wait!~\nString #7 is ~One~\n"))
+  RunResult strings = run_tazel(
+      {"--tlkin", "new.tlk", "--string", "7", "--string", "6", "--string", "5", "--string", "4"},
+      in_dir(dir));
+  EXPECT_TRUE(contains(strings.out,
+                       "String #4 is ~What?~\nString #5 is ~Two~\n"
+                       "String #6 is ~Wait!~\nString #7 is ~One~\n"))
       << strings.out;
 }
 
@@ -210,22 +162,22 @@ TEST_F(CompileTest, SayChainsNestedChain2AndInterject) {
   RunResult r = compile({"i.d"});
   EXPECT_FALSE(contains(r.out, "ERROR")) << r.out;
   auto plain = [](int state, int say) {
-    return "IF ~~ THEN BEGIN " + std::to_string(state) + "\n  SAY #" + std::to_string(say) +
-           "\n";
+    return "IF ~~ THEN BEGIN " + std::to_string(state) + "\n  SAY #" + std::to_string(say) + "\n";
   };
-  EXPECT_EQ(crlf("BEGIN ~BAR~\n\n" + plain(0, 0) + "  IF ~~ THEN EXIT\nEND\n\n" + plain(1, 4) +
-                 "  IF ~~ THEN GOTO 2\nEND\n\n" + plain(2, 5) + "  IF ~~ THEN GOTO 3\nEND\n\n" +
-                 plain(3, 6) + "  IF ~~ THEN EXIT\nEND\n\n" + plain(4, 7) +
-                 "  IF ~~ THEN GOTO 1\nEND\n"),
-            emitted(dir, "BAR"));
-  EXPECT_EQ(crlf("BEGIN ~FOO~\n\n" + plain(0, 0) +
-                 "  IF ~~ THEN EXIT\n"
-                 "  IF ~Global(\"Flag\",\"GLOBAL\",0)\n~ THEN DO ~SetGlobal(\"Flag\",\"GLOBAL\",1)~ "
-                 "GOTO 3\nEND\n\n" +
-                 plain(1, 1) + "  IF ~~ THEN EXIT\nEND\n\n" + plain(2, 2) +
-                 "  IF ~~ THEN EXIT\nEND\n\n" + plain(3, 8) + "  IF ~~ THEN EXTERN ~BAR~ 1\nEND\n\n" +
-                 plain(4, 9) + "  IF ~~ THEN EXTERN ~BAR~ 4\nEND\n"),
-            emitted(dir, "FOO"));
+  EXPECT_EQ(
+      crlf("BEGIN ~BAR~\n\n" + plain(0, 0) + "  IF ~~ THEN EXIT\nEND\n\n" + plain(1, 4) +
+           "  IF ~~ THEN GOTO 2\nEND\n\n" + plain(2, 5) + "  IF ~~ THEN GOTO 3\nEND\n\n" +
+           plain(3, 6) + "  IF ~~ THEN EXIT\nEND\n\n" + plain(4, 7) + "  IF ~~ THEN GOTO 1\nEND\n"),
+      emitted(dir, "BAR"));
+  EXPECT_EQ(
+      crlf("BEGIN ~FOO~\n\n" + plain(0, 0) +
+           "  IF ~~ THEN EXIT\n"
+           "  IF ~Global(\"Flag\",\"GLOBAL\",0)\n~ THEN DO ~SetGlobal(\"Flag\",\"GLOBAL\",1)~ "
+           "GOTO 3\nEND\n\n" +
+           plain(1, 1) + "  IF ~~ THEN EXIT\nEND\n\n" + plain(2, 2) + "  IF ~~ THEN EXIT\nEND\n\n" +
+           plain(3, 8) + "  IF ~~ THEN EXTERN ~BAR~ 1\nEND\n\n" + plain(4, 9) +
+           "  IF ~~ THEN EXTERN ~BAR~ 4\nEND\n"),
+      emitted(dir, "FOO"));
 }
 
 TEST_F(CompileTest, AFailingBatchReportsAndSavesNothing) {
@@ -254,6 +206,52 @@ TEST_F(CompileTest, AParseErrorStopsBeforeTheLaterFiles) {
   r = compile({"missing.d"});
   EXPECT_TRUE(contains(r.out, "ERROR: problem parsing D file [missing.d]: ")) << r.out;
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
+}
+
+// The names of the files in `dir`.
+std::vector<std::string> listing(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A dialogue named in several letter cases is one dialogue: loaded once, changed by every
+// action, saved once under the spelling the batch used first.
+TEST_F(CompileTest, OneDialogueNamedInSeveralLetterCases) {
+  write_file(dir.file("c.d"),
+             "APPEND ~bar~\n"
+             "  IF ~~ THEN BEGIN one SAY #1 IF ~~ THEN GOTO two END\n"
+             "  APPENDI ~bar~ IF ~~ THEN BEGIN two SAY #2 IF ~~ THEN GOTO one END END\n"
+             "END\n"
+             "REPLACE_SAY ~bar~ 0 #3\n"
+             "EXTEND_BOTTOM ~foo~ 0 COPY_TRANS ~Bar~ 0 END\n"
+             "SET_WEIGHT ~bAR~ one #4\n");
+  RunResult r = compile({"c.d"});
+  std::string lower = r.out;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(1u, count_of(lower, "[bar.dlg] loaded")) << r.out;
+  EXPECT_TRUE(contains(r.out, "[BAR.DLG] saved\t3 states, 3 trans")) << r.out;
+  EXPECT_EQ((std::vector<std::string>{"BAR.DLG", "FOO.DLG"}), listing(dir.path() / "out"));
+  TestDlg bar;
+  bar.states = {{3, 0, 1, -1}, {1, 1, 1, -1}, {2, 2, 1, -1}};
+  // GOTO in APPENDI names its dialogue as written.
+  bar.transitions = {{0x8}, {0, 0, 0, 0, 0, "BAR", 2}, {0, 0, 0, 0, 0, "bar", 1}};
+  EXPECT_EQ(make_dlg(bar), read_file(dir.file("out/BAR.DLG")));
+  TestDlg foo = plain_dlg(3);
+  foo.states[0].transition_count = 2;
+  foo.transitions.insert(foo.transitions.begin() + 1, {0x8});
+  for (std::size_t i = 1; i < foo.states.size(); ++i) foo.states[i].first_transition += 1;
+  EXPECT_EQ(make_dlg(foo), read_file(dir.file("out/FOO.DLG")));
+
+  // Saved into the directory that holds the dialogue, it replaces the file there.
+  write_file(dir.file("s.d"), "REPLACE_SAY ~bar~ 0 #2\n");
+  run_tazel({"s.d", "--out", "override"}, in_dir(dir));
+  EXPECT_EQ((std::vector<std::string>{"BAR.DLG"}), listing(dir.path() / "override"));
+  TestDlg replaced = plain_dlg(1);
+  replaced.states[0].say = 2;
+  EXPECT_EQ(make_dlg(replaced), read_file(dir.file("override/BAR.DLG")));
 }
 
 TEST_F(CompileTest, BeginOfALoadedNameFails) {

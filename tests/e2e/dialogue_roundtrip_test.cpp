@@ -1,9 +1,10 @@
 // Randomized round trips: small random .DLG files are turned into .D text (with the emitter's
 // options, and .TRA files with --trans), compiled again against the same game, and must come
 // back byte for byte. Kept out of the generator, as the text forms cannot carry them back:
-// texts holding both a tilde and a double quote, present but empty transition triggers,
-// empty state triggers, and (where texts are written as literals) strrefs outside the
-// string table or entries that repeat another entry's text and sound.
+// texts holding both a tilde and a double quote that end in a tilde or hold five tildes in
+// a row, present but empty transition triggers, empty state triggers, and (where texts are
+// written as literals) strrefs outside the string table or entries that repeat another
+// entry's text and sound.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,32 +14,13 @@
 #include <vector>
 
 #include "support/game_builder.h"
+#include "support/random.h"
 #include "support/runner.h"
 
 namespace tazel::testing {
 namespace {
 
 constexpr std::uint16_t k_dlg = 1011;
-
-// A small fixed generator, so that the cases are the same on every platform.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint32_t next() {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::uint32_t>(state_ >> 33);
-  }
-  // A number in 0 .. n-1.
-  std::uint32_t below(std::uint32_t n) { return n == 0 ? 0 : next() % n; }
-  bool chance(std::uint32_t percent) { return below(100) < percent; }
-  template <typename T>
-  const T& pick(const std::vector<T>& list) {
-    return list[below(static_cast<std::uint32_t>(list.size()))];
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 // Emitter options of one batch, and what they allow the generator to use.
 struct Mode {
@@ -86,14 +68,20 @@ bool has(const std::string& text, char c) {
   return text.find(c) != std::string::npos;
 }
 
-// A text made of random pieces. No text holds both a tilde and a double quote: the lexer has
-// no escapes, so such a text cannot be written as a literal that reads back.
+// Whether a literal can carry the text: one holding both a tilde and a double quote is
+// written between five tildes, which end at the next five.
+bool writable(const std::string& text) {
+  if (!has(text, '~') || !has(text, '"')) return true;
+  return text.back() != '~' && text.find("~~~~~") == std::string::npos;
+}
+
+// A text made of random pieces that a literal can carry.
 std::string random_text(Random& random, const std::vector<std::string>& pieces, int most) {
   while (true) {
     std::string text;
     int count = 1 + static_cast<int>(random.below(most));
     for (int i = 0; i < count; ++i) text += random.pick(pieces);
-    if (!(has(text, '~') && has(text, '"'))) return text;
+    if (writable(text)) return text;
   }
 }
 

@@ -1,6 +1,7 @@
 // The string-table jobs end to end: --string and --strfind on a loaded game, merging a
-// table with --tlkmerge and saving it with --tlkout, the comparisons --tlkcmp-from/-to and
-// --cmp-from/-to, damaged dialog.tlk files, and where each line goes when a log is open.
+// table with --tlkmerge and saving it with --tlkout and --ftlkout, the comparisons
+// --tlkcmp-from/-to and --cmp-from/-to (with --textapp), damaged dialog.tlk files, and where
+// each line goes when a log is open.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -180,6 +181,25 @@ TEST(StringAppend, NewTextsAreAppendedOnceAndSavedWithTlkout) {
             r.out);
   EXPECT_EQ(make_tlk({{"Hello", ""}, {"Bye", "BYE"}, {"Bye", "", 7}, {"New \xE9", "", 7}}),
             read_file(dir.file("out.tlk")));
+}
+
+TEST(StringAppend, TheFemaleTableTakesTheTextsTooAndIsSavedWithFtlkout) {
+  TempDir dir;
+  TestGame game = game_with({{"He", ""}});
+  game.with_female = true;
+  game.female_strings = {{"She", "SND"}};
+  game.write_to(dir.path().string());
+  RunResult r =
+      run_tazel({"--strapp", "New", "--tlkout", "m.tlk", "--ftlkout", "f.tlk"}, in_dir(dir));
+  EXPECT_EQ(0, r.status);
+  EXPECT_NE(std::string::npos, r.out.find("[f.tlk] created, 2 string entries\n")) << r.out;
+  EXPECT_EQ(make_tlk({{"He", ""}, {"New", "", 7}}), read_file(dir.file("m.tlk")));
+  EXPECT_EQ(make_tlk({{"She", "SND"}, {"New", "", 7}}), read_file(dir.file("f.tlk")));
+  // Without a female table --ftlkout writes nothing.
+  std::filesystem::remove(dir.file("dialogf.tlk"));
+  std::filesystem::remove(dir.file("f.tlk"));
+  run_tazel({"--strapp", "New", "--ftlkout", "f.tlk"}, in_dir(dir));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("f.tlk")));
 }
 
 TEST(StringAppend, TextsAlreadyInTheTableChangeNothing) {
@@ -408,6 +428,23 @@ TEST(CompareBytes, EveryDifferingByteBecomesAWriteByte) {
   EXPECT_EQ(version_line() + loaded_line("a.bin", 20) + loaded_line("a.bin", 20) +
                 "\t// patches to turn [a.bin] into [a.bin]\n",
             r.out);
+}
+
+// --textapp keeps what the file held and what each run added; a later text output option
+// replaces an earlier one.
+TEST(CompareBytes, TextAppAddsToTheEndOfTheFile) {
+  TempDir dir;
+  write_file(dir.file("a.bin"), "ab");
+  write_file(dir.file("b.bin"), "aB");
+  write_file(dir.file("t.txt"), "kept\n");
+  const std::string text =
+      crlf("\t// patches to turn [a.bin] into [b.bin]\n\tWRITE_BYTE 1 66 // 0x42 == 'B'\n");
+  for (int run = 0; run < 2; ++run)
+    run_tazel({"--nogame", "--textout", "other.txt", "--textapp", "t.txt", "--cmp-from", "a.bin",
+               "--cmp-to", "b.bin"},
+              in_dir(dir));
+  EXPECT_EQ("kept\n" + text + text, read_file(dir.file("t.txt")));
+  EXPECT_EQ("", read_file(dir.file("other.txt")));
 }
 
 TEST(CompareBytes, DifferentSizesAreReportedWithoutPatches) {

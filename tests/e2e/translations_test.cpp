@@ -22,9 +22,8 @@ TEST(TestTrans, ReportsEveryBindingThatResolvesToAnExistingEntry) {
   write_file(dir.file("a.tra"), "@1 = ~Zero~ @2 = ~New~\r\n@3 = #2 @5 = ~Two~\n");
   write_file(dir.file("b.tra"), "// later file wins\n@5 = @1 @6 = ~One~ [SND]\n");
   write_file(dir.file("empty.tra"), "");
-  RunResult r = run_tazel({"--testtrans", "a.tra", "missing.tra", "empty.tra", "--transin",
-                           "b.tra"},
-                          in_dir(dir));
+  RunResult r = run_tazel(
+      {"--testtrans", "a.tra", "missing.tra", "empty.tra", "--transin", "b.tra"}, in_dir(dir));
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(version_line() + loading_lines(game) +
                 "[a.tra] parsed (4 translation strings)\n"
@@ -55,20 +54,20 @@ TEST(DTranslations, ReferencesTakeTheirTextsFromTheTranslationFiles) {
   game.write_to(dir.path().string());
   write_file(dir.file("a.tra"), "@1 = ~Hello~ @2 = #1 @7 = ~old~\n");
   write_file(dir.file("b.tra"), "@7 = ~Seven~\n");
-  write_file(dir.file("a.d"),
-             "BEGIN foo IF ~~ THEN s SAY @1 IF ~~ THEN REPLY @2 EXIT IF ~~ THEN REPLY @7 EXIT END\n");
-  RunResult r = run_tazel({"a.tra", "--transin", "b.tra", "a.d", "--tlkout", "new.tlk"},
-                          in_dir(dir));
+  write_file(
+      dir.file("a.d"),
+      "BEGIN foo IF ~~ THEN s SAY @1 IF ~~ THEN REPLY @2 EXIT IF ~~ THEN REPLY @7 EXIT END\n");
+  RunResult r =
+      run_tazel({"a.tra", "--transin", "b.tra", "a.d", "--tlkout", "new.tlk"}, in_dir(dir));
   EXPECT_EQ(version_line() + loading_lines(game) +
                 "[a.tra] parsed (3 translation strings)\n[b.tra] parsed (1 translation strings)\n"
                 "[a.d] parsed\nAdding FOO to internal list of available DLGs\n"
                 "[FOO.DLG] saved\t1 states, 2 trans, 0 strig, 0 ttrig, 0 actions\n"
                 "10 characters added to DIALOG.TLK\n[new.tlk] created, 4 string entries\n",
             r.out);
-  RunResult shown = run_tazel({"--nogame", "--tlkin", "new.tlk", "--string", "3", "--string", "2"},
-                              in_dir(dir));
-  EXPECT_NE(std::string::npos,
-            shown.out.find("String #2 is ~Hello~\nString #3 is ~Seven~\n"))
+  RunResult shown =
+      run_tazel({"--nogame", "--tlkin", "new.tlk", "--string", "3", "--string", "2"}, in_dir(dir));
+  EXPECT_NE(std::string::npos, shown.out.find("String #2 is ~Hello~\nString #3 is ~Seven~\n"))
       << shown.out;
 }
 
@@ -104,8 +103,8 @@ TEST(Traify, MovesEachDistinctTextIntoTheTraFile) {
   const TraifyCase cases[] = {
       {"numbered from 10", "BEGIN foo IF ~~ THEN a SAY ~Hello~ IF ~~ THEN EXIT END\n", 10,
        "BEGIN foo IF ~~ THEN a SAY @10 IF ~~ THEN EXIT END\n", "@10   = ~Hello~\n"},
-      {"both quotes, one entry", "BEGIN foo IF ~~ a SAY ~Hi~ IF ~~ REPLY \"Hi\" EXIT END\r\n",
-       0, "BEGIN foo IF ~~ a SAY @0 IF ~~ REPLY @0 EXIT END\r\n", "@0    = ~Hi~\n"},
+      {"both quotes, one entry", "BEGIN foo IF ~~ a SAY ~Hi~ IF ~~ REPLY \"Hi\" EXIT END\r\n", 0,
+       "BEGIN foo IF ~~ a SAY @0 IF ~~ REPLY @0 EXIT END\r\n", "@0    = ~Hi~\n"},
       {"sound removed", "BEGIN foo IF ~~ a SAY ~Hi~ [HI01] END\n", 0,
        "BEGIN foo IF ~~ a SAY @0  END\n", "@0    = ~Hi~ [HI01]\n"},
       {"female text", "BEGIN foo IF ~~ a SAY ~He said~ ~She said~ END\n", 0,
@@ -116,16 +115,18 @@ TEST(Traify, MovesEachDistinctTextIntoTheTraFile) {
        "BEGIN f IF ~~ a SAY @0 END\n", "@0    = \"a ~b~ c\"\n"},
       {"a trigger equal to a text", "BEGIN f IF ~x~ a SAY ~x~ END\n", 0,
        "BEGIN f IF @0 a SAY @0 END\n", "@0    = ~x~\n"},
+      // Its inside would also match as a literal between single tildes.
+      {"both delimiters", "BEGIN f IF ~~ a SAY ~~~~~a ~\"b\"~ c~~~~~ END\n", 0,
+       "BEGIN f IF ~~ a SAY @0 END\n", "@0    = ~~~~~a ~\"b\"~ c~~~~~\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     write_file(dir.file("in.d"), c.source);
-    RunResult r = run_tazel({"--nogame", "--traify", "in.d", "--traify#",
-                             std::to_string(c.first), "--dout", "out.d"},
-                            in_dir(dir));
+    RunResult r = run_tazel(
+        {"--nogame", "--traify", "in.d", "--traify#", std::to_string(c.first), "--dout", "out.d"},
+        in_dir(dir));
     EXPECT_EQ(0, r.status) << c.label;
-    EXPECT_EQ(version_line() + "[in.d] parsed\n" + loaded_line("in.d", c.source), r.out)
-        << c.label;
+    EXPECT_EQ(version_line() + "[in.d] parsed\n" + loaded_line("in.d", c.source), r.out) << c.label;
     EXPECT_EQ(c.output, read_file(dir.file("out.d"))) << c.label;
     EXPECT_EQ(c.tra, read_file(dir.file("out.TRA"))) << c.label;
   }
@@ -135,8 +136,7 @@ TEST(Traify, ComponentNamesOfAnInstallerScriptBecomeReferences) {
   TempDir dir;
   const std::string source = "BACKUP ~b~ AUTHOR ~a~\nBEGIN ~My Mod~\nPRINT ~Done~\n";
   write_file(dir.file("setup.tp2"), source);
-  RunResult r = run_tazel({"--nogame", "--traify", "setup.tp2", "--dout", "new.tp2"},
-                          in_dir(dir));
+  RunResult r = run_tazel({"--nogame", "--traify", "setup.tp2", "--dout", "new.tp2"}, in_dir(dir));
   EXPECT_EQ("BACKUP ~b~ AUTHOR ~a~\nBEGIN @0\nPRINT @1\n", read_file(dir.file("new.tp2")));
   EXPECT_EQ("@0    = ~My Mod~\n@1    = ~Done~\n", read_file(dir.file("new.TRA")));
 }
@@ -163,8 +163,8 @@ TEST(Traify, OtherKindsAndBadFilesFailTheRun) {
 TEST(Traify, RunsOnlyWithExactlyOneDoutName) {
   TempDir dir;
   write_file(dir.file("in.d"), "BEGIN a\n");
-  RunResult r = run_tazel({"--nogame", "--traify", "in.d", "--dout", "x.d", "--dout", "y.d"},
-                          in_dir(dir));
+  RunResult r =
+      run_tazel({"--nogame", "--traify", "in.d", "--dout", "x.d", "--dout", "y.d"}, in_dir(dir));
   EXPECT_EQ(version_line(), r.out);
   EXPECT_FALSE(std::filesystem::exists(dir.file("x.d")));
 }
@@ -175,18 +175,21 @@ TEST(TraCompare, ListsTheNumbersTheSecondFileLacks) {
   TempDir dir;
   write_file(dir.file("a.tra"), "@3 = ~c~ @1 = ~a~ @2 = ~b~ @1 = ~again~\n");
   write_file(dir.file("b.tra"), "@2 = ~other text~\n");
-  RunResult r = run_tazel({"--nogame", "--tcmp-from", "a.tra", "--tcmp-to", "b.tra"},
-                          in_dir(dir));
-  EXPECT_EQ(version_line() + "[a.tra] parsed (4 translation strings)\n" +
-                "[b.tra] parsed (1 translation strings)\n" +
-                "\nStrings in [a.tra] that are not in [b.tra]:\n       1       1       3\n\n",
-            r.out);
-  RunResult same = run_tazel({"--nogame", "--tcmp-from", "b.tra", "--tcmp-to", "a.tra"},
-                             in_dir(dir));
-  EXPECT_EQ(version_line() + "[b.tra] parsed (1 translation strings)\n" +
-                "[a.tra] parsed (4 translation strings)\n" +
-                "\nAll Strings in [b.tra] are also in [a.tra]\n",
-            same.out);
+  const std::string a_parsed = "[a.tra] parsed (4 translation strings)\n";
+  const std::string b_parsed = "[b.tra] parsed (1 translation strings)\n";
+  struct Case {
+    std::string from, to, printed;
+  };
+  const Case cases[] = {
+      {"a.tra", "b.tra",
+       a_parsed + b_parsed +
+           "\nStrings in [a.tra] that are not in [b.tra]:\n       1       1       3\n\n"},
+      {"b.tra", "a.tra", b_parsed + a_parsed + "\nAll Strings in [b.tra] are also in [a.tra]\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run_tazel({"--nogame", "--tcmp-from", c.from, "--tcmp-to", c.to}, in_dir(dir));
+    EXPECT_EQ(version_line() + c.printed, r.out) << c.from;
+  }
 }
 
 TEST(TraCompare, ADirectoryIsComparedFileByFileAndAMissingPairEndsTheWalkSilently) {
@@ -206,8 +209,8 @@ TEST(TraCompare, ADirectoryIsComparedFileByFileAndAMissingPairEndsTheWalkSilentl
   }
   std::filesystem::remove(dir.file("to/x.tra"));
   std::filesystem::remove(dir.file("to/y.tra"));
-  RunResult none = run_tazel({"--nogame", "--tcmp-from", "from", "--tcmp-to", "to", "--string", "0"},
-                             in_dir(dir));
+  RunResult none = run_tazel(
+      {"--nogame", "--tcmp-from", "from", "--tcmp-to", "to", "--string", "0"}, in_dir(dir));
   EXPECT_EQ(0, none.status);
   // The first pair fails to open its second file: the walk ends there and the run goes on.
   EXPECT_EQ(std::string::npos, none.out.find("ERROR")) << none.out;

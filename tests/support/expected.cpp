@@ -46,4 +46,8 @@ std::string loading_lines(const TestGame& game, const std::string& dir) {
   return lines;
 }
 
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 }  // namespace tazel::testing

@@ -1,5 +1,6 @@
 // Builds the texts the program is expected to print, for end-to-end tests: the version
-// line, the loading lines of a test game, the final error line, and text-mode line ends.
+// line, the loading lines of a test game, the final error line, and text-mode line ends;
+// and looks for them in what it printed.
 #pragma once
 
 #include <string>
@@ -19,5 +20,8 @@ std::string loaded_line(const std::string& path, std::size_t size);
 std::string loaded_line(const std::string& path, const std::string& bytes);
 // What loading `game` from the game directory `dir` prints: the KEY, then the tables.
 std::string loading_lines(const TestGame& game, const std::string& dir = ".");
+
+// Whether `text` holds `part`.
+bool contains(const std::string& text, const std::string& part);
 
 }  // namespace tazel::testing

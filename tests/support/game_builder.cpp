@@ -81,15 +81,15 @@ std::string make_key(const std::vector<TestArchive>& archives,
 }
 
 std::string make_item(const std::vector<std::pair<std::uint16_t, std::int32_t>>& effects,
-                      const std::string& signature) {
+                      const std::string& signature, char filler) {
   const std::size_t feature_offset = 0x72;
   std::string bytes = fixed(signature, 8);
   bytes.resize(0x6A, '\0');
   bytes += le32(feature_offset);
   bytes.resize(feature_offset, '\0');
   for (const auto& [opcode, param1] : effects) {
-    std::string block = le16(opcode) + le16(0) + le32(param1);
-    block.resize(48, '\0');
+    std::string block = le16(opcode) + std::string(2, filler) + le32(param1);
+    block.resize(48, filler);
     bytes += block;
   }
   return bytes;

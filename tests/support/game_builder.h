@@ -47,10 +47,10 @@ struct TestArchive {
 std::string make_key(const std::vector<TestArchive>& archives,
                      const std::vector<TestResource>& resources);
 
-// An ITM V1 file (or another signature) with `effects` as 48-byte feature blocks of
-// (opcode, param1).
+// An ITM V1 file (or another signature): a 0x72-byte header, then `effects` as 48-byte
+// feature blocks of (opcode, param1) whose other bytes are `filler`.
 std::string make_item(const std::vector<std::pair<std::uint16_t, std::int32_t>>& effects,
-                      const std::string& signature = "ITM V1  ");
+                      const std::string& signature = "ITM V1  ", char filler = '\0');
 // An EFF V2.0 file with one effect.
 std::string make_eff(std::int32_t opcode, std::int32_t param1);
 

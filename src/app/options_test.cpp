@@ -1,0 +1,190 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/files.h"
+#include "base/messages.h"
+#include "game/settings.h"
+#include "support/runner.h"
+
+namespace tazel {
+namespace {
+
+using Kind = FileStep::Kind;
+
+std::string steps_of(const Options& options) {
+  std::string text;
+  for (const FileStep& step : options.file_steps) {
+    const char* kind = step.kind == Kind::OpenLog            ? "log"
+                       : step.kind == Kind::OpenTextOutput   ? "textout"
+                       : step.kind == Kind::AppendTextOutput ? "textapp"
+                                                             : "setup";
+    text += std::string(kind) + ":" + step.path + " ";
+  }
+  return text;
+}
+
+TEST(ParseCommandLine, ReadsEveryWordIntoTheValueAndTouchesNothingElse) {
+  testing::TempDir dir;
+  testing::ScopedCwd cwd(dir.path());
+  Options o = parse_command_line(
+      {"tazel",     "--game",     "g1",          "--search", "s",     "--game",    "g2",
+       "main.tlk",  "--ftlkin",   "f.tlk",       "--log",    "a.log", "--textapp", "t.txt",
+       "--autolog", "--nofrom",   "--biff-name", "0x10",     "a.d",   "b.D",       "x.dlg",
+       "i.itm",     "--list-eff", "e.eff",       "s.tp2",    "--yes", "--backup",  "bk"},
+      false);
+  EXPECT_EQ((std::deque<std::string>{"g2", "g1"}), o.game_dirs);
+  EXPECT_EQ((std::vector<std::string>{"s"}), o.search_dirs);
+  EXPECT_EQ("main.tlk", o.tlk_path);
+  EXPECT_EQ("f.tlk", o.ftlk_path);
+  EXPECT_EQ("log:a.log textapp:t.txt log:TSETUP.DEBUG ", steps_of(o));
+  EXPECT_FALSE(o.d_output.from);
+  EXPECT_EQ(16, o.biff_name_offset);
+  EXPECT_EQ((std::deque<std::string>{"b.D", "a.d"}), o.d_files);
+  EXPECT_EQ("X", o.dlg_files.front().base);
+  EXPECT_EQ((std::deque<std::string>{"e.eff", "i.itm"}), o.effect_files);
+  EXPECT_EQ((std::vector<std::string>{"s.tp2"}), o.tp2_files);
+  EXPECT_TRUE(o.always_yes);
+  EXPECT_EQ("bk", o.backup_dir);
+  EXPECT_FALSE(o.setup_mode);
+  EXPECT_FALSE(o.stop);
+  // Nothing took effect yet.
+  EXPECT_TRUE(loader_settings().game_dirs.empty());
+  EXPECT_FALSE(loader_settings().tlk_path);
+  EXPECT_EQ(nullptr, log_channel());
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(ParseCommandLine, SetupModeActsWhereItStands) {
+  Options by_option = parse_command_line(
+      {"/x/My-Setup.exe", "--tlkout", "mine.tlk", "--autotp", "--ftlkout", "f.tlk", "a.tp2"},
+      false);
+  EXPECT_TRUE(by_option.setup_mode);
+  EXPECT_TRUE(by_option.pause_at_exit);
+  EXPECT_EQ("dialog.tlk", by_option.tlkout);
+  EXPECT_EQ("f.tlk", by_option.ftlkout);
+  EXPECT_EQ("dialog.tlk", by_option.tlk_path);
+  EXPECT_EQ("log:MY-SETUP.DEBUG setup:MY-SETUP ", steps_of(by_option));
+
+  Options by_name = parse_command_line({"setup-mod", "--log", "l.log", "--tlkin", "t.tlk"}, true);
+  EXPECT_TRUE(by_name.setup_mode);
+  EXPECT_EQ("log:SETUP-MOD.DEBUG setup:SETUP-MOD log:l.log ", steps_of(by_name));
+  EXPECT_EQ("t.tlk", by_name.tlk_path);
+  EXPECT_EQ("dialogf.tlk", by_name.ftlk_path);
+}
+
+TEST(ParseCommandLine, StopsAtHelpOrTheFirstErrorKeepingTheStepsBeforeIt) {
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string message;
+    bool logged;
+  };
+  const Case cases[] = {
+      {{"p", "--log", "a.log", "-x", "--log", "b.log"}, 2, "p: unknown option `-x'.\n", false},
+      {{"p", "--log", "a.log", "--help", "--log", "b.log"}, 0, "", false},
+      {{"p", "--log", "a.log", "-help"}, 0, "", false},
+      {{"p", "--log", "a.log", "--string"}, 2, "p: option `--string' needs an argument.\n", false},
+      {{"p", "--log", "a.log", "--string", "1x", "--log", "b.log"},
+       2,
+       "p: wrong argument `1x'; option `--string' expects an integer.\n",
+       false},
+      {{"p", "--log", "a.log", "foo.bmp", "--log", "b.log"},
+       1,
+       "Unknown argument: [foo.bmp]\n\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    Options o = parse_command_line(c.words, false);
+    ASSERT_TRUE(o.stop) << c.words[3];
+    EXPECT_EQ(c.status, o.stop->status) << c.words[3];
+    EXPECT_EQ(c.message, o.stop->message) << c.words[3];
+    EXPECT_EQ(c.logged, o.stop->logged) << c.words[3];
+    EXPECT_EQ("log:a.log ", steps_of(o)) << c.words[3];
+  }
+}
+
+// Runs apply_options with the console captured; returns the exit status it ended with, or
+// -1 when it returned.
+int apply_quietly(Options& options) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  int status = -1;
+  try {
+    apply_options(options);
+  } catch (const CommandLineExit& exit) {
+    status = exit.status;
+  }
+  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  return status;
+}
+
+TEST(ApplyOptions, OpensTheFilesInOrderBeforeReportingTheStop) {
+  testing::TempDir dir;
+  testing::ScopedCwd cwd(dir.path());
+  testing::write_file("t.txt", "old\n");
+  Options stopped =
+      parse_command_line({"p", "--textapp", "t.txt", "--log", "a.log", "x.bmp"}, false);
+  EXPECT_EQ(1, apply_quietly(stopped));
+  close_log();
+  EXPECT_NE(std::string::npos, testing::read_file("a.log").find("Unknown argument: [x.bmp]"));
+  EXPECT_EQ("old\n", testing::read_file("t.txt"));
+  reset_messages();
+
+  // A text output that cannot be opened ends the run there: later steps do not happen.
+  Options unwritable = parse_command_line(
+      {"p", "--textout", "no/such/dir/t.txt", "--log", "b.log", "--string", "x"}, false);
+  EXPECT_EQ(2, apply_quietly(unwritable));
+  EXPECT_FALSE(std::filesystem::exists("b.log"));
+}
+
+TEST(ApplyOptions, GivesTheLoaderItsSettings) {
+  reset_loader_settings();
+  loader_settings().game_dirs = {".", "C:/Games/BG2"};
+  Options o =
+      parse_command_line({"p", "--game", "a", "--game", "b", "--search", "s", "t.tlk"}, false);
+  EXPECT_EQ(-1, apply_quietly(o));
+  EXPECT_EQ((std::deque<std::string>{"b", "a", ".", "C:/Games/BG2"}), loader_settings().game_dirs);
+  EXPECT_EQ((std::vector<std::string>{".", "s"}), loader_settings().search_dirs);
+  EXPECT_EQ("t.tlk", loader_settings().tlk_path);
+  EXPECT_FALSE(loader_settings().ftlk_path);
+  reset_loader_settings();
+}
+
+TEST(SetupScripts, TakeTheBaseNameThenItsSecondPieceThenEveryScript) {
+  struct Case {
+    const char* base;
+    std::vector<std::string> files;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"SETUP-MOD", {"SETUP-MOD.TP2", "MOD.TP2", "other.tp2"}, {"SETUP-MOD.TP2"}},
+      {"SETUP-MOD-V2", {"MOD.TP2", "other.tp2"}, {"MOD.TP2"}},
+      {"SETUP-MOD", {"other.tp2", "b.TP2", "notes.txt"}, {"b.TP2", "other.tp2"}},
+      {"SETUP", {"MOD.TP2", "x.tp"}, {"MOD.TP2"}},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    testing::ScopedCwd cwd(dir.path());
+    for (const std::string& file : c.files) testing::write_file(file, "BACKUP ~b~");
+    std::vector<std::string> chosen = setup_scripts(c.base);
+    std::sort(chosen.begin(), chosen.end());
+    EXPECT_EQ(c.expected, chosen) << c.base;
+  }
+  // An empty BASE.TP2 counts as missing; then every script, the last listed first.
+  testing::TempDir dir;
+  testing::ScopedCwd cwd(dir.path());
+  testing::write_file("SETUP-MOD.TP2", "");
+  for (const char* file : {"a.tp2", "b.tp2", "c.tp2"}) testing::write_file(file, "x");
+  std::vector<std::string> expected;
+  for (const std::string& entry : list_files("."))
+    if (entry != "." && entry != "..") expected.push_back(entry);
+  std::reverse(expected.begin(), expected.end());
+  EXPECT_EQ(expected, setup_scripts("SETUP-MOD"));
+}
+
+}  // namespace
+}  // namespace tazel

@@ -1,0 +1,48 @@
+#include "support/compile_fixture.h"
+
+#include <filesystem>
+
+namespace tazel::testing {
+
+TestDlg plain_dlg(int count) {
+  TestDlg dlg;
+  for (int i = 0; i < count; ++i) {
+    dlg.states.push_back({i, i, 1, -1});
+    dlg.transitions.push_back({8});
+  }
+  return dlg;
+}
+
+TestGame small_game() {
+  TestGame game;
+  game.strings = {{"Hello", ""}, {"Bye", ""}, {"Reused", ""}, {"Sounded", "SND"}};
+  game.resources = {{"FOO", k_dlg_type, make_dlg(plain_dlg(3)), 0}};
+  return game;
+}
+
+void write_game(const TempDir& dir, const TestGame& game) {
+  game.write_to(dir.path().string());
+  std::filesystem::create_directories(dir.path() / "override");
+  write_file(dir.file("override/BAR.DLG"), make_dlg(plain_dlg(1)));
+}
+
+std::string emitted(const TempDir& dir, const std::string& name) {
+  run_tazel({"out/" + name + ".DLG", "--nocom", "--noheader", "--out", "d"}, in_dir(dir));
+  return read_file(dir.file("d/" + name + ".D"));
+}
+
+void CompileTest::SetUp() {
+  write_game(dir);
+  std::filesystem::create_directories(dir.path() / "out");
+  std::filesystem::create_directories(dir.path() / "d");
+}
+
+RunResult CompileTest::compile(const std::vector<std::string>& d_files,
+                               std::vector<std::string> more) {
+  std::vector<std::string> args = d_files;
+  args.insert(args.end(), {"--out", "out"});
+  args.insert(args.end(), more.begin(), more.end());
+  return run_tazel(args, in_dir(dir));
+}
+
+}  // namespace tazel::testing
