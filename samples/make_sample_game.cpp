@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
       {"HUMEFF", eff, make_eff(139, 3), 1},
       {"SHOPKP", dlg, make_dlg(shopkeeper), 0},
       compiled_script("BALDUR", 2),
-      {"XPCAP", k_2da_type, "2DA V1.0\r\n-1\r\n        VALUE\r\nFIGHTER 2950000\r\nMAGE    2950000\r\n",
-       2},
+      {"XPCAP", k_2da_type,
+       "2DA V1.0\r\n-1\r\n        VALUE\r\nFIGHTER 2950000\r\nMAGE    2950000\r\n", 2},
   };
   for (const TestResource& table : kit_tables(2)) game.resources.push_back(table);
   game.write_to(dir);

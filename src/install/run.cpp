@@ -196,12 +196,7 @@ void roll_back_interrupted(RunContext& ctx, const TpFile& tp) {
           "\nThe strings that component %d of [%s] changed are not back in the string tables: "
           "putting them back\n",
           component, ctx.tp2_file);
-      try {
-        restore_changed_strings(ctx.game, tp.backup, component);
-      } catch (const std::exception& e) {
-        log_and_print("Error Uninstalling [%s] component %d:\n%s\n", ctx.tp2_file, component,
-                      describe_exception(e));
-      }
+      put_back_changed_strings(ctx.game, tp, ctx.tp2_file, component);
       changed = true;
     }
   }

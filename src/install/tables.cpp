@@ -1,8 +1,8 @@
 #include "install/tables.h"
 
-#include <fmt/printf.h>
-
 #include <optional>
+
+#include <fmt/printf.h>
 
 #include "base/bytes.h"
 #include "base/error.h"

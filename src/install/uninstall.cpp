@@ -91,6 +91,10 @@ void uninstall_steps(const TpFile& tp, const std::string& f, int n, bool interac
   log_and_print("Uninstalled    %d files for [%s] component %d.\n", lines.size(), f, n);
 }
 
+void report_uninstall_error(const std::string& f, int n, const std::exception& e) {
+  log_and_print("Error Uninstalling [%s] component %d:\n%s\n", f, n, describe_exception(e));
+}
+
 constexpr const char* k_too_old_own =
     "ERROR: This Mod is too old (or too new) to uninstall that component for you.\nUpgrade to "
     "the newest versions of this mod and that one and try again.\n";
@@ -149,23 +153,25 @@ bool walk_back_to(Game& game, const std::string& f, int n, bool interactive) {
 bool uninstall_component(Game& game, const TpFile& tp, const std::string& f, int n,
                          bool interactive) {
   bool undone = true;
-  auto report = [&](const std::exception& e) {
-    log_and_print("Error Uninstalling [%s] component %d:\n%s\n", f, n, describe_exception(e));
-    undone = false;
-  };
   try {
     uninstall_steps(tp, f, n, interactive);
   } catch (const std::exception& e) {
-    report(e);
+    report_uninstall_error(f, n, e);
+    undone = false;
   }
   // The component counts as removed whatever happened to its files, so its strings go
   // back in any case.
+  return put_back_changed_strings(game, tp, f, n) && undone;
+}
+
+bool put_back_changed_strings(Game& game, const TpFile& tp, const std::string& f, int n) {
   try {
     restore_changed_strings(game, tp.backup, n);
+    return true;
   } catch (const std::exception& e) {
-    report(e);
+    report_uninstall_error(f, n, e);
+    return false;
   }
-  return undone;
 }
 
 bool remove_component(Game& game, const std::string& f, int n, bool interactive) {

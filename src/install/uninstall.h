@@ -19,6 +19,10 @@ namespace tazel {
 bool uninstall_component(Game& game, const TpFile& tp, const std::string& f, int n,
                          bool interactive);
 
+// Puts back the strings that component n of `tp` (installed from the script f) changed,
+// reporting an error as uninstall_component does; returns whether it could.
+bool put_back_changed_strings(Game& game, const TpFile& tp, const std::string& f, int n);
+
 // Removes component n of f from the game and from the installed-mods log, first taking out
 // every component installed after it (they are put back at the end of the run). Returns
 // false when something could not be uninstalled.
