@@ -1,9 +1,9 @@
 #include "install/changed_strings.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -142,7 +142,7 @@ struct ChangedStrings {
   std::string pending_header;
   std::unordered_set<std::int32_t> recorded;
   // Records whose entries are back in memory but not yet in the tables on disk.
-  std::vector<std::string> restored;
+  std::set<std::string> restored;
   std::unordered_set<std::string> noted_unsaved;
 };
 
@@ -153,10 +153,6 @@ ChangedStrings& state() {
 
 std::string folder_of(const std::string& path) {
   return path.substr(0, path.rfind('/'));
-}
-
-void forget_restored(ChangedStrings& s, const std::string& path) {
-  s.restored.erase(std::remove(s.restored.begin(), s.restored.end(), path), s.restored.end());
 }
 
 // Opens the record for appending, continuing one that is there: its strings stay recorded
@@ -171,7 +167,7 @@ void open_record(ChangedStrings& s) {
     } else {
       std::filesystem::resize_file(resolve_path(s.record_path), existing.whole_size);
     }
-    forget_restored(s, s.record_path);
+    s.restored.erase(s.record_path);
   } else {
     header = k_signature;
   }
@@ -227,8 +223,7 @@ std::size_t restore_changed_strings(Game& game, const std::string& backup, int c
   }
   if (!file.records.empty())
     log_or_print("  Restoring %d strings from [%s]\n", file.records.size(), path);
-  forget_restored(s, path);
-  s.restored.push_back(path);
+  s.restored.insert(path);
   return file.records.size();
 }
 
