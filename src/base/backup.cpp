@@ -1,14 +1,11 @@
 #include "base/backup.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 #include <optional>
 
 #include <fmt/format.h>
 
+#include "base/append_file.h"
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/files.h"
@@ -22,35 +19,12 @@ namespace {
 
 constexpr const char* k_same_name_folder = "SAME-NAME";
 
-// The uninstall list of the current component, written line by line and synced after each
-// line, so that a record on disk always precedes the change it records.
-class UninstallList {
- public:
-  explicit UninstallList(int fd) : fd_(fd) {}
-  ~UninstallList() { ::close(fd_); }
-  UninstallList(const UninstallList&) = delete;
-  UninstallList& operator=(const UninstallList&) = delete;
-
-  void record(const std::string& path, const std::string& list_name) {
-    std::string line = path + "\n";
-    std::size_t done = 0;
-    while (done < line.size()) {
-      ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw SystemError(errno, list_name);
-      done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd_) != 0) throw SystemError(errno, list_name);
-  }
-
- private:
-  int fd_;
-};
-
 struct BackupState {
   std::optional<std::string> folder;
   std::string list_name;
-  std::unique_ptr<UninstallList> list;
+  // The uninstall list, synced after each line, so that a record on disk always precedes
+  // the change it records.
+  std::unique_ptr<AppendFile> list;
   // A component's folder belongs to the program; a folder given with --backup does not,
   // so nothing is ever removed from it.
   bool owns_folder = false;
@@ -65,11 +39,6 @@ BackupState& state() {
 
 std::string record_key(const std::string& path) { return to_upper(replace_all(path, '/', '\\')); }
 
-std::string last_component(const std::string& path) {
-  auto slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The folders of a copy kept under SAME-NAME; the backup folder itself must exist.
 void make_copy_folders(const std::string& folder, const std::string& copy) {
   std::string same_name = folder + "/" + k_same_name_folder + "/";
@@ -78,23 +47,14 @@ void make_copy_folders(const std::string& folder, const std::string& copy) {
   make_directory(copy.substr(0, copy.rfind('/')));
 }
 
-void sync_folder(const std::string& folder) {
-  int fd = ::open(resolve_path(folder).c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 void start_uninstall_list(BackupState& s) {
-  std::string resolved = resolve_path(s.list_name);
-  int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) {
+  try {
+    s.list = std::make_unique<AppendFile>(s.list_name, true);
+  } catch (const SystemError& e) {
     log_and_print("WARNING: unable to open [%s]: %s\nWill be unable to UNINSTALL later.\n",
-                  s.list_name, SystemError(errno, s.list_name).describe());
+                  s.list_name, e.describe());
     return;
   }
-  note_path_created(resolved);
-  s.list = std::make_unique<UninstallList>(fd);
   sync_folder(*s.folder);
 }
 
@@ -116,11 +76,12 @@ void remove_stale_copy(const std::string& copy) {
 
 BackupCopyNames::BackupCopyNames(std::string folder, int component)
     : folder_(std::move(folder)),
-      taken_{to_upper(fmt::format("UNINSTALL.{}", component)), k_same_name_folder, ".", ".."} {}
+      taken_{to_upper(fmt::format("UNINSTALL.{}", component)),
+             to_upper(fmt::format("STRINGS.{}", component)), k_same_name_folder, ".", ".."} {}
 
 std::string BackupCopyNames::next(const std::string& recorded) {
   ++line_;
-  std::string name = last_component(recorded);
+  std::string name = last_path_component(recorded);
   if (!name.empty() && taken_.insert(to_upper(name)).second) return folder_ + "/" + name;
   return fmt::format("{}/{}/{}/{}", folder_, k_same_name_folder, line_, name);
 }
@@ -131,6 +92,10 @@ std::string component_backup_folder(const std::string& backup, int component) {
 
 std::string uninstall_list_path(const std::string& backup, int component) {
   return fmt::format("{}/{}/UNINSTALL.{}", backup, component, component);
+}
+
+std::string string_record_path(const std::string& backup, int component) {
+  return fmt::format("{}/{}/STRINGS.{}", backup, component, component);
 }
 
 void set_backup_dir(const std::string& backup, int component) {
@@ -167,7 +132,10 @@ void backup_if_needed(const std::string& path) {
       remove_stale_copy(copy);
   }
   s.recorded.insert(key);
-  if (s.list) s.list->record(path, s.list_name);
+  if (s.list) {
+    s.list->append(path + "\n");
+    s.list->sync();
+  }
 }
 
 }  // namespace tazel

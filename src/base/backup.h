@@ -40,8 +40,10 @@ class BackupCopyNames {
   int line_ = 0;
 };
 
-// The backup folder of component n of a script whose backup folder is B, and its list.
+// The backup folder of component n of a script whose backup folder is B, its list, and
+// the record of the strings the component changed (install/changed_strings).
 std::string component_backup_folder(const std::string& backup, int component);
 std::string uninstall_list_path(const std::string& backup, int component);
+std::string string_record_path(const std::string& backup, int component);
 
 }  // namespace tazel

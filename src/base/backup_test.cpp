@@ -24,6 +24,7 @@ TEST(BackupCopyNames, LastComponentUnlessTakenOrReserved) {
       // Names the backup folder needs for itself.
       {"mymod/uninstall.3", "b/3/SAME-NAME/4/uninstall.3"},
       {"same-name", "b/3/SAME-NAME/5/same-name"},
+      {"Strings.3", "b/3/SAME-NAME/6/Strings.3"},
       {"a\\b\\c.itm", "b/3/c.itm"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.copy, names.next(c.recorded)) << c.recorded;

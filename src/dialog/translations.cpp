@@ -130,6 +130,10 @@ TlkIndex resolve_text(Game& game, const TlkString& text) {
   return TlkIndex{timed("find local string", [&] { return find_or_queue(game, local); })};
 }
 
+TlkString translated_text(const TlkString& text) {
+  return TranslationWalk().final_text(text);
+}
+
 std::string display_text(Game& game, const TlkString& text) {
   const TlkString& shown = TranslationWalk().final_text(text);
   if (const auto* index = std::get_if<TlkIndex>(&shown)) {

@@ -27,6 +27,10 @@ void set_first_new_strref(std::int32_t strref);
 // when unbound; a cycle of @ references fails rather than loops).
 TlkIndex resolve_text(Game& game, const TlkString& text);
 
+// The text an @ reference stands for in the top table, following references until one is
+// not; other texts unchanged. Fails as resolve_text does on an unbound number or a cycle.
+TlkString translated_text(const TlkString& text);
+
 // An existing entry holding the text, else its queued strref, else a newly queued one.
 std::int32_t find_or_queue(Game& game, const LocalString& local);
 

@@ -165,6 +165,7 @@ void set_string(Game& game, long long strref, const TlkEntry& main, const TlkEnt
     throw Failure("SET_STRING out of range");
   }
   game.dialog[strref] = main;
+  game.dialog_index.update(static_cast<std::int32_t>(strref), main.text);
   game.dialog_modified = true;
   if (game.dialogf && strref < static_cast<long long>(game.dialogf->size())) {
     (*game.dialogf)[strref] = female;

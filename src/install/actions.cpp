@@ -13,7 +13,10 @@
 #include "dialog/compiler.h"
 #include "dialog/translations.h"
 #include "install/file_actions.h"
+#include "install/kits.h"
 #include "install/scripts.h"
+#include "install/string_set.h"
+#include "install/tables.h"
 
 namespace tazel {
 namespace {
@@ -85,10 +88,6 @@ void register_exit_command(const std::string& command) {
     queue_exit_command(prepared);
 }
 
-[[noreturn]] void not_built(const char* what) {
-  throw Failure(std::string(what) + " is not built yet");
-}
-
 }  // namespace
 
 void run_action(RunContext& ctx, const TpAction& action) {
@@ -101,6 +100,9 @@ void run_action(RunContext& ctx, const TpAction& action) {
                  [](const tp::MKDIR& a) { run_mkdir(a); },
                  [&](const tp::REQUIRE_FILE& a) { run_require_file(ctx, a); },
                  [&](const tp::FORBID_FILE& a) { run_forbid_file(ctx, a); },
+                 [&](const tp::APPEND& a) { run_append(ctx, a); },
+                 [&](const tp::APPEND_COL& a) { run_append_col(ctx, a); },
+                 [&](const tp::SetColumn& a) { run_set_column(ctx, a); },
                  [&](const tp::EXTEND_TOP& a) { run_extend_top(ctx, a); },
                  [&](const tp::EXTEND_BOTTOM& a) { run_extend_bottom(ctx, a); },
                  [&](const tp::FAIL& a) { run_fail(ctx, a); },
@@ -112,7 +114,9 @@ void run_action(RunContext& ctx, const TpAction& action) {
                  },
                  [](const tp::AT_UNINSTALL&) {},
                  [](const tp::AT_INTERACTIVE_UNINSTALL&) {},
-                 [](const auto&) { not_built("this action"); },
+                 [&](const tp::ADD_KIT& a) { run_add_kit(ctx, a, run_actions); },
+                 [&](const tp::ADD_MUSIC& a) { run_add_music(ctx, a, run_actions); },
+                 [&](const tp::STRING_SET& a) { run_string_set(ctx, a); },
              },
              action.value);
 }

@@ -9,6 +9,7 @@
 #include "dialog/translations.h"
 #include "game/settings.h"
 #include "install/actions.h"
+#include "install/changed_strings.h"
 #include "install/installed_log.h"
 #include "install/uninstall.h"
 #include "lang/parse.h"
@@ -56,10 +57,17 @@ void choose_language(RunContext& ctx, const TpFile& tp) {
 // After each component: the string tables, then the log, so that the log never names a
 // component whose files or strings are not on disk.
 // The backup folder is let go first: strings a component adds stay when it is removed, so
-// the tables are never recorded in its uninstall list.
+// the tables are never recorded in its uninstall list. The old entries of the strings it
+// changed are on disk before the tables, and those put back are let go after them.
 void commit_progress(RunContext& ctx, const std::vector<LogEntry>& entries) {
   forget_backup();
-  if (ctx.commit_string_tables) ctx.commit_string_tables();
+  end_string_record();
+  if (ctx.commit_string_tables) {
+    ctx.commit_string_tables();
+    string_tables_saved();
+  } else {
+    string_tables_not_saved();
+  }
   save_installed_log_progress(entries);
 }
 
@@ -68,7 +76,7 @@ void commit_component(RunContext& ctx) { commit_progress(ctx, installed_log()); 
 void remove_old_installation(RunContext& ctx, int n, const std::string& name) {
   try {
     log_and_print("\nRemoving old installation of [%s] first ...\n", name);
-    if (!remove_component(ctx.tp2_file, n, ctx.interactive))
+    if (!remove_component(ctx.game, ctx.tp2_file, n, ctx.interactive))
       throw Failure("uninstallation error");
     log_and_print("\nSUCCESSFULLY REMOVED OLD [%s]\n\n", name);
   } catch (const std::exception& e) {
@@ -83,7 +91,7 @@ void run_component_actions(RunContext& ctx, const TpFile& tp, int n, const std::
   } catch (...) {
     log_and_print("\nERROR Installing [%s], rolling back to previous state\n", name);
     forget_backup();
-    uninstall_component(tp, ctx.tp2_file, n, false);
+    uninstall_component(ctx.game, tp, ctx.tp2_file, n, false);
     throw;
   }
 }
@@ -93,6 +101,7 @@ void install_component(RunContext& ctx, const TpFile& tp, int n, const std::stri
                        bool installed) {
   if (installed) remove_old_installation(ctx, n, name);
   set_backup_dir(tp.backup, n);
+  begin_string_record(tp.backup, n);
   log_and_print("\nInstalling [%s]\n", name);
   run_component_actions(ctx, tp, n, name);
   log_and_print("\n\n");
@@ -103,7 +112,8 @@ void install_component(RunContext& ctx, const TpFile& tp, int n, const std::stri
 
 void uninstall_answer(RunContext& ctx, int n, const std::string& name) {
   log_and_print("\nRemoving [%s]\n", name);
-  if (!remove_component(ctx.tp2_file, n, ctx.interactive)) throw Failure("uninstallation error");
+  if (!remove_component(ctx.game, ctx.tp2_file, n, ctx.interactive))
+    throw Failure("uninstallation error");
   log_and_print("\n\nSUCCESSFULLY REMOVED [%s]\n\n", name);
 }
 
@@ -166,18 +176,31 @@ void offer_component(RunContext& ctx, const TpFile& tp, int n) {
 }
 
 // A component whose uninstall list exists although the log does not name it was being
-// installed when an earlier run stopped: its files are put back before anything else.
-void roll_back_interrupted(const RunContext& ctx, const TpFile& tp) {
+// installed when an earlier run stopped: its files are put back before anything else. One
+// that is not installed but still has a record of changed strings was removed by a run
+// that did not save the string tables, or that stopped before it did: its strings go back.
+void roll_back_interrupted(RunContext& ctx, const TpFile& tp) {
+  bool changed = false;
   for (std::size_t n = 0; n < tp.components.size(); ++n) {
     int component = static_cast<int>(n);
     if (is_installed(ctx.tp2_file, component)) continue;
-    if (!is_regular_file(uninstall_list_path(tp.backup, component))) continue;
-    log_and_print(
-        "\nComponent %d of [%s] was being installed or removed when an earlier run stopped: "
-        "putting back its files\n",
-        component, ctx.tp2_file);
-    uninstall_component(tp, ctx.tp2_file, component, false);
+    if (is_regular_file(uninstall_list_path(tp.backup, component))) {
+      log_and_print(
+          "\nComponent %d of [%s] was being installed or removed when an earlier run stopped: "
+          "putting back its files\n",
+          component, ctx.tp2_file);
+      uninstall_component(ctx.game, tp, ctx.tp2_file, component, false);
+      changed = true;
+    } else if (has_string_record(tp.backup, component)) {
+      log_and_print(
+          "\nThe strings that component %d of [%s] changed are not back in the string tables: "
+          "putting them back\n",
+          component, ctx.tp2_file);
+      put_back_changed_strings(ctx.game, tp, ctx.tp2_file, component);
+      changed = true;
+    }
   }
+  if (changed) commit_component(ctx);
 }
 
 std::optional<TpLanguage> language_of(const TpFile& tp, int number) {

@@ -12,6 +12,7 @@
 #include "base/save_group.h"
 #include "base/output.h"
 #include "base/platform.h"
+#include "install/changed_strings.h"
 #include "install/installed_log.h"
 #include "lang/parse.h"
 
@@ -91,6 +92,10 @@ void uninstall_steps(const TpFile& tp, const std::string& f, int n, bool interac
   log_and_print("Uninstalled    %d files for [%s] component %d.\n", lines.size(), f, n);
 }
 
+void report_uninstall_error(const std::string& f, int n, const std::exception& e) {
+  log_and_print("Error Uninstalling [%s] component %d:\n%s\n", f, n, describe_exception(e));
+}
+
 constexpr const char* k_too_old_own =
     "ERROR: This Mod is too old (or too new) to uninstall that component for you.\nUpgrade to "
     "the newest versions of this mod and that one and try again.\n";
@@ -116,7 +121,7 @@ std::optional<TpFile> parse_logged_script(const std::string& g, bool later) {
 // until the entry of (f, n) itself. A script that cannot be read stops the walk with
 // false, leaving that entry and the older ones as they were; an uninstall that reported an
 // error makes the result false too.
-bool walk_back_to(const std::string& f, int n, bool interactive) {
+bool walk_back_to(Game& game, const std::string& f, int n, bool interactive) {
   bool undone = true;
   std::vector<LogEntry>& log = installed_log();
   for (auto it = log.rbegin(); it != log.rend(); ++it) {
@@ -125,7 +130,7 @@ bool walk_back_to(const std::string& f, int n, bool interactive) {
       if (entry.status == LogStatus::Installed) {
         auto tp = parse_logged_script(entry.tp2_file, false);
         if (!tp) return false;
-        if (!uninstall_component(*tp, entry.tp2_file, n, interactive)) undone = false;
+        if (!uninstall_component(game, *tp, entry.tp2_file, n, interactive)) undone = false;
       } else if (entry.status == LogStatus::Permanently_Uninstalled) {
         log_and_print("Internal Error: mod component [%s] %d already uninstalled\n", f, n);
         return undone;
@@ -138,7 +143,7 @@ bool walk_back_to(const std::string& f, int n, bool interactive) {
                  entry.component);
     auto tp = parse_logged_script(entry.tp2_file, true);
     if (!tp) return false;
-    if (!uninstall_component(*tp, entry.tp2_file, entry.component, false)) undone = false;
+    if (!uninstall_component(game, *tp, entry.tp2_file, entry.component, false)) undone = false;
     entry.status = LogStatus::Temporarily_Uninstalled;
   }
   return undone;
@@ -146,17 +151,31 @@ bool walk_back_to(const std::string& f, int n, bool interactive) {
 
 }  // namespace
 
-bool uninstall_component(const TpFile& tp, const std::string& f, int n, bool interactive) {
+bool uninstall_component(Game& game, const TpFile& tp, const std::string& f, int n,
+                         bool interactive) {
+  bool undone = true;
   try {
     uninstall_steps(tp, f, n, interactive);
+  } catch (const std::exception& e) {
+    report_uninstall_error(f, n, e);
+    undone = false;
+  }
+  // The component counts as removed whatever happened to its files, so its strings go
+  // back in any case.
+  return put_back_changed_strings(game, tp, f, n) && undone;
+}
+
+bool put_back_changed_strings(Game& game, const TpFile& tp, const std::string& f, int n) {
+  try {
+    restore_changed_strings(game, tp.backup, n);
     return true;
   } catch (const std::exception& e) {
-    log_and_print("Error Uninstalling [%s] component %d:\n%s\n", f, n, describe_exception(e));
+    report_uninstall_error(f, n, e);
     return false;
   }
 }
 
-bool remove_component(const std::string& f, int n, bool interactive) {
+bool remove_component(Game& game, const std::string& f, int n, bool interactive) {
   log_or_print("uninstall: %s %d\n", f, n);
   if (!is_installed(f, n)) {
     log_and_print("Internal Error: trying to uninstall non-installed mod component [%s] %d\n", f,
@@ -174,7 +193,7 @@ bool remove_component(const std::string& f, int n, bool interactive) {
     }
     return true;
   }
-  return walk_back_to(f, n, interactive);
+  return walk_back_to(game, f, n, interactive);
 }
 
 }  // namespace tazel

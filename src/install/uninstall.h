@@ -5,20 +5,27 @@
 
 #include <string>
 
+#include "game/game.h"
 #include "lang/tp2_syntax.h"
 
 namespace tazel {
 
 // Puts back every file in the uninstall list of component n of `tp` (installed from the
-// script f) and runs its uninstall commands (the interactive ones only when
-// `interactive`). Reports an error instead of passing it on; returns whether everything
-// was undone. Killed at any moment, a second call finishes the job: copies are removed
-// only after the list is gone.
-bool uninstall_component(const TpFile& tp, const std::string& f, int n, bool interactive);
+// script f), runs its uninstall commands (the interactive ones only when `interactive`),
+// then puts back the strings it changed (install/changed_strings), also when the files
+// could not all be undone. Reports an error instead of passing it on; returns whether
+// everything was undone. Killed at any moment, a second call finishes the job: copies are
+// removed only after the list is gone.
+bool uninstall_component(Game& game, const TpFile& tp, const std::string& f, int n,
+                         bool interactive);
+
+// Puts back the strings that component n of `tp` (installed from the script f) changed,
+// reporting an error as uninstall_component does; returns whether it could.
+bool put_back_changed_strings(Game& game, const TpFile& tp, const std::string& f, int n);
 
 // Removes component n of f from the game and from the installed-mods log, first taking out
 // every component installed after it (they are put back at the end of the run). Returns
 // false when something could not be uninstalled.
-bool remove_component(const std::string& f, int n, bool interactive);
+bool remove_component(Game& game, const std::string& f, int n, bool interactive);
 
 }  // namespace tazel
