@@ -69,6 +69,7 @@ void commit_progress(RunContext& ctx, const std::vector<LogEntry>& entries) {
     string_tables_not_saved();
   }
   save_installed_log_progress(entries);
+  finish_uninstalls();
 }
 
 void commit_component(RunContext& ctx) { commit_progress(ctx, installed_log()); }
@@ -99,7 +100,12 @@ void run_component_actions(RunContext& ctx, const TpFile& tp, int n, const std::
 // Installs component n of `tp` (ctx.tp), first removing an earlier installation of it.
 void install_component(RunContext& ctx, const TpFile& tp, int n, const std::string& name,
                        bool installed) {
-  if (installed) remove_old_installation(ctx, n, name);
+  if (installed) {
+    remove_old_installation(ctx, n, name);
+    // The log must stop naming the removed components before their lists and copies go and
+    // the new installation starts its own.
+    commit_component(ctx);
+  }
   set_backup_dir(tp.backup, n);
   begin_string_record(tp.backup, n);
   log_and_print("\nInstalling [%s]\n", name);
@@ -303,6 +309,7 @@ void run_tp2(Game& game, const std::string& tp2_file, const TpFile& tp,
   ctx.interactive = false;
   reinstall_pass(ctx);
   save_installed_log();
+  finish_uninstalls();
   loader_settings().allowed_missing.clear();
   if (!answered) fail_input_ended();
 }

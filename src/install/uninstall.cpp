@@ -78,14 +78,25 @@ void run_uninstall_commands(const TpComponent& component, bool interactive) {
   }
 }
 
+// The lists and copies of finished uninstalls, removed once the log no longer names their
+// components: until then a run that is killed can uninstall them again from the same files.
+struct PendingCleanup {
+  std::string list;
+  std::vector<std::string> copies;
+};
+
+std::vector<PendingCleanup>& pending_cleanups() {
+  static std::vector<PendingCleanup> pending;
+  return pending;
+}
+
 void uninstall_steps(const TpFile& tp, const std::string& f, int n, bool interactive) {
   const std::string folder = component_backup_folder(tp.backup, n);
   const std::string list = uninstall_list_path(tp.backup, n);
   std::vector<std::string> lines = list_lines(load_file(list));
   log_and_print("Will uninstall %d files for [%s] component %d.\n", lines.size(), f, n);
   std::vector<std::string> copies = undo_listed_files(folder, n, lines);
-  if (int error = remove_file(list); error != 0) throw SystemError(error, list);
-  for (const std::string& copy : copies) remove_file(copy);
+  pending_cleanups().push_back({list, std::move(copies)});
   if (n < 0 || static_cast<std::size_t>(n) >= tp.components.size())
     throw Failure(fmt::sprintf("%s has no component %d", f, n));
   run_uninstall_commands(tp.components[n], interactive);
@@ -163,6 +174,14 @@ bool uninstall_component(Game& game, const TpFile& tp, const std::string& f, int
   // The component counts as removed whatever happened to its files, so its strings go
   // back in any case.
   return put_back_changed_strings(game, tp, f, n) && undone;
+}
+
+void finish_uninstalls() {
+  for (const PendingCleanup& done : pending_cleanups()) {
+    remove_file(done.list);
+    for (const std::string& copy : done.copies) remove_file(copy);
+  }
+  pending_cleanups().clear();
 }
 
 bool put_back_changed_strings(Game& game, const TpFile& tp, const std::string& f, int n) {

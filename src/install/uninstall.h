@@ -14,10 +14,14 @@ namespace tazel {
 // script f), runs its uninstall commands (the interactive ones only when `interactive`),
 // then puts back the strings it changed (install/changed_strings), also when the files
 // could not all be undone. Reports an error instead of passing it on; returns whether
-// everything was undone. Killed at any moment, a second call finishes the job: copies are
-// removed only after the list is gone.
+// everything was undone. The list and the copies stay until finish_uninstalls, so that a
+// run killed at any moment can do the same again from the same files.
 bool uninstall_component(Game& game, const TpFile& tp, const std::string& f, int n,
                          bool interactive);
+
+// Removes the uninstall lists and backup copies of the uninstalls done so far; called once
+// the installed-mods log on disk no longer names their components.
+void finish_uninstalls();
 
 // Puts back the strings that component n of `tp` (installed from the script f) changed,
 // reporting an error as uninstall_component does; returns whether it could.
