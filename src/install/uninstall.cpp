@@ -41,6 +41,8 @@ void restore_copy(const std::string& copy, const std::string& path) {
 
 void delete_created_file(const std::string& path) {
   log_or_print("  Deleting [%s] (to restore original game condition)\n", path);
+  // A run killed while it wrote the file may have left its temporary beside it.
+  remove_temporaries_beside(path);
   if (int error = remove_file(path); error != 0)
     log_or_print("Unable to Unlink [%s]: %s", path, SystemError(error, path).describe());
 }
