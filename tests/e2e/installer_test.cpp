@@ -183,6 +183,22 @@ TEST_F(InstallerTest, ExitCommandsRunOnceNewestFirst) {
   EXPECT_TRUE(contains(r.out, "Executing: [echo interactive >> order.txt]\n"));
 }
 
+TEST_F(InstallerTest, ViewOpensTheFileWithTheDesktopsOpener) {
+  script("BEGIN ~A~\nAT_EXIT ~view mymod/readme.txt~\n");
+  RunResult r = run("", {"--yes"});
+  EXPECT_TRUE(contains(r.out, "Executing: [xdg-open mymod/readme.txt]\n")) << r.out;
+}
+
+TEST_F(InstallerTest, RollbackRunsTheUninstallCommandsButNotTheInteractiveOnes) {
+  script(
+      "BEGIN ~A~\n"
+      "AT_UNINSTALL ~echo uninstall >> ran.txt~\n"
+      "AT_INTERACTIVE_UNINSTALL ~echo interactive >> ran.txt~\n"
+      "FAIL ~No~\n");
+  run("y\nn\n");
+  EXPECT_EQ("uninstall\n", file("ran.txt"));
+}
+
 // Component 0 adds a state to FOO and creates NEW; component 1 adds another state to FOO.
 void write_two_dialogue_components(InstallerTest& t) {
   t.script(
