@@ -1,10 +1,11 @@
-// Writes a small sample game (chitin.key, two archives, dialog.tlk, a shopkeeper's dialogue
-// and an override folder) into the directory named on the command line, for trying the
-// program out.
+// Writes a small sample game (chitin.key, three archives, dialog.tlk, a shopkeeper's
+// dialogue, the rule tables a kit is added to, the game's main script and an override
+// folder) into the directory named on the command line, for trying the program out.
 #include <cstdio>
 #include <string>
 
 #include "support/game_builder.h"
+#include "support/kit_tables.h"
 #include "support/runner.h"
 
 using namespace tazel::testing;
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   const std::uint16_t itm = 1005, spl = 1006, dlg = 1011, eff = 1016;
   TestGame game;
-  game.archives = {{"data\\Items.bif"}, {"data\\Spells.bif"}};
+  game.archives = {{"data\\Items.bif"}, {"data\\Spells.bif"}, {"data\\Rules.bif"}};
   game.strings = {{"<NO TEXT>", ""},
                   {"Long Sword", ""},
                   {"A plain, well-balanced long sword.", ""},
@@ -42,7 +43,11 @@ int main(int argc, char** argv) {
       {"SPPR103", spl, make_item({{17, 8}}, "SPL V1  "), 1},
       {"HUMEFF", eff, make_eff(139, 3), 1},
       {"SHOPKP", dlg, make_dlg(shopkeeper), 0},
+      compiled_script("BALDUR", 2),
+      {"XPCAP", k_2da_type,
+       "2DA V1.0\r\n-1\r\n        VALUE\r\nFIGHTER 2950000\r\nMAGE    2950000\r\n", 2},
   };
+  for (const TestResource& table : kit_tables(2)) game.resources.push_back(table);
   game.write_to(dir);
   write_file(dir + "/override/sw1h02.itm", make_item({{54, 2}, {139, 1}}));
   std::printf("sample game written to %s\n", dir.c_str());

@@ -1,16 +1,59 @@
 #!/usr/bin/env bash
-# Sets up, builds, writes the small sample game into build/sample-game and runs Tazel on it:
-# compiles the sample mod's .D file (with its .TRA texts) into the game's override folder,
-# turns the changed dialogues back into .D text, and lists a few resources and strings.
+# Sets up, builds, and runs Tazel's main jobs on the small sample game:
+#  1. installs the sample mod (samples/sample-mod.tp2 with its folder) through a setup
+#     program, shows what it changed, and uninstalls it again, leaving the game as it was;
+#  2. installs the sample mod's kit component alone: its script block, table rows and kit,
+#     and a renamed string, which its uninstall gives back;
+#  3. compiles the sample mod's .D file from the command line, turns the changed dialogues
+#     back into .D text, and lists a few resources and strings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-rm -rf build/sample-game
-./build/make_sample_game build/sample-game
-cp samples/sample-mod/shopkeeper.d samples/sample-mod/shopkeeper.tra build/sample-game/
-cd build/sample-game
+
+game=build/sample-game
+rm -rf "$game" build/sample-game-before
+./build/make_sample_game "$game"
+cp -r samples/sample-mod samples/sample-mod.tp2 "$game/"
+mkdir -p "$game/sample-mod/backup"
+cp -r "$game" build/sample-game-before
+cd "$game"
+# A program whose name contains "setup" runs the mod's .TP2 and saves dialog.tlk.
+ln -sf ../tazel setup-sample-mod
+
+echo "== installing every component of the sample mod (language 0), with --yes"
+printf '0\n\n' | ./setup-sample-mod --yes | grep -E 'Install|SUCCESS|ERROR|Skipping|Using'
+echo "== Tazel.log, the installed-mods log"
+cat Tazel.log
+echo "== what the components changed"
+../tazel --list-eff override/SW1H01.ITM --string 10 --string 11
+ls override
+echo "== uninstalling every component"
+printf '0\n\n' | ./setup-sample-mod --uninstall | grep -E 'Removing|REMOVED|uninstall'
+echo "== the game folder compared with its state before the installation"
+diff -r --exclude=sample-mod --exclude=dialog.tlk --exclude=Tazel.log \
+  --exclude='SETUP-SAMPLE-MOD.DEBUG' --exclude=setup-sample-mod --exclude=tazel.lock ../sample-game-before . &&
+  echo "override/ and every game file are as they were (new strings stay in dialog.tlk)"
+rm -f setup-sample-mod
+
+# The kit component (number 4) alone: answers are the language, then one per component.
+ln -sf ../tazel setup-sample-mod
+echo "== installing the kit component alone"
+printf '0\nn\nn\nn\nn\ny\n\n' | ./setup-sample-mod |
+  grep -E 'Installing|SUCCESS|ERROR|Kit|Changing'
+echo "== the kit's rows, the script block that names it, and the renamed long sword"
+grep -aH SMPKIT override/KITLIST.2DA override/LUABBR.2DA override/XPCAP.2DA override/BALDUR.BCS |
+  tr -d '\r'
+echo "override/K_F_H.2DA (the class table): $(tail -n 1 override/K_F_H.2DA | tr -d '\r')"
+../tazel --string 1 | grep '^String'
+echo "== uninstalling the kit component: its files go, the sword's old name comes back"
+printf '0\nn\nn\nn\nn\nu\n\n' | ./setup-sample-mod | grep -E 'Removing|REMOVED|ERROR'
+ls override
+../tazel --string 1 | grep '^String'
+rm -f setup-sample-mod
+
 echo "== compiling shopkeeper.d into override/, new strings appended to dialog.tlk"
+cp ../../samples/sample-mod/shopkeeper.d ../../samples/sample-mod/english/shopkeeper.tra .
 ../tazel shopkeeper.tra shopkeeper.d --out override --tlkout dialog.tlk
 echo "== the changed dialogues as .D text"
 ../tazel SHOPKP.DLG SHOPAPP.DLG --noheader

@@ -72,7 +72,7 @@ done
 
 # The sample mod into the sample game, as scripts/demo.sh does it, by the installed program.
 "$build/make_sample_game" "$work/game" >/dev/null
-cp samples/sample-mod/shopkeeper.d samples/sample-mod/shopkeeper.tra "$work/game/"
+cp samples/sample-mod/shopkeeper.d samples/sample-mod/english/shopkeeper.tra "$work/game/"
 cd "$work/game"
 tazel shopkeeper.tra shopkeeper.d --out override --tlkout dialog.tlk >"$work/compile.txt" 2>&1 ||
   fail "compiling the sample mod failed: $(cat "$work/compile.txt")"

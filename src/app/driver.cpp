@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include <exception>
+#include <functional>
 
 #include "app/archive_jobs.h"
 #include "app/compare_jobs.h"
@@ -17,10 +18,14 @@
 #include "base/platform.h"
 #include "base/timers.h"
 #include "base/version.h"
+#include "base/backup.h"
 #include "dialog/compiler.h"
 #include "dialog/translations.h"
 #include "game/game.h"
 #include "game/settings.h"
+#include "install/installed_log.h"
+#include "install/run.h"
+#include "lang/parse.h"
 #include "lang/traify.h"
 
 namespace tazel {
@@ -80,7 +85,7 @@ void compile_d_files(Game& game, const Options& options, SaveGroup& saves) {
 
 // The new strings, appended in the order they were queued.
 void append_queued_strings(Game& game) {
-  const std::vector<LocalString> queued = queued_strings();
+  const std::vector<LocalString> queued = take_queued_strings();
   if (!queued.empty()) append_strings(game, queued);
 }
 
@@ -103,9 +108,57 @@ bool writes_game(const Options& options) {
           options.ftlkout || !options.biff_get_patterns.empty());
 }
 
+// Puts the strings queued so far into the tables and commits the tables that changed with
+// what `saves` holds, the tables first.
+void commit_with_tables(Game& game, const Options& options, SaveGroup& saves) {
+  append_queued_strings(game);
+  save_changed_tables(game, options, saves);
+  saves.commit();
+  game.dialog_modified = false;
+  game.dialogf_modified = false;
+}
+
+// After each installer component, when the run saves the string tables: the strings queued
+// so far join the tables, which are saved at once, so that the component's files never
+// refer to strings that are not on disk.
+std::function<void()> table_commit(Game& game, const Options& options) {
+  if (!options.tlkout && !options.ftlkout) return {};
+  return [&game, &options] {
+    SaveGroup tables(locked_game_folder());
+    commit_with_tables(game, options, tables);
+  };
+}
+
+// The installer scripts, after what the command line compiled is in place (the scripts may
+// read it), and with the tables saved after each component when the run saves them.
+void run_installer_scripts(Game& game, Options& options, SaveGroup& saves) {
+  if (options.tp2_files.empty()) return;
+  options.pause_at_exit = true;
+  if (!saves.empty()) commit_with_tables(game, options, saves);
+  installer_state().always_yes = options.always_yes;
+  installer_state().always_uninstall = options.always_uninstall;
+  load_installed_log();
+  for (const std::string& file : options.tp2_files) {
+    if (file_size(file) <= 0) continue;
+    try {
+      TpFile tp = parse_tp2_file(file);
+      run_tp2(game, file, tp, table_commit(game, options));
+    } catch (const std::exception& e) {
+      log_and_print("ERROR: problem parsing TP file [%s]: %s\n", file, describe_exception(e));
+      throw;
+    }
+  }
+}
+
+void print_success_messages() {
+  for (const std::string& message : installer_state().success_messages)
+    log_and_print("%s", message);
+}
+
 // The game, then every job the command line asked for, in their fixed order, and last the
 // string tables.
 void run_jobs(Options& options) {
+  if (options.backup_dir) set_plain_backup_dir(*options.backup_dir);
   Game game = load_the_game(options);
   if (writes_game(options)) lock_game_folder(game.game_dir);
   // The dialogues and string tables of the run, put in place together at its end.
@@ -123,17 +176,14 @@ void run_jobs(Options& options) {
   if (options.testtrans) test_translations(options.text_out(), game);
   compile_d_files(game, options, saves);
   check_tlkout_writable(options);
-  if (!options.tp2_files.empty()) {
-    options.pause_at_exit = true;
-    // Running installer scripts arrives with the installer.
-  }
+  run_installer_scripts(game, options, saves);
   list_effects(game, options.text_out(), options.effect_files);
   append_queued_strings(game);
-  // Closing the installer's uninstall list arrives with the installer.
+  forget_backup();
   for (const auto& file : options.tlkmerge_files) merge_tlk(game, file);
   save_changed_tables(game, options, saves);
   saves.commit();
-  // Printing the installer's success lines arrives with the installer.
+  print_success_messages();
 }
 
 void run_exit_commands() {
@@ -193,6 +243,7 @@ int run_program(const std::vector<std::string>& words) {
     failure = describe_exception(e);
     outcome.main_failed = true;
   }
+  outcome.failed_components = installer_state().failed_components;
   exit_sequence(options, outcome.main_failed ? &failure : nullptr);
   return outcome.exit_status();
 }

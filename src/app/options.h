@@ -16,8 +16,6 @@
 
 namespace tazel {
 
-// Answers the installer gives without asking.
-enum class InstallerAnswers { Ask, AlwaysYes, AlwaysUninstall };
 
 struct DlgArgument {
   std::string base;  // upper-cased, directory part included
@@ -87,7 +85,9 @@ struct Options {
   bool testtrans = false;
   bool trans = false;
   DOutputFlags d_output;
-  InstallerAnswers answers = InstallerAnswers::Ask;
+  // Answers the installer gives without asking; --yes wins over --uninstall.
+  bool always_yes = false;
+  bool always_uninstall = false;
   // The automatic installer mode, chosen by a program name holding SETUP or by --autotp.
   bool setup_mode = false;
 

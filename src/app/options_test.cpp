@@ -46,7 +46,7 @@ TEST(ParseCommandLine, ReadsEveryWordIntoTheValueAndTouchesNothingElse) {
   EXPECT_EQ("X", o.dlg_files.front().base);
   EXPECT_EQ((std::deque<std::string>{"e.eff", "i.itm"}), o.effect_files);
   EXPECT_EQ((std::vector<std::string>{"s.tp2"}), o.tp2_files);
-  EXPECT_EQ(InstallerAnswers::AlwaysYes, o.answers);
+  EXPECT_TRUE(o.always_yes);
   EXPECT_EQ("bk", o.backup_dir);
   EXPECT_FALSE(o.setup_mode);
   EXPECT_FALSE(o.stop);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tazel {
 
@@ -52,6 +53,12 @@ bool contains_literal(std::string_view text, std::string_view needle);
 // Every occurrence of `from` in `text`, found from left to right without overlap, replaced
 // by `to`, in one pass linear in the sizes. An empty `from` leaves the text unchanged.
 std::string replace_literal(std::string_view text, std::string_view from, std::string_view to);
+
+// The words of a text: the pieces between runs of blanks and tabs, none empty.
+std::vector<std::string_view> split_blanks(std::string_view text);
+
+// What follows the last "/" or "\\" of a path; the whole path when it has neither.
+std::string last_path_component(std::string_view path);
 
 // Every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string_view text, char from, char to);

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "base/backup.h"
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/paths.h"
@@ -115,7 +117,12 @@ std::vector<std::string> read_directory(const std::string& directory) {
   return names;
 }
 
-void backup_if_needed(const std::string&) {}
+int remove_file(const std::string& name) {
+  std::string resolved = resolve_path(name);
+  if (::unlink(resolved.c_str()) != 0) return errno;
+  note_path_removed(resolved);
+  return 0;
+}
 
 namespace {
 

@@ -44,7 +44,7 @@ std::vector<std::string> list_files(const std::string& directory);
 std::vector<std::string> read_directory(const std::string& directory);
 
 // Every file the program saves is opened here. First the old file is backed up when the
-// installer asks for it (backup_if_needed) and its write protection is cleared (a failure
+// installer asks for it (base/backup) and its write protection is cleared (a failure
 // only warns). The channel writes a temporary beside the file (base/save_group): closing it
 // puts the new file in place whole; dropping it unclosed leaves the old file as it was.
 // Opening failures pass on.
@@ -55,8 +55,7 @@ std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool bi
 std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary,
                                                 SaveGroup& group, SaveRank rank = SaveRank::Other);
 
-// Saves the current contents of `name` before it is overwritten, when a backup
-// directory is set. Does nothing yet: backups arrive with uninstall support.
-void backup_if_needed(const std::string& name);
+// Deletes the file `name`; the errno of a failure, or 0.
+int remove_file(const std::string& name);
 
 }  // namespace tazel

@@ -57,6 +57,17 @@ std::vector<std::string> game_dir_candidates() {
 
 std::string slash_to_backslash(const std::string& text) { return replace_all(text, '/', '\\'); }
 
+std::string view_command(const std::string& command) {
+#ifdef _WIN32
+  constexpr const char* viewer = "notepad";
+#else
+  constexpr const char* viewer = "xdg-open";
+#endif
+  if (command.size() >= 4 && to_upper(command.substr(0, 4)) == "VIEW")
+    return viewer + command.substr(4);
+  return command;
+}
+
 std::string interpreter_command_line(const std::string& command) {
 #ifdef _WIN32
   return slash_to_backslash(command);

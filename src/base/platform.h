@@ -24,6 +24,10 @@ std::string slash_to_backslash(const std::string& text);
 // elsewhere) and waits for it; returns its exit status. Fails when no interpreter starts.
 int run_command(const std::string& command);
 
+// A command line that starts with VIEW (any letter case) opens a text file: those four
+// letters become the platform's viewer (notepad on Windows, xdg-open elsewhere).
+std::string view_command(const std::string& command);
+
 // A command line in the separator convention of this platform's interpreter: on Windows
 // every "/" becomes a backslash; elsewhere it is left as written.
 std::string interpreter_command_line(const std::string& command);

@@ -468,6 +468,10 @@ class ReplacementSink : public ByteSink {
 
 }  // namespace
 
+void remove_temporaries_beside(const std::string& path) {
+  remove_stray_temporaries(split_parent(follow_links(absolute_path(resolve_path(path)))).first);
+}
+
 std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode) {
   return std::make_unique<OutputChannel>(std::make_unique<ReplacementSink>(path), path, mode);
 }

@@ -83,6 +83,10 @@ class SaveGroup {
 // Destroyed without close(), it leaves the old file as it was.
 std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode);
 
+// Removes the temporaries that ended runs left in the folder of `path`, as the first save
+// into a folder does: for a run that only deletes files there (an uninstall).
+void remove_temporaries_beside(const std::string& path);
+
 // Completes the commits recorded in `folder` by runs that were killed during them: every
 // rename still pending is done, so their files are all new. A journal whose writing was
 // interrupted (its commit had not started) is removed, and its files stay old. Journals of

@@ -130,6 +130,10 @@ TlkIndex resolve_text(Game& game, const TlkString& text) {
   return TlkIndex{timed("find local string", [&] { return find_or_queue(game, local); })};
 }
 
+TlkString translated_text(const TlkString& text) {
+  return TranslationWalk().final_text(text);
+}
+
 std::string display_text(Game& game, const TlkString& text) {
   const TlkString& shown = TranslationWalk().final_text(text);
   if (const auto* index = std::get_if<TlkIndex>(&shown)) {
@@ -150,6 +154,14 @@ TlkString immediate_translation(const TlkString& text) {
 }
 
 std::vector<LocalString> queued_strings() { return state().queue; }
+
+std::vector<LocalString> take_queued_strings() {
+  TranslationState& s = state();
+  std::vector<LocalString> taken = std::move(s.queue);
+  s.queue.clear();
+  s.queued_strrefs.clear();
+  return taken;
+}
 
 void test_translations(OutputChannel& out, Game& game) {
   // Resolving may queue new strings, which never changes the bindings walked here.

@@ -27,6 +27,10 @@ void set_first_new_strref(std::int32_t strref);
 // when unbound; a cycle of @ references fails rather than loops).
 TlkIndex resolve_text(Game& game, const TlkString& text);
 
+// The text an @ reference stands for in the top table, following references until one is
+// not; other texts unchanged. Fails as resolve_text does on an unbound number or a cycle.
+TlkString translated_text(const TlkString& text);
+
 // An existing entry holding the text, else its queued strref, else a newly queued one.
 std::int32_t find_or_queue(Game& game, const LocalString& local);
 
@@ -40,6 +44,11 @@ TlkString immediate_translation(const TlkString& text);
 
 // The new strings queued so far, in queue order.
 std::vector<LocalString> queued_strings();
+
+// The queued strings, taken out of the queue once they are about to join the string
+// table: later texts equal to them are then found in the table, and new strings continue
+// with the strrefs after them.
+std::vector<LocalString> take_queued_strings();
 
 // The --testtrans report: "@N is #R" for every binding that resolves to an existing entry.
 void test_translations(OutputChannel& out, Game& game);

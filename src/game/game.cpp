@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
@@ -51,9 +52,11 @@ void load_female_table(Game& game) {
   }
 }
 
+// The list holds upper-cased names; a resource name is the same in any letter case.
 bool allowed_to_miss(const std::string& full_name) {
+  const std::string name = to_upper(full_name);
   for (const auto& allowed : loader_settings().allowed_missing) {
-    if (allowed == full_name) return true;
+    if (allowed == name) return true;
   }
   return false;
 }
@@ -162,6 +165,7 @@ void set_string(Game& game, long long strref, const TlkEntry& main, const TlkEnt
     throw Failure("SET_STRING out of range");
   }
   game.dialog[strref] = main;
+  game.dialog_index.update(static_cast<std::int32_t>(strref), main.text);
   game.dialog_modified = true;
   if (game.dialogf && strref < static_cast<long long>(game.dialogf->size())) {
     (*game.dialogf)[strref] = female;

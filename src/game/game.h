@@ -56,7 +56,8 @@ bool is_implicit_name(const std::string& name);
 // strref N + k for a main table of N entries.
 void append_strings(Game& game, const std::vector<LocalString>& queued);
 
-// Replaces one string of both tables; fails outside the main table.
+// Replaces one string of both tables, keeping the text index right for later lookups;
+// fails outside the main table.
 void set_string(Game& game, long long strref, const TlkEntry& main, const TlkEntry& female);
 
 }  // namespace tazel

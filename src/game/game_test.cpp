@@ -112,6 +112,10 @@ TEST_F(GameTest, SetStringChecksTheRange) {
   set_string(game, 0, entry, entry);
   EXPECT_EQ("new", game.dialog[0].text);
   EXPECT_TRUE(game.dialog_modified);
+  // Later lookups find the entry under its new text, not under its old one.
+  EXPECT_EQ(0, find_string({"new", "", "", ""}, game.dialog, nullptr, game.dialog_index));
+  EXPECT_EQ(std::nullopt,
+            find_string({"zero", "", "", ""}, game.dialog, nullptr, game.dialog_index));
   try {
     set_string(game, 1, entry, entry);
     FAIL();

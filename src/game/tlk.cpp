@@ -1,5 +1,7 @@
 #include "game/tlk.h"
 
+#include <algorithm>
+
 #include "base/binary.h"
 #include "base/error.h"
 #include "base/messages.h"
@@ -68,20 +70,16 @@ Tlk read_entries(const std::string& name, const std::shared_ptr<const std::strin
 
 }  // namespace
 
-namespace {
-
-std::uint64_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
-
-}  // namespace
-
 void TlkTextIndex::rebuild(const Tlk& table) {
   std::size_t capacity = 16;
   while (capacity < 2 * table.size()) capacity *= 2;
   slots_.assign(capacity, Slot{});
   next_.assign(table.size(), -1);
+  moved_.clear();
+  moved_by_hash_.clear();
   const std::size_t mask = capacity - 1;
   for (std::size_t i = 0; i < table.size(); ++i) {
-    std::uint64_t hash = text_hash(table[i].text.view());
+    std::uint64_t hash = hash_of(table[i].text.view());
     std::size_t at = hash & mask;
     while (slots_[at].head >= 0 && slots_[at].hash != hash) at = (at + 1) & mask;
     next_[i] = slots_[at].head;
@@ -89,13 +87,35 @@ void TlkTextIndex::rebuild(const Tlk& table) {
   }
 }
 
-std::int32_t TlkTextIndex::head_of(std::string_view text) const {
+void TlkTextIndex::update(std::int32_t strref, std::string_view text) {
+  const std::uint64_t hash = hash_of(text);
+  auto [it, first_move] = moved_.try_emplace(strref, hash);
+  if (!first_move) {
+    if (it->second == hash) return;
+    auto old = moved_by_hash_.find(it->second);
+    old->second.erase(strref);
+    if (old->second.empty()) moved_by_hash_.erase(old);
+    it->second = hash;
+  }
+  moved_by_hash_[hash].insert(strref);
+}
+
+std::uint64_t TlkTextIndex::hash_of(std::string_view text) {
+  return std::hash<std::string_view>{}(text);
+}
+
+std::int32_t TlkTextIndex::head_of(std::uint64_t hash) const {
   if (slots_.empty()) return -1;
   const std::size_t mask = slots_.size() - 1;
-  std::uint64_t hash = text_hash(text);
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     if (slots_[at].head < 0 || slots_[at].hash == hash) return slots_[at].head;
   }
+}
+
+const TlkTextIndex::MovedSet* TlkTextIndex::moved_under(std::uint64_t hash) const {
+  if (moved_by_hash_.empty()) return nullptr;
+  auto it = moved_by_hash_.find(hash);
+  return it == moved_by_hash_.end() ? nullptr : &it->second;
 }
 
 TlkText::TlkText(std::string text) {
@@ -211,6 +231,18 @@ std::optional<std::int32_t> find_string(const LocalString& local, const Tlk& mai
     return female == nullptr || (i < female->size() && (*female)[i].text == local.female_text &&
                                  (*female)[i].sound == local.female_sound);
   });
+}
+
+std::vector<std::int32_t> strrefs_with_text(std::string_view text, const Tlk& table,
+                                            const TlkTextIndex& index) {
+  std::vector<std::int32_t> found;
+  index.walk(text, [&](std::int32_t strref) {
+    auto i = static_cast<std::size_t>(strref);
+    if (i < table.size() && table[i].text == text) found.push_back(strref);
+    return false;
+  });
+  std::reverse(found.begin(), found.end());
+  return found;
 }
 
 std::size_t LocalStringHash::operator()(const LocalString& local) const {

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/output.h"
@@ -66,22 +69,49 @@ struct LocalStringHash {
 };
 
 // The strrefs of a table by main text: one hash probe finds the entries indexed under the
-// text's hash, which are then walked from the highest strref down.
+// text's hash, which are then walked from the highest strref down. An entry whose text
+// changes is moved under its new text's hash (`update`), so the index stays right without a
+// rebuild; the moved entries are kept apart, ordered, and merged into the walk.
 class TlkTextIndex {
  public:
   TlkTextIndex() = default;
   explicit TlkTextIndex(const Tlk& table) { rebuild(table); }
   void rebuild(const Tlk& table);
+  // Indexes entry `strref` under `text`, its text from now on, instead of its old one.
+  void update(std::int32_t strref, std::string_view text);
 
   // The highest strref indexed under the hash of `text` that `accept` takes, if any. The
-  // caller's `accept` compares the entry itself, so entries changed since the index was
-  // built and hash collisions are both weeded out there.
+  // caller's `accept` compares the entry itself, so hash collisions are weeded out there.
   template <typename Accept>
   std::optional<std::int32_t> find_highest(std::string_view text, Accept&& accept) const {
-    for (std::int32_t i = head_of(text); i >= 0; i = next_[i]) {
-      if (accept(i)) return i;
+    std::optional<std::int32_t> found;
+    walk(text, [&](std::int32_t strref) {
+      if (accept(strref)) found = strref;
+      return found.has_value();
+    });
+    return found;
+  }
+
+  // Calls `visit` with every strref indexed under the hash of `text`, highest first, until
+  // it returns true.
+  template <typename Visit>
+  void walk(std::string_view text, Visit&& visit) const {
+    const std::uint64_t hash = hash_of(text);
+    std::int32_t built = next_built(head_of(hash));
+    const MovedSet* moved = moved_under(hash);
+    auto next_moved = moved ? moved->begin() : MovedSet::const_iterator{};
+    for (;;) {
+      const bool has_moved = moved && next_moved != moved->end();
+      if (built < 0 && !has_moved) return;
+      std::int32_t strref;
+      if (has_moved && *next_moved > built) {
+        strref = *next_moved++;
+      } else {
+        strref = built;
+        built = next_built(next_[built]);
+      }
+      if (visit(strref)) return;
     }
-    return std::nullopt;
   }
 
  private:
@@ -89,10 +119,21 @@ class TlkTextIndex {
     std::uint64_t hash = 0;
     std::int32_t head = -1;  // highest strref with this hash; -1 marks an empty slot
   };
-  std::int32_t head_of(std::string_view text) const;
+  using MovedSet = std::set<std::int32_t, std::greater<>>;
+  static std::uint64_t hash_of(std::string_view text);
+  std::int32_t head_of(std::uint64_t hash) const;
+  const MovedSet* moved_under(std::uint64_t hash) const;
+  // `strref`, or the first lower one on its chain, skipping entries moved since the build.
+  std::int32_t next_built(std::int32_t strref) const {
+    while (strref >= 0 && !moved_.empty() && moved_.count(strref) != 0) strref = next_[strref];
+    return strref;
+  }
 
-  std::vector<Slot> slots_;          // open addressing, size a power of two
-  std::vector<std::int32_t> next_;   // next lower strref with the same hash, or -1
+  std::vector<Slot> slots_;         // open addressing, size a power of two
+  std::vector<std::int32_t> next_;  // next lower strref with the same hash, or -1
+  // Entries updated since the build: each one's current hash, and the entries by hash.
+  std::unordered_map<std::int32_t, std::uint64_t> moved_;
+  std::unordered_map<std::uint64_t, MovedSet> moved_by_hash_;
 };
 
 // Parses a TLK file, timed under "unmarshal TLK"; `name` is used only in messages. The
@@ -115,6 +156,10 @@ std::string describe_female(const Tlk* female, long long strref);
 // when a female table is given); nothing when none does.
 std::optional<std::int32_t> find_string(const LocalString& local, const Tlk& main,
                                         const Tlk* female, const TlkTextIndex& index);
+
+// Every strref whose main text is exactly `text`, lowest first, found through the index.
+std::vector<std::int32_t> strrefs_with_text(std::string_view text, const Tlk& table,
+                                            const TlkTextIndex& index);
 
 struct EntryPair {
   TlkEntry main;

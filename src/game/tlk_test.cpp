@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/error.h"
 #include "base/messages.h"
 #include "support/game_builder.h"
@@ -102,6 +104,34 @@ TEST(Tlk, FindStringPrefersTheHighestStillEqualEntry) {
   female[10].text = "Elle";
   EXPECT_EQ(std::nullopt, find_string({"Hi", "S1", "Hi", "S1"}, main, &female, index));
   EXPECT_EQ(10, find_string({"Hi", "S1", "Elle", "S1"}, main, &female, index));
+}
+
+// The index against a scan of the table, while random entries change their texts (some
+// back and forth, some to a text no entry had): every lookup sees the table as it is.
+TEST(Tlk, IndexFollowsChangedEntries) {
+  const std::vector<std::string> texts = {"a", "b", "", "new"};
+  std::vector<TestString> entries;
+  for (int i = 0; i < 300; ++i) entries.push_back({texts[i % 3], ""});
+  Tlk table = load_tlk("t.tlk", make_tlk(entries));
+  TlkTextIndex index(table);
+  std::mt19937 random(12);
+  for (int round = 0; round < 2000; ++round) {
+    auto strref = static_cast<std::int32_t>(random() % table.size());
+    table[strref].text = texts[random() % texts.size()];
+    index.update(strref, table[strref].text);
+    if (round % 50 != 0) continue;
+    for (const std::string& text : texts) {
+      std::vector<std::int32_t> expected;
+      for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].text == text) expected.push_back(static_cast<std::int32_t>(i));
+      ASSERT_EQ(expected, strrefs_with_text(text, table, index)) << text << " " << round;
+      std::optional<std::int32_t> highest;
+      if (!expected.empty()) highest = expected.back();
+      EXPECT_EQ(highest, find_string({text, "", "", ""}, table, nullptr, index));
+    }
+  }
+  index.rebuild(table);
+  EXPECT_EQ(std::vector<std::int32_t>{}, strrefs_with_text("gone", table, index));
 }
 
 TEST(Tlk, EntriesOfLocal) {

@@ -60,14 +60,9 @@ std::string patched_copy(Game& game, std::string contents, const tp::COPY& actio
   }
 }
 
-std::string last_component(const std::string& path) {
-  const std::size_t separator = path.find_last_of("/\\");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 std::string output_path(const std::string& source, const std::string& destination) {
   if (!is_directory(destination)) return destination;
-  return destination + "/" + last_component(source);
+  return destination + "/" + last_path_component(source);
 }
 
 void copy_one_file(Game& game, const tp::COPY& action, const std::string& source,

@@ -1,5 +1,6 @@
 #include "install/game_files.h"
 
+#include "base/bytes.h"
 #include "base/files.h"
 #include "base/timers.h"
 
@@ -11,6 +12,11 @@ void write_game_file(const std::string& path, std::string_view bytes) {
     out->write(bytes);
     out->close();
   });
+}
+
+std::string read_game_resource(Game& game, const std::string& file) {
+  const SplitName name = split_ext(to_upper(file));
+  return load_resource(game, true, name.base, name.ext).bytes;
 }
 
 }  // namespace tazel

@@ -105,7 +105,11 @@ class InstallTest : public ::testing::Test {
   testing::ScopedCwd cwd{dir.path()};
   Game game;
   TpFile tp;
-  RunContext context{.game = game, .tp2_file = "test.tp2", .tp = &tp, .current_language = {}};
+  RunContext context{.game = game,
+                     .tp2_file = "test.tp2",
+                     .tp = &tp,
+                     .current_language = {},
+                     .commit_string_tables = {}};
 
  private:
   std::string logged() {

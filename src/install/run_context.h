@@ -2,6 +2,7 @@
 // language), handed to every action and patch of the run.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,10 @@ struct RunContext {
   bool interactive = true;
   std::optional<TpLanguage> current_language;
   int current_language_number = 0;
+  // Saves the string tables when the run writes them (appending the strings queued so far),
+  // so that each finished component's files and the strings they use reach the disk
+  // together; empty when the run does not save the tables.
+  std::function<void()> commit_string_tables;
 };
 
 }  // namespace tazel

@@ -12,11 +12,6 @@ namespace {
 
 enum class Placement { Top, Bottom };
 
-std::string game_script(Game& game, const std::string& script) {
-  const SplitName name = split_ext(to_upper(script));
-  return load_resource(game, true, name.base, name.ext).bytes;
-}
-
 std::string patched_mod_script(Game& game, const std::string& file, const std::string& script,
                                const std::vector<TpPatch>& patches) {
   std::string bytes = load_file(file);
@@ -39,7 +34,7 @@ std::string framed(const std::string& game_body, const std::string& mod_body, Pl
 void extend_script(RunContext& context, const std::string& script, const std::string& file,
                    const std::vector<TpPatch>& patches, Placement placement) {
   log_and_print("Extending game scripts ...\n");
-  const std::string old_script = game_script(context.game, script);
+  const std::string old_script = read_game_resource(context.game, script);
   const std::string new_script = patched_mod_script(context.game, file, script, patches);
   const std::string game_body = strip_script_frame(old_script);
   const std::string mod_body = strip_script_frame(new_script);

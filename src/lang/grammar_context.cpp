@@ -117,18 +117,8 @@ std::vector<ChainLine> spoken_by(const std::string& speaker, std::vector<ChainLi
 
 std::vector<std::string> split_items(const std::string& text) {
   std::vector<std::string> items;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == ' ' || text[i] == '\t') {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-    std::string item = text.substr(i, end - i);
-    items.push_back(item == "$" ? std::string() : std::move(item));
-    i = end;
-  }
+  for (std::string_view word : split_blanks(text))
+    items.push_back(word == "$" ? std::string() : std::string(word));
   return items;
 }
 

@@ -1,0 +1,87 @@
+#include "base/backup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/messages.h"
+#include "support/runner.h"
+
+namespace tazel {
+namespace {
+
+TEST(BackupCopyNames, LastComponentUnlessTakenOrReserved) {
+  BackupCopyNames names("b/3", 3);
+  struct Case {
+    std::string recorded;
+    std::string copy;
+  };
+  const std::vector<Case> cases = {
+      {"override/X.2DA", "b/3/X.2DA"},
+      // The same last component, in any letter case, goes to its own folder by line number.
+      {"X.2DA", "b/3/SAME-NAME/2/X.2DA"},
+      {"OVERRIDE\\x.2da", "b/3/SAME-NAME/3/x.2da"},
+      // Names the backup folder needs for itself.
+      {"mymod/uninstall.3", "b/3/SAME-NAME/4/uninstall.3"},
+      {"same-name", "b/3/SAME-NAME/5/same-name"},
+      {"Strings.3", "b/3/SAME-NAME/6/Strings.3"},
+      {"a\\b\\c.itm", "b/3/c.itm"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.copy, names.next(c.recorded)) << c.recorded;
+}
+
+class BackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir.path() / "b");
+    std::filesystem::create_directories(dir.path() / "override");
+  }
+  void TearDown() override {
+    forget_backup();
+    reset_messages();
+  }
+  std::string file(const std::string& relative) { return testing::read_file(dir.file(relative)); }
+
+  testing::TempDir dir;
+  testing::ScopedCwd cwd{dir.path()};
+};
+
+TEST_F(BackupTest, EachFileIsCopiedAndRecordedOnceBeforeItChanges) {
+  testing::write_file(dir.file("override/a.itm"), "old a");
+  set_backup_dir("b", 0);
+  ::testing::internal::CaptureStdout();
+  backup_if_needed("override/a.itm");
+  backup_if_needed("OVERRIDE\\A.ITM");
+  backup_if_needed("override/new.itm");
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ("[override/a.itm] backed up to [b/0/a.itm]\n", out);
+  EXPECT_EQ("old a", file("b/0/a.itm"));
+  EXPECT_EQ("override/a.itm\noverride/new.itm\n", file("b/0/UNINSTALL.0"));
+}
+
+TEST_F(BackupTest, CopyLeftByAnEarlierInstallationIsNotKeptForANewFile) {
+  testing::write_file(dir.file("b/0/new.itm"), "stale");
+  set_backup_dir("b", 0);
+  backup_if_needed("override/new.itm");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("b/0/new.itm")));
+}
+
+TEST_F(BackupTest, FolderGivenByTheUserKeepsItsFiles) {
+  testing::write_file(dir.file("b/new.itm"), "the user's");
+  set_plain_backup_dir("b");
+  backup_if_needed("override/new.itm");
+  EXPECT_EQ("the user's", file("b/new.itm"));
+}
+
+TEST_F(BackupTest, MissingBackupFolderWarnsAndTheFirstCopyFails) {
+  testing::write_file(dir.file("override/a.itm"), "old a");
+  ::testing::internal::CaptureStdout();
+  set_backup_dir("nowhere", 2);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(0u, out.find("WARNING: unable to open [nowhere/2/UNINSTALL.2]: "));
+  EXPECT_NE(std::string::npos, out.find("\nWill be unable to UNINSTALL later.\n"));
+  EXPECT_THROW(backup_if_needed("override/a.itm"), std::exception);
+}
+
+}  // namespace
+}  // namespace tazel

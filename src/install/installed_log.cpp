@@ -1,0 +1,161 @@
+#include "install/installed_log.h"
+
+#include <fmt/printf.h>
+
+#include "base/bytes.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "base/messages.h"
+#include "base/save_group.h"
+#include "base/output.h"
+#include "base/timers.h"
+#include "lang/parse.h"
+
+namespace tazel {
+namespace {
+
+constexpr const char* k_header =
+    "// Log of Currently Installed Tazel Mods\n"
+    "// The top of the file is the 'oldest' mod\n"
+    "// ~TP2_File~ #language_number #component_number\n";
+
+std::string entry_line(const char* prefix, const LogEntry& entry) {
+  return fmt::sprintf("%s~%s~ #%d #%d\n", prefix, entry.tp2_file, entry.language,
+                      entry.component);
+}
+
+void write_log_file(const std::string& text) {
+  auto out = open_replacement(k_installed_log_file, WriteMode::Text);
+  out->write(text);
+  out->close();
+}
+
+// The first of NAME.bad, NAME.bad.1, NAME.bad.2, ... that does not exist yet, so that an
+// earlier kept copy is never overwritten.
+std::string free_name_for_bad_log() {
+  std::string name = std::string(k_installed_log_file) + ".bad";
+  for (int k = 1; file_size(name) > 0 || is_directory(name); ++k)
+    name = fmt::sprintf("%s.bad.%d", k_installed_log_file, k);
+  return name;
+}
+
+void keep_unreadable_log(const std::string& bytes) {
+  std::string kept = free_name_for_bad_log();
+  auto out = open_replacement(kept, WriteMode::Binary);
+  out->write(bytes);
+  out->close();
+  log_and_print("WARNING: [%s] could not be read; its contents are kept in [%s] and the list "
+                "of installed components starts empty\n",
+                k_installed_log_file, kept);
+}
+
+std::vector<LogEntry> parse_log_text(const std::string& text) {
+  std::vector<LogLine> lines = timed("parsing .log files", [&] {
+    return parse_log(k_installed_log_file, text);
+  });
+  std::vector<LogEntry> entries;
+  entries.reserve(lines.size());
+  for (LogLine& line : lines)
+    entries.push_back({std::move(line.tp2_file), line.language, line.component,
+                       LogStatus::Installed});
+  return entries;
+}
+
+}  // namespace
+
+std::vector<LogEntry>& installed_log() {
+  static std::vector<LogEntry> log;
+  return log;
+}
+
+void load_installed_log() {
+  installed_log().clear();
+  std::string text;
+  try {
+    text = read_source_file(k_installed_log_file);
+  } catch (const std::exception& e) {
+    log_or_print("[%s] %s\n", k_installed_log_file, describe_exception(e));
+    return;
+  }
+  try {
+    installed_log() = parse_log_text(text);
+    log_or_print("[%s] parsed\n", k_installed_log_file);
+  } catch (const std::exception& e) {
+    log_or_print("[%s] %s\n", k_installed_log_file, describe_exception(e));
+    keep_unreadable_log(read_whole_file(k_installed_log_file));
+  }
+}
+
+void save_installed_log() {
+  std::string text = k_header;
+  for (const LogEntry& entry : installed_log()) {
+    switch (entry.status) {
+      case LogStatus::Installed:
+        text += entry_line("", entry);
+        break;
+      case LogStatus::Permanently_Uninstalled:
+        text += entry_line("// Recently Uninstalled: ", entry);
+        break;
+      case LogStatus::Temporarily_Uninstalled:
+        log_and_print(
+            "Internal Error: saving a log with temporarily uninstalled module [%s] %d %d\n",
+            entry.tp2_file, entry.language, entry.component);
+        break;
+    }
+  }
+  write_log_file(text);
+}
+
+void save_installed_log_progress(const std::vector<LogEntry>& entries) {
+  std::string text = k_header;
+  for (const LogEntry& entry : entries) {
+    switch (entry.status) {
+      case LogStatus::Installed:
+        text += entry_line("", entry);
+        break;
+      case LogStatus::Permanently_Uninstalled:
+        text += entry_line("// Recently Uninstalled: ", entry);
+        break;
+      case LogStatus::Temporarily_Uninstalled:
+        text += entry_line("// Temporarily Uninstalled: ", entry);
+        break;
+    }
+  }
+  write_log_file(text);
+}
+
+bool same_tp2_file(const std::string& a, const std::string& b) { return equal_upper(a, b); }
+
+bool is_installed(const std::string& f, int n) {
+  for (const LogEntry& entry : installed_log()) {
+    if (entry.component == n && entry.status != LogStatus::Permanently_Uninstalled &&
+        same_tp2_file(entry.tp2_file, f))
+      return true;
+  }
+  return false;
+}
+
+bool is_temporarily_uninstalled(const std::string& f, int n) {
+  for (const LogEntry& entry : installed_log()) {
+    if (entry.component == n && entry.status == LogStatus::Temporarily_Uninstalled &&
+        same_tp2_file(entry.tp2_file, f))
+      return true;
+  }
+  return false;
+}
+
+const char* status_word(LogStatus status) {
+  switch (status) {
+    case LogStatus::Installed:
+      return "Installed";
+    case LogStatus::Temporarily_Uninstalled:
+      return "Temporarily_Uninstalled";
+    case LogStatus::Permanently_Uninstalled:
+      return "Permanently_Uninstalled";
+  }
+  return "";
+}
+
+void reset_installed_log() { installed_log().clear(); }
+
+}  // namespace tazel

@@ -1,0 +1,220 @@
+#include "install/uninstall.h"
+
+#include <optional>
+#include <vector>
+
+#include <fmt/printf.h>
+
+#include "base/backup.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "base/messages.h"
+#include "base/save_group.h"
+#include "base/output.h"
+#include "base/platform.h"
+#include "install/changed_strings.h"
+#include "install/installed_log.h"
+#include "lang/parse.h"
+
+namespace tazel {
+namespace {
+
+std::vector<std::string> list_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    if (end > start) lines.push_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+void restore_copy(const std::string& copy, const std::string& path) {
+  log_or_print("  Restoring backed-up [%s]\n", copy);
+  std::string bytes = read_whole_file(copy);
+  auto out = open_replacement(path, WriteMode::Binary);
+  out->write(bytes);
+  out->close();
+}
+
+void delete_created_file(const std::string& path) {
+  log_or_print("  Deleting [%s] (to restore original game condition)\n", path);
+  // A run killed while it wrote the file may have left its temporary beside it.
+  remove_temporaries_beside(path);
+  if (int error = remove_file(path); error != 0)
+    log_or_print("Unable to Unlink [%s]: %s", path, SystemError(error, path).describe());
+}
+
+// Restores or deletes every listed file. The copies stay until the list itself is gone, so
+// that a run killed part way can do the same again without losing an original.
+std::vector<std::string> undo_listed_files(const std::string& folder, int n,
+                                           const std::vector<std::string>& lines) {
+  BackupCopyNames names(folder, n);
+  std::vector<std::string> copies;
+  for (const std::string& path : lines) {
+    std::string copy = names.next(path);
+    if (file_size(copy) > 0) {
+      restore_copy(copy, path);
+      copies.push_back(copy);
+    } else {
+      delete_created_file(path);
+    }
+  }
+  return copies;
+}
+
+void run_uninstall_commands(const TpComponent& component, bool interactive) {
+  for (const TpAction& action : component.actions) {
+    std::string command;
+    if (const auto* at = std::get_if<tp::AT_UNINSTALL>(&action.value)) {
+      command = at->command;
+    } else if (const auto* at = std::get_if<tp::AT_INTERACTIVE_UNINSTALL>(&action.value)) {
+      if (!interactive) continue;
+      command = at->command;
+    } else {
+      continue;
+    }
+    run_command(interpreter_command_line(view_command(command)));
+  }
+}
+
+// The lists and copies of finished uninstalls, removed once the log no longer names their
+// components: until then a run that is killed can uninstall them again from the same files.
+struct PendingCleanup {
+  std::string list;
+  std::vector<std::string> copies;
+};
+
+std::vector<PendingCleanup>& pending_cleanups() {
+  static std::vector<PendingCleanup> pending;
+  return pending;
+}
+
+void uninstall_steps(const TpFile& tp, const std::string& f, int n, bool interactive) {
+  const std::string folder = component_backup_folder(tp.backup, n);
+  const std::string list = uninstall_list_path(tp.backup, n);
+  std::vector<std::string> lines = list_lines(load_file(list));
+  log_and_print("Will uninstall %d files for [%s] component %d.\n", lines.size(), f, n);
+  std::vector<std::string> copies = undo_listed_files(folder, n, lines);
+  pending_cleanups().push_back({list, std::move(copies)});
+  if (n < 0 || static_cast<std::size_t>(n) >= tp.components.size())
+    throw Failure(fmt::sprintf("%s has no component %d", f, n));
+  run_uninstall_commands(tp.components[n], interactive);
+  log_and_print("Uninstalled    %d files for [%s] component %d.\n", lines.size(), f, n);
+}
+
+void report_uninstall_error(const std::string& f, int n, const std::exception& e) {
+  log_and_print("Error Uninstalling [%s] component %d:\n%s\n", f, n, describe_exception(e));
+}
+
+constexpr const char* k_too_old_own =
+    "ERROR: This Mod is too old (or too new) to uninstall that component for you.\nUpgrade to "
+    "the newest versions of this mod and that one and try again.\n";
+constexpr const char* k_too_old_later =
+    "ERROR: This Mod is too old (or too new) to uninstall that component for you.\nUpgrade to "
+    "the newest versions of this mod and that one and try again.\n[%s]\n";
+
+// The script of a logged entry, or nothing (after saying so) when it cannot be parsed any
+// more. `later` tells a component installed after the one being removed.
+std::optional<TpFile> parse_logged_script(const std::string& g, bool later) {
+  try {
+    return parse_tp2_file(g);
+  } catch (const std::exception& e) {
+    if (later)
+      log_and_print(k_too_old_later, describe_exception(e));
+    else
+      log_and_print(k_too_old_own);
+    return std::nullopt;
+  }
+}
+
+// Walks the log from the newest entry, taking out later components for the time being,
+// until the entry of (f, n) itself. A script that cannot be read stops the walk with
+// false, leaving that entry and the older ones as they were; an uninstall that reported an
+// error makes the result false too.
+bool walk_back_to(Game& game, const std::string& f, int n, bool interactive) {
+  bool undone = true;
+  std::vector<LogEntry>& log = installed_log();
+  for (auto it = log.rbegin(); it != log.rend(); ++it) {
+    LogEntry& entry = *it;
+    if (entry.component == n && same_tp2_file(entry.tp2_file, f)) {
+      if (entry.status == LogStatus::Installed) {
+        auto tp = parse_logged_script(entry.tp2_file, false);
+        if (!tp) return false;
+        if (!uninstall_component(game, *tp, entry.tp2_file, n, interactive)) undone = false;
+      } else if (entry.status == LogStatus::Permanently_Uninstalled) {
+        log_and_print("Internal Error: mod component [%s] %d already uninstalled\n", f, n);
+        return undone;
+      }
+      entry.status = LogStatus::Permanently_Uninstalled;
+      return undone;
+    }
+    if (entry.status != LogStatus::Installed) continue;
+    log_or_print("We must temporarily uninstall [%s] component %d\n", entry.tp2_file,
+                 entry.component);
+    auto tp = parse_logged_script(entry.tp2_file, true);
+    if (!tp) return false;
+    if (!uninstall_component(game, *tp, entry.tp2_file, entry.component, false)) undone = false;
+    entry.status = LogStatus::Temporarily_Uninstalled;
+  }
+  return undone;
+}
+
+}  // namespace
+
+bool uninstall_component(Game& game, const TpFile& tp, const std::string& f, int n,
+                         bool interactive) {
+  bool undone = true;
+  try {
+    uninstall_steps(tp, f, n, interactive);
+  } catch (const std::exception& e) {
+    report_uninstall_error(f, n, e);
+    undone = false;
+  }
+  // The component counts as removed whatever happened to its files, so its strings go
+  // back in any case.
+  return put_back_changed_strings(game, tp, f, n) && undone;
+}
+
+void finish_uninstalls() {
+  for (const PendingCleanup& done : pending_cleanups()) {
+    remove_file(done.list);
+    for (const std::string& copy : done.copies) remove_file(copy);
+  }
+  pending_cleanups().clear();
+}
+
+bool put_back_changed_strings(Game& game, const TpFile& tp, const std::string& f, int n) {
+  try {
+    restore_changed_strings(game, tp.backup, n);
+    return true;
+  } catch (const std::exception& e) {
+    report_uninstall_error(f, n, e);
+    return false;
+  }
+}
+
+bool remove_component(Game& game, const std::string& f, int n, bool interactive) {
+  log_or_print("uninstall: %s %d\n", f, n);
+  if (!is_installed(f, n)) {
+    log_and_print("Internal Error: trying to uninstall non-installed mod component [%s] %d\n", f,
+                  n);
+    return false;
+  }
+  if (is_temporarily_uninstalled(f, n)) {
+    log_or_print("uninstall: %s %d already temporarily uninstalled\n", f, n);
+    for (LogEntry& entry : installed_log()) {
+      if (entry.component == n && entry.status == LogStatus::Temporarily_Uninstalled &&
+          same_tp2_file(entry.tp2_file, f)) {
+        entry.status = LogStatus::Permanently_Uninstalled;
+        break;
+      }
+    }
+    return true;
+  }
+  return walk_back_to(game, f, n, interactive);
+}
+
+}  // namespace tazel

@@ -1,0 +1,185 @@
+// The installer killed or failing at every moment: a component of ten actions that write,
+// patch and compile is made to fail at each action, and the process is killed after each
+// of its file writes and renames, while installing and while uninstalling. After the
+// rollback, or after the next run with --uninstall, the game folder must be exactly as it
+// was (the strings appended to dialog.tlk, Tazel.log and the backup folder aside).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/expected.h"
+#include "support/game_builder.h"
+#include "support/runner.h"
+#include "support/tree.h"
+
+namespace tazel::testing {
+namespace {
+
+constexpr std::uint16_t k_itm = 1005;
+constexpr std::uint16_t k_dlg = 1011;
+
+const std::vector<std::string> k_actions = {
+    "COPY_EXISTING ~SW1H01.ITM~ ~override~ WRITE_LONG 0x10 5\n",
+    "COPY ~override/old.itm~ ~override/old.itm~ WRITE_ASCII 0 ~new~\n",
+    "COPY ~mymod/a.2da~ ~override/a.2da~\n",
+    "APPEND ~a.2da~ ~row 1~\n",
+    "COMPILE ~mymod/x.d~\n",
+    "COPY_EXISTING ~SW1H01.ITM~ ~override/sw2.itm~ SAY DESC ~A new description~\n",
+    "STRING_SET ~Hello~ ~Changed hello~\n",
+    "COPY ~mymod/b.txt~ ~B.TXT~\n",
+    "COPY ~mymod/b.txt~ ~override/B.TXT~\n",
+    "COPY_EXISTING ~SW1H01.ITM~ ~override~ WRITE_BYTE 0 1\n",
+};
+
+// The texts of the entries of a TLK file, read field by field.
+std::vector<std::string> tlk_texts(const std::string& bytes) {
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+  };
+  std::uint32_t count = u32(10);
+  std::uint32_t texts = u32(14);
+  std::vector<std::string> result;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::size_t entry = 18 + 26 * i;
+    result.push_back(bytes.substr(texts + u32(entry + 18), u32(entry + 22)));
+  }
+  return result;
+}
+
+class CrashTest : public ::testing::Test {
+ public:
+  // A fresh game in `dir` with the mod whose one component holds `actions`.
+  void write_game(const TempDir& dir, const std::vector<std::string>& actions) {
+    TestGame game = game_with({{"Zero", ""}, {"Hello", ""}});
+    TestDlg foo;
+    foo.states.push_back({0, 0, 1, -1});
+    foo.transitions.push_back({8});
+    game.resources = {{"SW1H01", k_itm, make_item({{1, 2}}), 0},
+                      {"FOO", k_dlg, make_dlg(foo), 0}};
+    game.write_to(dir.path().string());
+    write_file(dir.file("override/old.itm"), "old item bytes");
+    write_file(dir.file("B.TXT"), "the game's own text");
+    write_file(dir.file("mymod/a.2da"), "2DA V1.0\r\n0\r\n   A\r\nrow0 1\r\n");
+    write_file(dir.file("mymod/b.txt"), "the mod's text");
+    write_file(dir.file("mymod/x.d"),
+               "BEGIN NEW IF ~~ THEN BEGIN s SAY ~Brand new~ IF ~~ THEN EXIT END\n"
+               "APPEND FOO IF ~~ THEN BEGIN t SAY ~Appended~ IF ~~ THEN EXIT END END\n");
+    std::filesystem::create_directories(dir.path() / "mymod/backup");
+    std::string tp2 = "BACKUP ~mymod/backup~ AUTHOR ~me~\nBEGIN ~Ten~\n";
+    for (const std::string& action : actions) tp2 += action;
+    write_file(dir.file("mymod/mymod.tp2"), tp2);
+    original_ = state_of(dir);
+  }
+
+  std::map<std::string, std::string> state_of(const TempDir& dir) {
+    return tree_snapshot(dir.path().string(),
+                         {"mymod/backup", "Tazel.log", "tazel.lock", "dialog.tlk"});
+  }
+
+  RunResult run(const TempDir& dir, const std::string& answers,
+                const FaultPlan* plan = nullptr) {
+    RunOptions options = in_dir(dir);
+    options.input = "\n";
+    if (plan != nullptr) options = with_faults(options, *plan);
+    return run_tazel({"mymod/mymod.tp2", answers, "--tlkout", "dialog.tlk"}, options);
+  }
+
+  // The game folder is as it was: its files, and the strings it had (new ones may follow).
+  void expect_as_before(const TempDir& dir, const std::string& when) {
+    EXPECT_EQ("", tree_differences(original_, state_of(dir))) << when;
+    std::vector<std::string> texts = tlk_texts(read_file(dir.file("dialog.tlk")));
+    ASSERT_LE(2u, texts.size()) << when;
+    EXPECT_EQ("Zero", texts[0]) << when;
+    EXPECT_EQ("Hello", texts[1]) << when;
+  }
+
+  int count_of(const std::string& operation, const std::string& answers, bool installed) {
+    TempDir dir;
+    write_game(dir, k_actions);
+    if (installed) run(dir, "--yes");
+    FaultPlan plan;
+    plan.counts_file = dir.file("counts");
+    run(dir, answers, &plan);
+    return read_fault_counts(dir.file("counts"))[operation];
+  }
+
+  std::map<std::string, std::string> original_;
+};
+
+TEST_F(CrashTest, TheComponentInstallsAndUninstallsWhole) {
+  TempDir dir;
+  write_game(dir, k_actions);
+  RunResult r = run(dir, "--yes");
+  ASSERT_TRUE(contains(r.out, "SUCCESSFULLY INSTALLED [Ten]")) << r.out;
+  EXPECT_EQ("Changed hello", tlk_texts(read_file(dir.file("dialog.tlk")))[1]);
+  EXPECT_NE("", tree_differences(original_, state_of(dir)));
+  run(dir, "--uninstall");
+  expect_as_before(dir, "after --uninstall");
+}
+
+TEST_F(CrashTest, FailureAtEachActionRollsBack) {
+  for (std::size_t k = 1; k <= k_actions.size(); ++k) {
+    TempDir dir;
+    std::vector<std::string> actions(k_actions.begin(), k_actions.begin() + (k - 1));
+    actions.push_back("FAIL ~Action " + std::to_string(k) + " fails~\n");
+    write_game(dir, actions);
+    RunResult r = run(dir, "--yes");
+    EXPECT_TRUE(contains(r.out, "rolling back to previous state")) << k;
+    EXPECT_EQ(1, r.status) << k;
+    expect_as_before(dir, "failing at action " + std::to_string(k));
+  }
+}
+
+// Killed after the n-th of `operation` while installing: the next run, answering
+// --uninstall, brings the game back whatever n was.
+void kill_while_installing(CrashTest& test, const std::string& operation, int total) {
+  for (int n = 1; n <= total; ++n) {
+    TempDir dir;
+    test.write_game(dir, k_actions);
+    FaultPlan plan;
+    plan.kill_after = operation;
+    plan.kill_at = n;
+    RunResult killed = test.run(dir, "--yes", &plan);
+    EXPECT_NE(0, killed.status) << operation << " " << n;
+    test.run(dir, "--uninstall");
+    test.expect_as_before(dir, "killed after " + operation + " " + std::to_string(n));
+  }
+}
+
+TEST_F(CrashTest, KilledAfterAnyWriteWhileInstalling) {
+  int writes = count_of("write", "--yes", false);
+  ASSERT_LT(20, writes);
+  kill_while_installing(*this, "write", writes);
+}
+
+TEST_F(CrashTest, KilledAfterAnyRenameWhileInstalling) {
+  int renames = count_of("rename", "--yes", false);
+  ASSERT_LT(10, renames);
+  kill_while_installing(*this, "rename", renames);
+}
+
+// Killed after the n-th write or rename while uninstalling: a second uninstall finishes
+// the job and no original is lost.
+TEST_F(CrashTest, KilledAnywhereWhileUninstalling) {
+  for (const std::string operation : {"write", "rename"}) {
+    int total = count_of(operation, "--uninstall", true);
+    ASSERT_LT(3, total) << operation;
+    for (int n = 1; n <= total; ++n) {
+      TempDir dir;
+      write_game(dir, k_actions);
+      run(dir, "--yes");
+      FaultPlan plan;
+      plan.kill_after = operation;
+      plan.kill_at = n;
+      run(dir, "--uninstall", &plan);
+      run(dir, "--uninstall");
+      expect_as_before(dir, "uninstall killed after " + operation + " " + std::to_string(n));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tazel::testing
