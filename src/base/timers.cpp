@@ -8,9 +8,9 @@
 namespace tazel {
 namespace {
 
-TimerNode named_node(const std::string& name) {
+TimerNode named_node(std::string_view name) {
   TimerNode node;
-  node.name = name;
+  node.name = std::string(name);
   return node;
 }
 
@@ -51,7 +51,7 @@ void write_tree(OutputChannel& channel, const TimerNode& node, int depth) {
 
 }  // namespace
 
-void enter_timer(const std::string& name) {
+void enter_timer(std::string_view name) {
   TimerNode& parent = current();
   auto found = std::find_if(parent.children.begin(), parent.children.end(),
                             [&](const auto& child) { return child->name == name; });

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/output.h"
@@ -18,14 +19,14 @@ struct TimerNode {
 };
 
 // Opens the child `name` of the current node as the current node and notes the time.
-void enter_timer(const std::string& name);
+void enter_timer(std::string_view name);
 // Closes the current node; adds the time spent to it when `completed`.
 void leave_timer(bool completed);
 
 // Runs `operation` once and adds its processor time to the child `name` of the current
 // timer. A failure passes through unchanged and adds no time.
 template <typename Operation>
-auto timed(const std::string& name, Operation&& operation) -> decltype(operation()) {
+auto timed(std::string_view name, Operation&& operation) -> decltype(operation()) {
   enter_timer(name);
   try {
     if constexpr (std::is_void_v<decltype(operation())>) {

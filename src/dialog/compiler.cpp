@@ -161,13 +161,14 @@ void apply(DialogueTable& table, const DAction& action) {
              action);
 }
 
+// Timed as a whole by the caller.
 void resolve_strings(Game& game, const Dialogue& dialogue) {
   for (const StatePtr& state : dialogue.states) {
     try {
-      state->say = resolve_text(game, state->say);
+      state->say = resolve_text_untimed(game, state->say);
       for (const TransitionPtr& t : state->transitions) {
-        if (t->reply) t->reply = resolve_text(game, *t->reply);
-        if (t->journal) t->journal = resolve_text(game, *t->journal);
+        if (t->reply) t->reply = resolve_text_untimed(game, *t->reply);
+        if (t->journal) t->journal = resolve_text_untimed(game, *t->journal);
       }
     } catch (...) {
       log_and_print("ERROR: cannot resolve strings in %s\n", dialogue.name);

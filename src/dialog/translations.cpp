@@ -130,6 +130,15 @@ TlkIndex resolve_text(Game& game, const TlkString& text) {
   return TlkIndex{timed("find local string", [&] { return find_or_queue(game, local); })};
 }
 
+TlkIndex resolve_text_untimed(Game& game, const TlkString& text) {
+  if (const auto* index = std::get_if<TlkIndex>(&text)) return *index;
+  const TlkString& resolved = TranslationWalk().final_text(text);
+  if (const auto* index = std::get_if<TlkIndex>(&resolved)) return *index;
+  const auto& local = std::get<LocalString>(resolved);
+  if (auto found = find_string(local, game.dialog, game.female(), game.dialog_index)) return {*found};
+  return {queue_string(local)};
+}
+
 TlkString translated_text(const TlkString& text) {
   return TranslationWalk().final_text(text);
 }

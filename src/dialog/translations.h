@@ -26,6 +26,10 @@ void set_first_new_strref(std::int32_t strref);
 // TransString through the top table ("ERROR: No translation provided for @N" and NotFound
 // when unbound; a cycle of @ references fails rather than loops).
 TlkIndex resolve_text(Game& game, const TlkString& text);
+// The same without the two timers of a literal text ("find local string", "strings to
+// add"), whose four processor-clock reads would outweigh the lookup: for loops over many
+// texts that are timed as a whole.
+TlkIndex resolve_text_untimed(Game& game, const TlkString& text);
 
 // The text an @ reference stands for in the top table, following references until one is
 // not; other texts unchanged. Fails as resolve_text does on an unbound number or a cycle.

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -50,9 +52,106 @@ struct ChainHeader {
   std::string label;
 };
 
+// The grammar's semantic values live here, not on the parser's stack: the stack holds small
+// trivially copied handles (a token's bytes, a number, or a Ref into these pools), so that
+// shifting and reducing never moves a large value. A Ref is taken exactly once; its slot is
+// then used again.
+template <typename T>
+struct Ref {
+  std::uint32_t index;
+};
+
+template <typename T>
+class ValuePool {
+ public:
+  Ref<T> put(T value) {
+    if (free_.empty()) {
+      values_.push_back(std::move(value));
+      return Ref<T>{static_cast<std::uint32_t>(values_.size() - 1)};
+    }
+    const std::uint32_t index = free_.back();
+    free_.pop_back();
+    values_[index] = std::move(value);
+    return Ref<T>{index};
+  }
+  T take(Ref<T> ref) {
+    free_.push_back(ref.index);
+    return std::move(values_[ref.index]);
+  }
+  T& at(Ref<T> ref) { return values_[ref.index]; }
+
+ private:
+  std::vector<T> values_;
+  std::vector<std::uint32_t> free_;
+};
+
+template <typename... Types>
+class ValueStore {
+ public:
+  template <typename T>
+  Ref<T> put(T value) {
+    return std::get<ValuePool<T>>(pools_).put(std::move(value));
+  }
+  template <typename T>
+  T take(Ref<T> ref) {
+    return std::get<ValuePool<T>>(pools_).take(ref);
+  }
+  template <typename T>
+  T& at(Ref<T> ref) {
+    return std::get<ValuePool<T>>(pools_).at(ref);
+  }
+
+ private:
+  std::tuple<ValuePool<Types>...> pools_;
+};
+
+// The bytes of a STRING or SOUND token, in the parsed text; a null `data` is an absent one.
+struct Span {
+  const char* data;
+  std::size_t size;
+
+  std::string_view view() const { return {data, size}; }
+  std::string str() const { return std::string(data, size); }
+  std::optional<std::string> optional() const {
+    return data == nullptr ? std::nullopt : std::optional<std::string>(str());
+  }
+};
+
+struct OptionalNumber {
+  bool present;
+  std::int32_t value;
+
+  std::optional<std::int32_t> optional() const {
+    return present ? std::optional<std::int32_t>(value) : std::nullopt;
+  }
+};
+
+using GrammarValues =
+    ValueStore<TlkString, DAction, ChainHeader, ChainEnding, TransitionPtr, NextTarget, ChainLine,
+               Chain2Lines, TpFlag, TpAction, TpPatch, CopyCondition, PredicateNode, KitDefinition,
+               std::vector<std::string>, std::vector<DAction>, std::vector<StatePtr>,
+               std::vector<TlkString>, std::vector<TransitionPtr>, std::vector<ChainLine>,
+               std::vector<TraEntry>, std::vector<LogLine>, std::vector<TpFlag>,
+               std::vector<TpLanguage>, std::vector<TpComponent>, std::vector<TpAction>,
+               std::vector<std::pair<std::string, std::string>>, std::vector<TpPatch>,
+               std::vector<CopyCondition>>;
+
 class ParseContext {
  public:
   ParseContext(Lexer& lexer, SourceKind kind) : lexer(lexer), kind(kind) {}
+
+  template <typename T>
+  Ref<T> put(T value) {
+    return values_.put(std::move(value));
+  }
+  template <typename T>
+  T take(Ref<T> ref) {
+    return values_.take(ref);
+  }
+  template <typename T>
+  T& at(Ref<T> ref) {
+    return values_.at(ref);
+  }
 
   // The file's top-level actions followed by the blocks, most recently pushed first.
   void finish_d(std::vector<DAction> actions);
@@ -89,6 +188,7 @@ class ParseContext {
   [[noreturn]] void report_too_deep(int limit = k_max_nesting);
   void enter_open_block();
 
+  GrammarValues values_;
   std::vector<DAction> pending_actions_;
   std::vector<std::optional<std::string>> saved_units_;
   int action_if_depth_ = 0;
@@ -119,12 +219,6 @@ std::vector<ChainLine> spoken_by(const std::string& speaker, std::vector<ChainLi
 // Words split at runs of spaces and tabs; a word "$" is the empty text.
 std::vector<std::string> split_items(const std::string& text);
 
-// An action on the heap: the parser's stack holds every value in a slot as large as the
-// largest type, and a TpAction (with its kit definition) is several times larger than the rest.
-template <typename Variant>
-std::unique_ptr<TpAction> boxed_action(Variant value) {
-  return std::make_unique<TpAction>(TpAction{std::move(value)});
-}
 
 template <typename Variant>
 PredicateNode leaf(Variant value) {

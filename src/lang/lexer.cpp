@@ -256,7 +256,7 @@ Token Lexer::lex_bare_word() {
   count_token(static_cast<int>(pos_ - start));
   std::string_view word = input_.substr(start, pos_ - start);
   if (std::optional<TokenKind> keyword = keyword_table().find(word)) return Token{*keyword, {}, 0};
-  return Token{TokenKind::STRING, std::string(word), 0};
+  return Token{TokenKind::STRING, word, 0};
 }
 
 // "=" or "==", "+" or "++": the longer one when the character is doubled.
@@ -283,7 +283,7 @@ Token Lexer::lex_literal(TokenKind kind, std::size_t open_length, std::string_vi
   pos_ = end + close.size();
   lexeme_start_ = start;
   count_literal(start);
-  return Token{kind, std::string(input_.substr(start + open_length, end - start - open_length)), 0};
+  return Token{kind, input_.substr(start + open_length, end - start - open_length), 0};
 }
 
 // "#", an optional "-" and digits; or "@" and digits.

@@ -47,9 +47,10 @@ enum class TokenKind {
 };
 // clang-format on
 
+// A STRING or SOUND token's text is a view into the lexer's input.
 struct Token {
   TokenKind kind = TokenKind::END_OF_INPUT;
-  std::string text;
+  std::string_view text;
   std::int32_t number = 0;
 };
 

@@ -45,7 +45,7 @@ std::string kind_name(TokenKind kind) {
 std::string describe(const Token& token) {
   std::string text = kind_name(token.kind);
   if (token.kind == TokenKind::STRING || token.kind == TokenKind::SOUND) {
-    text += "(" + token.text + ")";
+    text += "(" + std::string(token.text) + ")";
   } else if (token.kind == TokenKind::STRING_REF || token.kind == TokenKind::TRANS_REF) {
     text += "(" + std::to_string(token.number) + ")";
   }

@@ -16,62 +16,68 @@ namespace grammar {
 
 namespace {
 
-Parser::symbol_type start_symbol(SourceKind kind) {
+using Tokens = Parser::token;
+
+int start_token(SourceKind kind) {
   switch (kind) {
     case SourceKind::D:
-      return Parser::make_START_D();
+      return Tokens::TOK_START_D;
     case SourceKind::TRA:
-      return Parser::make_START_TRA();
+      return Tokens::TOK_START_TRA;
     case SourceKind::TP2:
-      return Parser::make_START_TP2();
+      return Tokens::TOK_START_TP2;
     case SourceKind::LOG:
       break;
   }
-  return Parser::make_START_LOG();
+  return Tokens::TOK_START_LOG;
 }
 
-Parser::symbol_type grammar_symbol(Token token) {
+int grammar_token(const Token& token, Parser::semantic_type& value) {
   switch (token.kind) {
 #define TAZEL_KEYWORD_SYMBOL(name) \
   case TokenKind::name:            \
-    return Parser::make_##name();
+    return Tokens::TOK_##name;
     TAZEL_KEYWORD_TOKENS(TAZEL_KEYWORD_SYMBOL)
 #undef TAZEL_KEYWORD_SYMBOL
     case TokenKind::EQUALS:
-      return Parser::make_EQUALS();
+      return Tokens::TOK_EQUALS;
     case TokenKind::EQUALSEQUALS:
-      return Parser::make_EQUALSEQUALS();
+      return Tokens::TOK_EQUALSEQUALS;
     case TokenKind::PLUS:
-      return Parser::make_PLUS();
+      return Tokens::TOK_PLUS;
     case TokenKind::PLUSPLUS:
-      return Parser::make_PLUSPLUS();
+      return Tokens::TOK_PLUSPLUS;
     case TokenKind::LPAREN:
-      return Parser::make_LPAREN();
+      return Tokens::TOK_LPAREN;
     case TokenKind::RPAREN:
-      return Parser::make_RPAREN();
+      return Tokens::TOK_RPAREN;
     case TokenKind::STRING:
-      return Parser::make_STRING(std::move(token.text));
+      value.text = Span{token.text.data(), token.text.size()};
+      return Tokens::TOK_STRING;
     case TokenKind::SOUND:
-      return Parser::make_SOUND(std::move(token.text));
+      value.text = Span{token.text.data(), token.text.size()};
+      return Tokens::TOK_SOUND;
     case TokenKind::STRING_REF:
-      return Parser::make_STRING_REF(token.number);
+      value.number = token.number;
+      return Tokens::TOK_STRING_REF;
     case TokenKind::TRANS_REF:
-      return Parser::make_TRANS_REF(token.number);
+      value.number = token.number;
+      return Tokens::TOK_TRANS_REF;
     case TokenKind::END_OF_INPUT:
       break;
   }
-  return Parser::make_YYEOF();
+  return Tokens::TOK_YYEOF;
 }
 
 }  // namespace
 
 // The first token selects the kind of file; the lexer gives the rest.
-Parser::symbol_type yylex(ParseContext& ctx) {
+int yylex(Parser::semantic_type* value, ParseContext& ctx) {
   if (!ctx.start_sent) {
     ctx.start_sent = true;
-    return start_symbol(ctx.kind);
+    return start_token(ctx.kind);
   }
-  return grammar_symbol(ctx.lexer.next());
+  return grammar_token(ctx.lexer.next(), *value);
 }
 
 }  // namespace grammar
