@@ -315,16 +315,17 @@ StringQueries string_queries(const Tlk& table, int lookups) {
   result.queries.reserve(lookups);
   for (int i = 0; i < lookups; ++i) {
     const TlkEntry& e = table[entry(rng)];
-    LocalString q{e.text.str(), e.sound, e.text.str(), e.sound};
+    std::string male_text = e.text.str();
+    std::string male_sound = e.sound;
     int k = kind(rng);
     if (k == 0) {
-      q.male_text = bench::random_text(rng, 50, 150) + " (not in the table)";
+      male_text = bench::random_text(rng, 50, 150) + " (not in the table)";
     } else if (k == 1) {
-      q.male_sound = "NOSND" + std::to_string(i % 1000);
+      male_sound = "NOSND" + std::to_string(i % 1000);
     } else {
       ++result.expected_hits;
     }
-    result.queries.push_back(std::move(q));
+    result.queries.emplace_back(male_text, male_sound, e.text.str(), e.sound);
   }
   return result;
 }

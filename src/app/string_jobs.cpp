@@ -38,7 +38,7 @@ void find_strings(const Game& game, const std::deque<std::string>& patterns) {
 }
 
 void queue_appended_strings(Game& game, const std::deque<std::string>& texts) {
-  for (const std::string& text : texts) find_or_queue(game, LocalString{text, "", text, ""});
+  for (const std::string& text : texts) find_or_queue(game, LocalString{text, ""});
 }
 
 void merge_tlk(Game& game, const std::string& file_name) {

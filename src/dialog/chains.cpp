@@ -39,10 +39,10 @@ std::string line_key(const ChainLine& line) {
   } else {
     const auto& local = std::get<LocalString>(line.text);
     append_field(key, "~");
-    append_field(key, local.male_text);
-    append_field(key, local.male_sound);
-    append_field(key, local.female_text);
-    append_field(key, local.female_sound);
+    append_field(key, local.male_text());
+    append_field(key, local.male_sound());
+    append_field(key, local.female_text());
+    append_field(key, local.female_sound());
   }
   return key;
 }

@@ -134,7 +134,7 @@ TEST_F(Compiler, TextsBecomeStrrefsStateByStateSayThenReplyThenJournal) {
   EXPECT_EQ(TlkString(TlkIndex{102}), *t->journal);
   EXPECT_EQ(TlkString(TlkIndex{101}), second->say);
   ASSERT_EQ(3u, queued_strings().size());
-  EXPECT_EQ("journal", queued_strings()[2].male_text);
+  EXPECT_EQ("journal", queued_strings()[2].male_text());
 }
 
 TEST_F(Compiler, AMissingTranslationNamesTheDialogue) {

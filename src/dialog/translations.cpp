@@ -96,11 +96,12 @@ std::int32_t queue_string(const LocalString& local) {
 
 }  // namespace
 
-void add_translations(const std::vector<std::pair<int, TlkString>>& entries) {
+void add_translations(std::vector<std::pair<int, TlkString>> entries) {
   TranslationTable& table = state().stack.back();
-  for (const auto& entry : entries) {
+  table.bindings.reserve(table.bindings.size() + entries.size());
+  for (auto& entry : entries) {
     table.latest[entry.first] = table.bindings.size();
-    table.bindings.push_back(entry);
+    table.bindings.push_back(std::move(entry));
   }
 }
 
@@ -148,7 +149,7 @@ std::string display_text(Game& game, const TlkString& text) {
   if (const auto* index = std::get_if<TlkIndex>(&shown)) {
     return describe_strref(game.dialog, index->strref);
   }
-  return std::get<LocalString>(shown).male_text;
+  return std::get<LocalString>(shown).male_text();
 }
 
 void set_immediate_translation_game(Game* game) {
@@ -162,7 +163,7 @@ TlkString immediate_translation(const TlkString& text) {
   return resolve_text(*game, text);
 }
 
-std::vector<LocalString> queued_strings() { return state().queue; }
+const std::vector<LocalString>& queued_strings() { return state().queue; }
 
 std::vector<LocalString> take_queued_strings() {
   TranslationState& s = state();
@@ -191,7 +192,7 @@ void load_tra_file(const std::string& file_name) {
     std::vector<std::pair<int, TlkString>> bindings;
     bindings.reserve(entries.size());
     for (TraEntry& entry : entries) bindings.emplace_back(entry.number, std::move(entry.text));
-    add_translations(bindings);
+    add_translations(std::move(bindings));
   } catch (const std::exception& e) {
     log_and_print("ERROR: problem parsing TRA file [%s]: %s\n", file_name, describe_exception(e));
     throw;

@@ -15,7 +15,7 @@ namespace tazel {
 
 // Binds each (number, text) in the top translation table, in order; a later binding of a
 // number hides the earlier ones.
-void add_translations(const std::vector<std::pair<int, TlkString>>& entries);
+void add_translations(std::vector<std::pair<int, TlkString>> entries);
 void push_translations();
 void pop_translations();
 
@@ -47,7 +47,7 @@ void set_immediate_translation_game(Game* game);
 TlkString immediate_translation(const TlkString& text);
 
 // The new strings queued so far, in queue order.
-std::vector<LocalString> queued_strings();
+const std::vector<LocalString>& queued_strings();
 
 // The queued strings, taken out of the queue once they are about to join the string
 // table: later texts equal to them are then found in the table, and new strings continue

@@ -224,12 +224,13 @@ std::string describe_female(const Tlk* female, long long strref) {
 
 std::optional<std::int32_t> find_string(const LocalString& local, const Tlk& main,
                                         const Tlk* female, const TlkTextIndex& index) {
-  return index.find_highest(local.male_text, [&](std::int32_t strref) {
+  return index.find_highest(local.male_text(), [&](std::int32_t strref) {
     auto i = static_cast<std::size_t>(strref);
-    if (i >= main.size() || main[i].text != local.male_text || main[i].sound != local.male_sound)
+    if (i >= main.size() || main[i].text != local.male_text() ||
+        main[i].sound != local.male_sound())
       return false;
-    return female == nullptr || (i < female->size() && (*female)[i].text == local.female_text &&
-                                 (*female)[i].sound == local.female_sound);
+    return female == nullptr || (i < female->size() && (*female)[i].text == local.female_text() &&
+                                 (*female)[i].sound == local.female_sound());
   });
 }
 
@@ -245,10 +246,36 @@ std::vector<std::int32_t> strrefs_with_text(std::string_view text, const Tlk& ta
   return found;
 }
 
+LocalString::LocalString(std::string text, std::string sound) {
+  if (text.empty() && sound.empty()) return;
+  texts_ = std::make_shared<const Texts>(Texts{std::move(text), std::move(sound), nullptr});
+}
+
+LocalString::LocalString(std::string male_text, std::string male_sound, std::string female_text,
+                         std::string female_sound) {
+  std::unique_ptr<const Female> female;
+  if (female_text != male_text || female_sound != male_sound)
+    female = std::make_unique<const Female>(Female{std::move(female_text), std::move(female_sound)});
+  if (male_text.empty() && male_sound.empty() && !female) return;
+  texts_ = std::make_shared<const Texts>(
+      Texts{std::move(male_text), std::move(male_sound), std::move(female)});
+}
+
+const LocalString::Texts& LocalString::texts() const {
+  static const Texts empty;
+  return texts_ ? *texts_ : empty;
+}
+
+bool operator==(const LocalString& a, const LocalString& b) {
+  if (a.texts_ == b.texts_) return true;
+  return a.male_text() == b.male_text() && a.male_sound() == b.male_sound() &&
+         a.female_text() == b.female_text() && a.female_sound() == b.female_sound();
+}
+
 std::size_t LocalStringHash::operator()(const LocalString& local) const {
   std::size_t hash = 0;
-  for (const std::string* field :
-       {&local.male_text, &local.male_sound, &local.female_text, &local.female_sound}) {
+  for (const std::string* field : {&local.male_text(), &local.male_sound(), &local.female_text(),
+                                   &local.female_sound()}) {
     hash = hash * 1000003 ^ std::hash<std::string>{}(*field);
   }
   return hash;
@@ -256,8 +283,8 @@ std::size_t LocalStringHash::operator()(const LocalString& local) const {
 
 EntryPair entries_of_local(const LocalString& local) {
   EntryPair pair;
-  pair.main = TlkEntry{7, local.male_sound, 0, 0, local.male_text};
-  pair.female = TlkEntry{7, local.female_sound, 0, 0, local.female_text};
+  pair.main = TlkEntry{7, local.male_sound(), 0, 0, local.male_text()};
+  pair.female = TlkEntry{7, local.female_sound(), 0, 0, local.female_text()};
   return pair;
 }
 

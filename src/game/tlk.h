@@ -53,14 +53,42 @@ struct TlkEntry {
 
 using Tlk = std::vector<TlkEntry>;
 
-// The literal text of a source file that is to become, or to be found as, an entry.
-struct LocalString {
-  std::string male_text;
-  std::string male_sound;
-  std::string female_text;
-  std::string female_sound;
+// The literal text of a source file that is to become, or to be found as, an entry: its male
+// text and sound, and its female ones, which a text written once shares with the male ones
+// instead of holding a copy. The texts never change and are shared, so a copy costs a
+// reference count.
+class LocalString {
+ public:
+  LocalString() = default;
+  // A text written once: its female text and sound are the male ones.
+  LocalString(std::string text, std::string sound);
+  LocalString(std::string male_text, std::string male_sound, std::string female_text,
+              std::string female_sound);
 
-  friend bool operator==(const LocalString&, const LocalString&) = default;
+  const std::string& male_text() const { return texts().male_text; }
+  const std::string& male_sound() const { return texts().male_sound; }
+  const std::string& female_text() const {
+    return texts().female ? texts().female->text : texts().male_text;
+  }
+  const std::string& female_sound() const {
+    return texts().female ? texts().female->sound : texts().male_sound;
+  }
+
+  friend bool operator==(const LocalString& a, const LocalString& b);
+
+ private:
+  struct Female {
+    std::string text;
+    std::string sound;
+  };
+  struct Texts {
+    std::string male_text;
+    std::string male_sound;
+    std::unique_ptr<const Female> female;  // null when the same as the male ones
+  };
+  const Texts& texts() const;
+
+  std::shared_ptr<const Texts> texts_;  // null for the empty text
 };
 
 // Hashes all four fields, for sets and maps of distinct literal texts.

@@ -134,6 +134,23 @@ TEST(Tlk, IndexFollowsChangedEntries) {
   EXPECT_EQ(std::vector<std::int32_t>{}, strrefs_with_text("gone", table, index));
 }
 
+// A text written once and the same text written twice are one value, however they were
+// built; any field that differs makes another.
+TEST(Tlk, LocalStringsCompareByTheirFourFields) {
+  const LocalString once{"hi", "S"};
+  EXPECT_EQ("hi", once.female_text());
+  EXPECT_EQ("S", once.female_sound());
+  EXPECT_EQ(once, (LocalString{"hi", "S", "hi", "S"}));
+  EXPECT_EQ(LocalStringHash{}(once), LocalStringHash{}(LocalString{"hi", "S", "hi", "S"}));
+  EXPECT_EQ(LocalString{}, (LocalString{"", "", "", ""}));
+  EXPECT_EQ("", LocalString{}.female_text());
+  for (const LocalString& other : {LocalString{"hi", ""}, LocalString{"hi", "S", "hi", ""},
+                                   LocalString{"hi", "S", "ho", "S"}, LocalString{"", "", "x", ""},
+                                   LocalString{}})
+    EXPECT_FALSE(once == other);
+  EXPECT_FALSE(LocalString{} == (LocalString{"", "", "x", ""}));
+}
+
 TEST(Tlk, EntriesOfLocal) {
   EntryPair pair = entries_of_local({"he", "M", "she", "F"});
   EXPECT_EQ(7, pair.main.flags);

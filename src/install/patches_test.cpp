@@ -157,8 +157,8 @@ TEST_F(PatchTest, TextsReuseExistingStringsOrAreQueued) {
   EXPECT_EQ("a3c", patched("abc", tp::REPLACE{"b", local("Helmet")}));
   const std::vector<LocalString> queued = queued_strings();
   ASSERT_EQ(2u, queued.size());
-  EXPECT_EQ("Shield", queued[0].male_text);
-  EXPECT_EQ("Helmet", queued[1].male_text);
+  EXPECT_EQ("Shield", queued[0].male_text());
+  EXPECT_EQ("Helmet", queued[1].male_text());
 }
 
 TEST_F(PatchTest, ReplacingManyOccurrencesOfALargeBufferIsOnePass) {

@@ -35,11 +35,11 @@ std::string show(const TlkString& text) {
   if (const auto* trans = std::get_if<TransString>(&text))
     return "@" + std::to_string(trans->number);
   const auto& local = std::get<LocalString>(text);
-  std::string out = "~" + local.male_text + "~";
-  if (!local.male_sound.empty()) out += "[" + local.male_sound + "]";
-  if (local.female_text != local.male_text || local.female_sound != local.male_sound) {
-    out += "~" + local.female_text + "~";
-    if (!local.female_sound.empty()) out += "[" + local.female_sound + "]";
+  std::string out = "~" + local.male_text() + "~";
+  if (!local.male_sound().empty()) out += "[" + local.male_sound() + "]";
+  if (local.female_text() != local.male_text() || local.female_sound() != local.male_sound()) {
+    out += "~" + local.female_text() + "~";
+    if (!local.female_sound().empty()) out += "[" + local.female_sound() + "]";
   }
   return out;
 }
@@ -298,7 +298,7 @@ TEST_F(DGrammar, TextsGoThroughTheHooks) {
 TEST_F(DGrammar, KeepsBytesOfTexts) {
   std::string text("\0\xff\n\x80", 4);
   auto actions = parse("REPLACE_SAY d 1 ~" + text + "~");
-  EXPECT_EQ(std::get<LocalString>(std::get<d::REPLACE_SAY>(actions.at(0)).text).male_text, text);
+  EXPECT_EQ(std::get<LocalString>(std::get<d::REPLACE_SAY>(actions.at(0)).text).male_text(), text);
 }
 
 TEST_F(DGrammar, UpperCasesLatin1Names) {

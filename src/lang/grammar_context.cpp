@@ -63,8 +63,7 @@ void ParseContext::report_too_deep(int limit) {
 }
 
 LocalString local_string(std::string male_text, std::optional<std::string> male_sound) {
-  std::string sound = male_sound.value_or("");
-  return LocalString{male_text, sound, male_text, sound};
+  return LocalString{std::move(male_text), male_sound.value_or("")};
 }
 
 LocalString local_string(std::string male_text, std::optional<std::string> male_sound,

@@ -1,11 +1,9 @@
 #include "lang/lexer.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "base/error.h"
 #include "base/messages.h"
@@ -18,24 +16,26 @@ SourcePosition& position() {
   return value;
 }
 
+// The keywords by length, each length's few compared directly: a lookup per bare word costs
+// a handful of byte comparisons rather than a hash of the word.
 struct KeywordTable {
-  std::unordered_map<std::string_view, TokenKind> words;
-  // What every keyword has, to pass over most other words without a lookup.
-  std::array<bool, 256> first_bytes{};
-  std::size_t longest = 0;
+  struct Entry {
+    std::string_view word;
+    TokenKind kind;
+  };
+  std::vector<std::vector<Entry>> by_length;
 
   std::optional<TokenKind> find(std::string_view word) const {
-    if (word.size() > longest || !first_bytes[static_cast<unsigned char>(word[0])]) return {};
-    auto found = words.find(word);
-    if (found == words.end()) return {};
-    return found->second;
+    if (word.size() >= by_length.size()) return {};
+    for (const Entry& entry : by_length[word.size()])
+      if (entry.word[0] == word[0] && entry.word == word) return entry.kind;
+    return {};
   }
 };
 
 const KeywordTable& keyword_table() {
   static const KeywordTable table = [] {
-    KeywordTable keywords;
-    keywords.words = {
+    const KeywordTable::Entry words[] = {
 #define TAZEL_KEYWORD_ENTRY(name) {#name, TokenKind::name},
         TAZEL_KEYWORD_TOKENS(TAZEL_KEYWORD_ENTRY)
 #undef TAZEL_KEYWORD_ENTRY
@@ -51,9 +51,11 @@ const KeywordTable& keyword_table() {
         {"R_S_T", TokenKind::REPLACE_STATE_TRIGGER},
         {"R_T_T", TokenKind::REPLACE_TRIGGER_TEXT},
     };
-    for (const auto& [word, kind] : keywords.words) {
-      keywords.first_bytes[static_cast<unsigned char>(word[0])] = true;
-      keywords.longest = std::max(keywords.longest, word.size());
+    KeywordTable keywords;
+    for (const auto& entry : words) {
+      if (entry.word.size() >= keywords.by_length.size())
+        keywords.by_length.resize(entry.word.size() + 1);
+      keywords.by_length[entry.word.size()].push_back(entry);
     }
     return keywords;
   }();

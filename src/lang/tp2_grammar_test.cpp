@@ -79,7 +79,7 @@ TEST(Tp2Grammar, HeaderPartsInOrder) {
             (std::vector<std::string>{"mod/english/setup.tra", "x.tra"}));
   EXPECT_TRUE(file.languages[1].tra_files.empty());
   ASSERT_EQ(file.components.size(), 2u);
-  EXPECT_EQ(std::get<LocalString>(file.components[0].name).male_text, "one");
+  EXPECT_EQ(std::get<LocalString>(file.components[0].name).male_text(), "one");
   EXPECT_EQ(file.components[1].name, TlkString(TransString{5}));
 }
 
@@ -196,8 +196,8 @@ TEST(Tp2Grammar, AddKitFillsTheFieldsInRecordOrder) {
             (std::vector<std::string>{"a1", "a2", "a 3", "a4", "a5", "a6", "a7", "a9", "a8", "a10",
                                       "a 11", "a12", "a13"}));
   EXPECT_EQ(kit.stweap_25, (std::vector<std::string>{"x", "", "y"}));
-  EXPECT_EQ(std::get<LocalString>(kit.lower_name).male_text, "lower");
-  EXPECT_EQ(std::get<LocalString>(kit.mixed_name).male_text, "Mixed");
+  EXPECT_EQ(std::get<LocalString>(kit.lower_name).male_text(), "lower");
+  EXPECT_EQ(std::get<LocalString>(kit.mixed_name).male_text(), "Mixed");
   EXPECT_EQ(kit.help_text, TlkString(TransString{3}));
 }
 

@@ -65,20 +65,20 @@ void parse_for_texts(const std::string& input, const std::string& kind, const st
 std::string tra_line(const LocalString& local, long long number,
                      std::vector<LiteralReplacement>& passes) {
   std::string line;
-  if (!local.male_text.empty()) {
-    line += fmt::sprintf("@%-4d = %s", number, quoted_literal(local.male_text));
-    add_quoted(passes, local.male_text, fmt::sprintf("@%d", number));
-    if (!local.male_sound.empty()) {
-      line += fmt::sprintf(" [%s]", local.male_sound);
-      passes.push_back({"[" + local.male_sound + "]", ""});
+  if (!local.male_text().empty()) {
+    line += fmt::sprintf("@%-4d = %s", number, quoted_literal(local.male_text()));
+    add_quoted(passes, local.male_text(), fmt::sprintf("@%d", number));
+    if (!local.male_sound().empty()) {
+      line += fmt::sprintf(" [%s]", local.male_sound());
+      passes.push_back({"[" + local.male_sound() + "]", ""});
     }
   }
-  if (!local.female_text.empty() && local.female_text != local.male_text) {
-    line += fmt::sprintf(" %s", quoted_literal(local.female_text));
-    add_quoted(passes, local.female_text, "");
-    if (!local.female_sound.empty()) {
-      line += fmt::sprintf(" [%s]", local.female_sound);
-      passes.push_back({"[" + local.female_sound + "]", ""});
+  if (!local.female_text().empty() && local.female_text() != local.male_text()) {
+    line += fmt::sprintf(" %s", quoted_literal(local.female_text()));
+    add_quoted(passes, local.female_text(), "");
+    if (!local.female_sound().empty()) {
+      line += fmt::sprintf(" [%s]", local.female_sound());
+      passes.push_back({"[" + local.female_sound() + "]", ""});
     }
   }
   return line + "\n";
