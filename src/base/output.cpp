@@ -109,18 +109,21 @@ OutputChannel& OutputChannel::standard_error() {
   return channel;
 }
 
+// Text mode: the bytes with every LF made CR LF, handed on in one piece.
 void OutputChannel::write(std::string_view bytes) {
   if (closed_) throw SystemError(EBADF, path_);
-  if (mode_ == WriteMode::Binary) return sink_->put(bytes);
+  std::size_t newline = mode_ == WriteMode::Text ? bytes.find('\n') : std::string_view::npos;
+  if (newline == std::string_view::npos) return sink_->put(bytes);
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 16);
   std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t newline = bytes.find('\n', start);
-    std::size_t end = newline == std::string_view::npos ? bytes.size() : newline;
-    sink_->put(bytes.substr(start, end - start));
-    if (newline == std::string_view::npos) break;
-    sink_->put("\r\n");
+  for (; newline != std::string_view::npos; newline = bytes.find('\n', start)) {
+    text.append(bytes.substr(start, newline - start));
+    text.append("\r\n");
     start = newline + 1;
   }
+  text.append(bytes.substr(start));
+  sink_->put(text);
 }
 
 void OutputChannel::flush() {

@@ -126,7 +126,8 @@ class Emitter {
         d_(*request.dialogue),
         out_(*request.d_out),
         weighted_(non_trivial_weights(d_)),
-        lighter_(d_) {}
+        lighter_(d_),
+        index_name_(to_upper(d_.name)) {}
 
   void run() {
     const bool comments = r_.flags.comments;
@@ -190,29 +191,32 @@ class Emitter {
         text += " even though they appear after this state */\n";
       }
     }
+    // The state is written in one piece; what a failure interrupts is written before its
+    // message.
     text += fmt::sprintf("%s THEN BEGIN %d", quoted_literal(d_text(state.trigger)), i);
-    out_.write(text);
-    out_.flush();
-    text.clear();
     if (r_.flags.from && comments) text += from_list(i);
-    text += fmt::sprintf("\n  SAY %s\n", text_form(state.say));
-    out_.write(text);
-    out_.flush();
+    try {
+      text += fmt::sprintf("\n  SAY %s\n", text_form(state.say));
+    } catch (...) {
+      out_.write(text);
+      throw;
+    }
     for (std::size_t t = 0; t < state.transitions.size(); ++t) {
       try {
-        out_.write(transition_line(*state.transitions[t]));
+        text += transition_line(*state.transitions[t]);
       } catch (const std::exception& e) {
+        out_.write(text);
         print_console("ERROR: problem emitting trans %d: %s\n", t, describe_exception(e));
         throw;
       }
     }
-    out_.write("END\n");
+    text += "END\n";
+    out_.write(text);
   }
 
   std::string from_list(std::size_t i) const {
     std::string list = " // from:";
-    for (const FromEntry& from :
-         transitions_into(to_upper(d_.name), static_cast<std::int32_t>(i))) {
+    for (const FromEntry& from : transitions_into(index_name_, static_cast<std::int32_t>(i))) {
       if (from.dialogue == d_.name)
         list += fmt::sprintf(" %d.%d", from.state, from.transition);
       else
@@ -282,6 +286,7 @@ class Emitter {
   OutputChannel& out_;
   const bool weighted_;
   const LaterLighterStates lighter_;
+  const std::string index_name_;  // the name the from-index knows the dialogue by
 };
 
 }  // namespace

@@ -470,16 +470,23 @@ void save_dlg(Dialogue& dialogue, const std::string& path, SaveGroup& group) {
   write_dlg(dialogue, [&] { return open_for_writing(path, true, group); });
 }
 
+// The text between two ")" followed by white space is copied in one piece.
 std::string normalise_line_ends(std::string_view text, std::string_view line_end) {
   auto is_space = [](char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; };
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    out += text[i];
-    if (text[i] != ')' || i + 1 >= text.size() || !is_space(text[i + 1])) continue;
-    while (i + 1 < text.size() && is_space(text[i + 1])) ++i;
-    out += line_end;
+  out.reserve(text.size() + line_end.size());
+  std::size_t copied = 0;
+  for (std::size_t close = text.find(')'); close != std::string_view::npos;
+       close = text.find(')', close + 1)) {
+    std::size_t space_end = close + 1;
+    while (space_end < text.size() && is_space(text[space_end])) ++space_end;
+    if (space_end == close + 1) continue;
+    out.append(text.substr(copied, close + 1 - copied));
+    out.append(line_end);
+    copied = space_end;
+    close = space_end - 1;
   }
+  out.append(text.substr(copied));
   return out;
 }
 

@@ -118,6 +118,9 @@ TEST_F(DlgTest, NormalisesEveryRunAfterAParenthesis) {
   EXPECT_EQ("A()\r\nB()", dlg_text("A()   B()"));
   EXPECT_EQ("A()\r\nB ( x)", dlg_text("A()\t B ( x)"));
   EXPECT_EQ("A()", dlg_text("A()"));
+  EXPECT_EQ("", dlg_text(""));
+  EXPECT_EQ(")\r\n)\r\n))", dlg_text(") \n)\t))"));
+  EXPECT_EQ(std::string("x\0)\r\ny", 6), dlg_text(std::string("x\0)  y", 6)));
 }
 
 TEST_F(DlgTest, ExitWithANameLoadsAsExitAndSavesZeros) {

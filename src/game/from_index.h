@@ -1,9 +1,12 @@
 // The from-index: which loaded transitions lead into each state, for the "// from:"
-// comments of emitted D files. Filled as dialogues are loaded; off with --nofrom.
+// comments of emitted D files. Filled as dialogues are loaded; off with --nofrom. Dialogue
+// names are numbered once, and the transitions noted are kept in one list, each linked to
+// the one noted before it into the same state.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/dialogue.h"
@@ -13,7 +16,7 @@ namespace tazel {
 // One transition that leads into a state: from dialogue `dialogue`, state `state`, its
 // transition number `transition`.
 struct FromEntry {
-  std::string dialogue;  // upper case
+  std::string_view dialogue;  // upper case; valid until the index is reset
   std::int32_t state = 0;
   std::int32_t transition = 0;
 };

@@ -24,7 +24,7 @@ Dialogue leading_to(const std::string& name, std::vector<std::vector<NextTarget>
 std::string sources_of(const std::string& dialogue, std::int32_t state) {
   std::string text;
   for (const FromEntry& entry : transitions_into(dialogue, state))
-    text += entry.dialogue + ":" + std::to_string(entry.state) + ":" +
+    text += std::string(entry.dialogue) + ":" + std::to_string(entry.state) + ":" +
             std::to_string(entry.transition) + " ";
   return text;
 }
@@ -40,6 +40,21 @@ TEST(FromIndex, ListsTheSourcesOfAStateMostRecentlyNotedFirst) {
   set_from_index_enabled(false);
   note_transitions(leading_to("C", {{Absolute{"B", 3}}}));
   EXPECT_EQ("B:0:0 A:1:0 A:0:1 ", sources_of("B", 3));
+  reset_from_index();
+}
+
+// Enough targets to make the index grow several times: each keeps all its sources.
+TEST(FromIndex, KeepsEverySourceAsItGrows) {
+  reset_from_index();
+  std::vector<std::vector<NextTarget>> targets;
+  for (int i = 0; i < 5000; ++i)
+    targets.push_back({Absolute{"B", i % 2500}, Absolute{i % 2 ? "B" : "C", i}});
+  note_transitions(leading_to("B", targets));
+  EXPECT_EQ("B:2501:0 B:1:1 B:1:0 ", sources_of("B", 1));
+  EXPECT_EQ("B:4999:0 B:2499:1 B:2499:0 ", sources_of("B", 2499));
+  EXPECT_EQ("B:4999:1 ", sources_of("B", 4999));
+  EXPECT_EQ("B:4998:1 ", sources_of("C", 4998));
+  EXPECT_EQ("", sources_of("C", 4999));
   reset_from_index();
 }
 
