@@ -136,7 +136,8 @@ TlkIndex resolve_text_untimed(Game& game, const TlkString& text) {
   const TlkString& resolved = TranslationWalk().final_text(text);
   if (const auto* index = std::get_if<TlkIndex>(&resolved)) return *index;
   const auto& local = std::get<LocalString>(resolved);
-  if (auto found = find_string(local, game.dialog, game.female(), game.dialog_index)) return {*found};
+  if (auto found = find_string(local, game.dialog, game.female(), game.dialog_index))
+    return {*found};
   return {queue_string(local)};
 }
 
@@ -163,7 +164,9 @@ TlkString immediate_translation(const TlkString& text) {
   return resolve_text(*game, text);
 }
 
-const std::vector<LocalString>& queued_strings() { return state().queue; }
+const std::vector<LocalString>& queued_strings() {
+  return state().queue;
+}
 
 std::vector<LocalString> take_queued_strings() {
   TranslationState& s = state();

@@ -112,8 +112,8 @@ void note_transitions(const Dialogue& dialogue) {
       }
       const auto added = static_cast<std::int32_t>(index.sources.size());
       const std::int32_t earlier = index.heads.replace(key_of(last_number, target->state), added);
-      index.sources.push_back(Source{source, static_cast<std::int32_t>(s),
-                                     static_cast<std::int32_t>(t), earlier});
+      index.sources.push_back(
+          Source{source, static_cast<std::int32_t>(s), static_cast<std::int32_t>(t), earlier});
     }
   }
 }

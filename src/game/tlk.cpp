@@ -255,7 +255,8 @@ LocalString::LocalString(std::string male_text, std::string male_sound, std::str
                          std::string female_sound) {
   std::unique_ptr<const Female> female;
   if (female_text != male_text || female_sound != male_sound)
-    female = std::make_unique<const Female>(Female{std::move(female_text), std::move(female_sound)});
+    female =
+        std::make_unique<const Female>(Female{std::move(female_text), std::move(female_sound)});
   if (male_text.empty() && male_sound.empty() && !female) return;
   texts_ = std::make_shared<const Texts>(
       Texts{std::move(male_text), std::move(male_sound), std::move(female)});
@@ -274,8 +275,8 @@ bool operator==(const LocalString& a, const LocalString& b) {
 
 std::size_t LocalStringHash::operator()(const LocalString& local) const {
   std::size_t hash = 0;
-  for (const std::string* field : {&local.male_text(), &local.male_sound(), &local.female_text(),
-                                   &local.female_sound()}) {
+  for (const std::string* field :
+       {&local.male_text(), &local.male_sound(), &local.female_text(), &local.female_sound()}) {
     hash = hash * 1000003 ^ std::hash<std::string>{}(*field);
   }
   return hash;

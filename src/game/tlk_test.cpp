@@ -144,9 +144,9 @@ TEST(Tlk, LocalStringsCompareByTheirFourFields) {
   EXPECT_EQ(LocalStringHash{}(once), LocalStringHash{}(LocalString{"hi", "S", "hi", "S"}));
   EXPECT_EQ(LocalString{}, (LocalString{"", "", "", ""}));
   EXPECT_EQ("", LocalString{}.female_text());
-  for (const LocalString& other : {LocalString{"hi", ""}, LocalString{"hi", "S", "hi", ""},
-                                   LocalString{"hi", "S", "ho", "S"}, LocalString{"", "", "x", ""},
-                                   LocalString{}})
+  for (const LocalString& other :
+       {LocalString{"hi", ""}, LocalString{"hi", "S", "hi", ""}, LocalString{"hi", "S", "ho", "S"},
+        LocalString{"", "", "x", ""}, LocalString{}})
     EXPECT_FALSE(once == other);
   EXPECT_FALSE(LocalString{} == (LocalString{"", "", "x", ""}));
 }

@@ -219,7 +219,6 @@ std::vector<ChainLine> spoken_by(const std::string& speaker, std::vector<ChainLi
 // Words split at runs of spaces and tabs; a word "$" is the empty text.
 std::vector<std::string> split_items(const std::string& text);
 
-
 template <typename Variant>
 PredicateNode leaf(Variant value) {
   return PredicateNode{std::make_shared<const TpPredicate>(TpPredicate{std::move(value)}), 1};
