@@ -477,16 +477,16 @@ void BM_FindResource(benchmark::State& state) {
   for (auto _ : state) {
     checksum = 0;
     for (const auto& [name, ext] : lookups) {
-      const ResourceRef& found = find_resource(key, name, ext);
-      checksum += found.index;
-      benchmark::DoNotOptimize(&found);
+      const ResourceRef* found = find_resource(key, name, ext);
+      checksum += found->index;
+      benchmark::DoNotOptimize(found);
     }
   }
   benchmark::DoNotOptimize(checksum);
   set_lookup_counters(state, lookups.size());
 }
 
-// Misses end in NotFound, which callers catch; the throw is most of their cost.
+// Misses: a name with the wrong type, and a name that is not there at all.
 void BM_FindResourceMiss(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const KeyIndex& key = loaded_key(count);
@@ -495,11 +495,9 @@ void BM_FindResourceMiss(benchmark::State& state) {
   for (auto _ : state) {
     not_found = 0;
     for (const auto& [name, ext] : misses) {
-      try {
-        benchmark::DoNotOptimize(&find_resource(key, name, ext));
-      } catch (const NotFound&) {
-        ++not_found;
-      }
+      const ResourceRef* found = find_resource(key, name, ext);
+      not_found += found == nullptr;
+      benchmark::DoNotOptimize(found);
     }
   }
   if (not_found != misses.size()) state.SkipWithError("a miss was found");

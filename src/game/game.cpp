@@ -126,12 +126,7 @@ LoadedResource load_resource(Game& game, bool search, const std::string& name,
       if (file_size(path) > 0) return {load_file(path), path};
     }
   }
-  std::optional<ResourceLocation> location;
-  try {
-    location = locate_resource(game.key, name, extension);
-  } catch (const NotFound&) {
-  }
-  if (location) {
+  if (std::optional<ResourceLocation> location = locate_resource(game.key, name, extension)) {
     BiffArchive& archive = archive_named(game, location->archive);
     return {extract(archive, location->index), join(game.game_dir, location->archive)};
   }

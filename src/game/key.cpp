@@ -164,33 +164,41 @@ std::string ext_of_type(std::uint16_t code) {
   return found == table.end() ? fmt::sprintf("0x%X", code) : found->second;
 }
 
-std::uint16_t type_of_ext(const std::string& extension) {
+namespace {
+
+// The type code of an extension; an unknown one prints its error line.
+std::optional<std::uint16_t> known_type(const std::string& extension) {
   std::string upper = to_upper(extension);
   const auto& table = type_table().code_of_ext;
   auto found = table.find(upper);
-  if (found == table.end()) {
-    log_and_print("ERROR: unknown resource extension [%s]\n", upper);
-    throw NotFound();
-  }
-  return found->second;
+  if (found != table.end()) return found->second;
+  log_and_print("ERROR: unknown resource extension [%s]\n", upper);
+  return std::nullopt;
 }
 
-const ResourceRef& find_resource(const KeyIndex& key, const std::string& name,
-                                 const std::string& extension) {
-  std::uint16_t type = type_of_ext(extension);
-  const ResourceRef* found = key.lookup(to_upper(name), type);
-  if (found == nullptr) throw NotFound();
-  return *found;
+}  // namespace
+
+std::uint16_t type_of_ext(const std::string& extension) {
+  std::optional<std::uint16_t> type = known_type(extension);
+  if (!type) throw NotFound();
+  return *type;
 }
 
-ResourceLocation locate_resource(const KeyIndex& key, const std::string& name,
+const ResourceRef* find_resource(const KeyIndex& key, const std::string& name,
                                  const std::string& extension) {
-  const ResourceRef& resource = find_resource(key, name, extension);
-  const BiffRef* archive = archive_of(key, resource);
+  std::optional<std::uint16_t> type = known_type(extension);
+  return type ? key.lookup(to_upper(name), *type) : nullptr;
+}
+
+std::optional<ResourceLocation> locate_resource(const KeyIndex& key, const std::string& name,
+                                                const std::string& extension) {
+  const ResourceRef* resource = find_resource(key, name, extension);
+  if (resource == nullptr) return std::nullopt;
+  const BiffRef* archive = archive_of(key, *resource);
   if (archive == nullptr)
     throw Failure(fmt::sprintf("resource %s.%s names archive %d of %d", name, extension,
-                               resource.biff, key.biffs().size()));
-  return {replace_all(archive->name, ':', '/'), resource.index};
+                               resource->biff, key.biffs().size()));
+  return ResourceLocation{replace_all(archive->name, ':', '/'), resource->index};
 }
 
 std::vector<std::string> resource_names(const KeyIndex& key) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,16 +66,20 @@ std::string ext_of_type(std::uint16_t code);
 // throws NotFound.
 std::uint16_t type_of_ext(const std::string& extension);
 
-// The resource called `name` (upper-cased) of this extension; throws NotFound.
-const ResourceRef& find_resource(const KeyIndex& key, const std::string& name,
+// The resource called `name` (upper-cased) of this extension, or nullptr when there is none;
+// an unknown extension prints its error line first. A miss is an answer, not an exception:
+// looking in the archives for what is not there is common, and a throw costs ten hits.
+const ResourceRef* find_resource(const KeyIndex& key, const std::string& name,
                                  const std::string& extension);
 
 struct ResourceLocation {
   std::string archive;  // the archive's name with ":" turned into "/"
   std::uint32_t index;
 };
-ResourceLocation locate_resource(const KeyIndex& key, const std::string& name,
-                                 const std::string& extension);
+// Where the resource lies, or nothing as for find_resource; fails when its archive number is
+// outside the archive table.
+std::optional<ResourceLocation> locate_resource(const KeyIndex& key, const std::string& name,
+                                                const std::string& extension);
 
 // NAME.EXT of every resource, in table order.
 std::vector<std::string> resource_names(const KeyIndex& key);

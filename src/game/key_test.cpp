@@ -39,13 +39,18 @@ TEST(Key, FindsTheFirstEntryByUpperCasedName) {
   ::testing::internal::CaptureStdout();
   KeyIndex key = sample_key();
   EXPECT_EQ("[chitin.key] 2 BIFFs, 6 resources\n", ::testing::internal::GetCapturedStdout());
-  EXPECT_EQ(0u, find_resource(key, "ar0602", "are").biff);
-  EXPECT_THROW(find_resource(key, "ar0603", "ARE"), NotFound);  // stored in lower case
-  EXPECT_EQ(1u, find_resource(key, "sword", "ITM").biff);
-  ResourceLocation location = locate_resource(key, "SWORD", "ITM");
-  EXPECT_EQ("C/Movies.bif", location.archive);
-  EXPECT_EQ(0u, location.index);
-  EXPECT_THROW(find_resource(key, "SWORD", "DLG"), NotFound);
+  EXPECT_EQ(0u, find_resource(key, "ar0602", "are")->biff);
+  EXPECT_EQ(nullptr, find_resource(key, "ar0603", "ARE"));  // stored in lower case
+  EXPECT_EQ(1u, find_resource(key, "sword", "ITM")->biff);
+  std::optional<ResourceLocation> location = locate_resource(key, "SWORD", "ITM");
+  ASSERT_TRUE(location);
+  EXPECT_EQ("C/Movies.bif", location->archive);
+  EXPECT_EQ(0u, location->index);
+  EXPECT_EQ(nullptr, find_resource(key, "SWORD", "DLG"));
+  EXPECT_FALSE(locate_resource(key, "SWORD", "DLG"));
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(locate_resource(key, "SWORD", "XYZ"));
+  EXPECT_EQ("ERROR: unknown resource extension [XYZ]\n", ::testing::internal::GetCapturedStdout());
 }
 
 TEST(Key, LocatorBitsSelectArchiveAndEntry) {
