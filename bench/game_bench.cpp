@@ -156,7 +156,7 @@ void BM_TlkLoadSave_File(benchmark::State& state) {
     Tlk table = load_tlk("dialog.tlk", load_file(in));
     auto channel = OutputChannel::open_file(out, WriteMode::Binary);
     save_tlk("dialog.tlk", table, *channel);
-    benchmark::DoNotOptimize(table.data());
+    benchmark::DoNotOptimize(table);
   }
   if (fs::file_size(out) != source.bytes.size())
     state.SkipWithError("saved table differs in size from the loaded one");
@@ -219,7 +219,7 @@ void BM_TlkParse(benchmark::State& state) {
     std::string input = source.bytes;  // the table takes its file bytes over
     state.ResumeTiming();
     Tlk table = load_tlk("dialog.tlk", std::move(input));
-    benchmark::DoNotOptimize(table.data());
+    benchmark::DoNotOptimize(table);
     state.PauseTiming();
     table = Tlk();
     state.ResumeTiming();

@@ -30,7 +30,7 @@ void find_strings(const Game& game, const std::deque<std::string>& patterns) {
   std::vector<Regexp> regexps;
   for (const auto& pattern : patterns) regexps.emplace_back(pattern, true);
   for (std::size_t i = 0; i < game.dialog.size(); ++i) {
-    std::string_view text = game.dialog[i].text;
+    std::string_view text = game.dialog.text(i);
     bool found = std::any_of(regexps.begin(), regexps.end(),
                              [&](const Regexp& regexp) { return regexp.found_in(text); });
     if (found) print_console("String #%d is %s\n", i, describe_strref(game.dialog, i));
@@ -45,7 +45,7 @@ void merge_tlk(Game& game, const std::string& file_name) {
   auto [base, ext] = split_ext(to_upper(file_name));
   Tlk merged = load_tlk(file_name, load_resource(game, true, base, ext).bytes);
   std::size_t count = std::min(merged.size(), game.dialog.size());
-  for (std::size_t i = 0; i < count; ++i) game.dialog[i] = std::move(merged[i]);
+  for (std::size_t i = 0; i < count; ++i) game.dialog.set(i, merged[i]);
   game.dialog_modified = true;
 }
 
@@ -56,7 +56,7 @@ void compare_tlk(const std::string& from, const std::string& to, OutputChannel& 
     print_console("WARNING: %s has %d entries, %s has %d entries\n", from, a.size(), to, b.size());
   std::vector<std::size_t> changed;
   for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    if (a[i].text != b[i].text) changed.push_back(i);
+    if (a.text(i) != b.text(i)) changed.push_back(i);
   }
   out.write("// TP2 File\n");
   for (std::size_t i : changed) out.write(fmt::sprintf("\tSTRING_SET %d @%d\n", i, i + 1000000));

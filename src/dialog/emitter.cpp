@@ -40,9 +40,13 @@ std::string d_text(std::string_view text) {
 std::string entry_literal(const Tlk& table, std::int64_t strref) {
   if (strref < 0 || strref >= static_cast<std::int64_t>(table.size()))
     return fmt::sprintf("<Invalid Strref %d>", strref);
-  const TlkEntry& entry = table[strref];
-  std::string shown = quoted_literal(entry.text.view());
-  if (!entry.sound.empty()) shown += " [" + entry.sound + "]";
+  std::string shown = quoted_literal(table.text(strref));
+  const std::string_view sound = table.sound(strref);
+  if (!sound.empty()) {
+    shown += " [";
+    shown += sound;
+    shown += "]";
+  }
   return shown;
 }
 

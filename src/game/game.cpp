@@ -88,7 +88,6 @@ Game load_game() {
   load_main_table(game);
   load_female_table(game);
   loader_settings().search_dirs.push_back(join(game.game_dir, "override"));
-  game.dialog_index.rebuild(game.dialog);
   return game;
 }
 
@@ -102,7 +101,6 @@ Game empty_game() {
     game.dialog_path = " -- NO DIALOG.TLK -- ";
   }
   game.dialogf_path = " -- NO DIALOGF.TLK -- ";
-  game.dialog_index.rebuild(game.dialog);
   return game;
 }
 
@@ -134,20 +132,20 @@ LoadedResource load_resource(Game& game, bool search, const std::string& name,
   report_missing(game, search, name, extension, full_name);
 }
 
+// The index learns the new entries when it is next used.
 void append_strings(Game& game, const std::vector<LocalString>& queued) {
   timed("add strings to TLK", [&] {
-    std::vector<EntryPair> entries;
-    entries.reserve(queued.size());
     std::size_t characters = 0;
-    for (const LocalString& local : queued) {
-      entries.push_back(entries_of_local(local));
-      characters += entries.back().main.text.size();
-    }
+    for (const LocalString& local : queued) characters += local.male_text().size();
     log_or_print("%d characters added to DIALOG.TLK\n", characters);
-    for (EntryPair& pair : entries) game.dialog.push_back(std::move(pair.main));
-    game.dialog_index.rebuild(game.dialog);
+    game.dialog.reserve(game.dialog.size() + queued.size());
+    for (const LocalString& local : queued)
+      game.dialog.push_back(k_new_string_flags, local.male_sound(), 0, 0, local.male_text());
     if (game.dialogf) {
-      for (EntryPair& pair : entries) game.dialogf->push_back(std::move(pair.female));
+      game.dialogf->reserve(game.dialogf->size() + queued.size());
+      for (const LocalString& local : queued)
+        game.dialogf->push_back(k_new_string_flags, local.female_sound(), 0, 0,
+                                local.female_text());
       game.dialogf_modified = true;
     }
     game.dialog_modified = true;
@@ -159,11 +157,11 @@ void set_string(Game& game, long long strref, const TlkEntry& main, const TlkEnt
     log_and_print("SET_STRING %d out of range 0 -- %d\n", strref, game.dialog.size());
     throw Failure("SET_STRING out of range");
   }
-  game.dialog[strref] = main;
+  game.dialog.set(strref, main);
   game.dialog_index.update(static_cast<std::int32_t>(strref), main.text);
   game.dialog_modified = true;
   if (game.dialogf && strref < static_cast<long long>(game.dialogf->size())) {
-    (*game.dialogf)[strref] = female;
+    game.dialogf->set(strref, female);
     game.dialogf_modified = true;
   }
 }

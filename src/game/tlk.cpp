@@ -1,6 +1,7 @@
 #include "game/tlk.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/binary.h"
 #include "base/error.h"
@@ -30,65 +31,377 @@ struct TlkRecord {
   static constexpr std::size_t text_length = 22;
 };
 
-TlkEntry read_entry(const std::string& name, const std::shared_ptr<const std::string>& file,
-                    std::int32_t i, std::int64_t data_offset) {
-  std::string_view bytes = *file;
-  std::size_t at = TlkHeader::size + static_cast<std::size_t>(i) * TlkRecord::size;
-  TlkEntry entry;
-  entry.flags = read_uint16(bytes, at + TlkRecord::flags);
-  entry.sound = read_fixed_text(bytes, at + TlkRecord::sound, TlkRecord::sound_size);
-  entry.volume = read_int32(bytes, at + TlkRecord::volume);
-  entry.pitch = read_int32(bytes, at + TlkRecord::pitch);
-  std::int32_t offset = read_int32(bytes, at + TlkRecord::text_offset);
-  std::int32_t length = read_int32(bytes, at + TlkRecord::text_length);
-  if (length == 0) return entry;
-  if (!fits(data_offset + offset, length, bytes.size())) {
-    log_or_print("[%s] error with string entry %d: %d + %d %d %d\n", name, i, data_offset, offset,
-                 length, bytes.size());
-    return entry;
-  }
-  entry.text = TlkText(file, data_offset + offset, length);
-  return entry;
+std::uint32_t load_uint32(const char* at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(at);
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
 }
 
-Tlk read_entries(const std::string& name, const std::shared_ptr<const std::string>& file) {
-  std::string_view bytes = *file;
-  if (bytes.size() < TlkHeader::size)
-    throw Failure("TLK header ends after " + std::to_string(bytes.size()) + " bytes");
-  std::int32_t count = read_int32(bytes, TlkHeader::count_field);
-  std::int32_t data_offset = read_int32(bytes, TlkHeader::data_offset_field);
-  if (count < 0) throw Failure("TLK entry count " + std::to_string(count) + " is negative");
-  if (!fits(TlkHeader::size, std::int64_t{count} * TlkRecord::size, bytes.size()))
-    throw Failure("TLK entry table of " + std::to_string(count) + " entries does not fit in " +
-                  std::to_string(bytes.size()) + " bytes");
-  Tlk table;
-  table.reserve(count);
-  for (std::int32_t i = 0; i < count; ++i) table.push_back(read_entry(name, file, i, data_offset));
-  log_or_print("[%s] %d string entries\n", name, count);
-  return table;
+std::string_view cut_at_nul(const char* field, std::size_t size) {
+  return std::string_view(field, ::strnlen(field, size));
 }
+
+// Chunks of the text pool hold at least this much, so that appending many short texts
+// allocates rarely.
+constexpr std::size_t k_chunk_size = 1 << 16;
 
 }  // namespace
 
+std::size_t Tlk::pooled_sound_length(const Record& record) {
+  return record.sound_length > sizeof record.sound ? record.sound_length : 0;
+}
+
+Tlk::Tlk(std::initializer_list<TlkEntry> entries) {
+  reserve(entries.size());
+  for (const TlkEntry& entry : entries) push_back(entry);
+}
+
+const char* Tlk::file_record(std::size_t i) const {
+  return file_->data() + TlkHeader::size + i * TlkRecord::size;
+}
+
+std::string_view Tlk::file_text(std::size_t i) const {
+  const char* record = file_record(i);
+  const std::uint32_t length = load_uint32(record + TlkRecord::text_length);
+  if (length == 0) return {};
+  if (!broken_.empty() && std::binary_search(broken_.begin(), broken_.end(), i)) return {};
+  const auto offset = static_cast<std::int32_t>(load_uint32(record + TlkRecord::text_offset));
+  return std::string_view(*file_).substr(data_offset_ + offset, length);
+}
+
+const Tlk::Record* Tlk::own_record(std::size_t i) const {
+  if (i >= loaded_) return &added_[i - loaded_];
+  if (replaced_.empty()) return nullptr;
+  auto found = replaced_.find(static_cast<std::uint32_t>(i));
+  return found == replaced_.end() ? nullptr : &found->second;
+}
+
+std::string_view Tlk::record_text(const Record& record) const {
+  if (record.text_length == 0) return {};
+  return std::string_view(*chunks_[record.chunk])
+      .substr(record.offset + pooled_sound_length(record), record.text_length);
+}
+
+std::string_view Tlk::record_sound(const Record& record) const {
+  if (record.sound_length <= sizeof record.sound)
+    return std::string_view(record.sound, record.sound_length);
+  return std::string_view(*chunks_[record.chunk]).substr(record.offset, record.sound_length);
+}
+
+std::string_view Tlk::text(std::size_t i) const {
+  if (const Record* record = own_record(i)) return record_text(*record);
+  return file_text(i);
+}
+
+std::string_view Tlk::sound(std::size_t i) const {
+  if (const Record* record = own_record(i)) return record_sound(*record);
+  return cut_at_nul(file_record(i) + TlkRecord::sound, TlkRecord::sound_size);
+}
+
+const TlkEntry Tlk::operator[](std::size_t i) const {
+  if (const Record* record = own_record(i)) return entry_of(*record);
+  const char* record = file_record(i);
+  TlkEntry entry;
+  entry.flags =
+      static_cast<std::uint16_t>(static_cast<unsigned char>(record[TlkRecord::flags]) |
+                                 static_cast<unsigned char>(record[TlkRecord::flags + 1]) << 8);
+  entry.sound = std::string(sound(i));
+  entry.volume = static_cast<std::int32_t>(load_uint32(record + TlkRecord::volume));
+  entry.pitch = static_cast<std::int32_t>(load_uint32(record + TlkRecord::pitch));
+  std::string_view text = file_text(i);
+  if (!text.empty()) entry.text = TlkText(file_, text.data() - file_->data(), text.size());
+  return entry;
+}
+
+TlkEntry Tlk::entry_of(const Record& record) const {
+  TlkEntry entry;
+  entry.flags = record.flags;
+  entry.sound = std::string(record_sound(record));
+  entry.volume = record.volume;
+  entry.pitch = record.pitch;
+  if (record.text_length != 0)
+    entry.text = TlkText(chunks_[record.chunk], record.offset + pooled_sound_length(record),
+                         record.text_length);
+  return entry;
+}
+
+Tlk::Record Tlk::record_of(std::uint16_t flags, std::string_view sound, std::int32_t volume,
+                           std::int32_t pitch, std::string_view text) {
+  Record record;
+  record.flags = flags;
+  record.volume = volume;
+  record.pitch = pitch;
+  record.sound_length = static_cast<std::uint32_t>(sound.size());
+  record.text_length = static_cast<std::uint32_t>(text.size());
+  const bool long_sound = sound.size() > sizeof record.sound;
+  if (!long_sound) sound.copy(record.sound, sizeof record.sound);
+  const std::size_t pooled = (long_sound ? sound.size() : 0) + text.size();
+  if (pooled == 0) return record;
+  if (chunks_.empty() || chunks_.back()->capacity() - chunks_.back()->size() < pooled) {
+    chunks_.push_back(std::make_shared<std::string>());
+    chunks_.back()->reserve(std::max(k_chunk_size, pooled));
+  }
+  std::string& chunk = *chunks_.back();
+  record.chunk = static_cast<std::uint32_t>(chunks_.size() - 1);
+  record.offset = static_cast<std::uint32_t>(chunk.size());
+  if (long_sound) chunk.append(sound);
+  chunk.append(text);
+  return record;
+}
+
+void Tlk::push_back(const TlkEntry& entry) {
+  added_.push_back(record_of(entry.flags, entry.sound, entry.volume, entry.pitch, entry.text));
+}
+
+void Tlk::push_back(std::uint16_t flags, std::string_view sound, std::int32_t volume,
+                    std::int32_t pitch, std::string_view text) {
+  added_.push_back(record_of(flags, sound, volume, pitch, text));
+}
+
+void Tlk::set(std::size_t i, const TlkEntry& entry) {
+  Record record = record_of(entry.flags, entry.sound, entry.volume, entry.pitch, entry.text);
+  if (i >= loaded_)
+    added_[i - loaded_] = record;
+  else
+    replaced_[static_cast<std::uint32_t>(i)] = record;
+}
+
+void Tlk::reserve(std::size_t count) {
+  if (count > loaded_) added_.reserve(count - loaded_);
+}
+
+Tlk load_tlk(const std::string& name, std::string bytes) {
+  return timed("unmarshal TLK", [&] {
+    if (bytes.size() < k_signature.size() || std::string_view(bytes).substr(0, 8) != k_signature)
+      throw Failure("not a valid TLK file (wrong sig)");
+    try {
+      if (bytes.size() < TlkHeader::size)
+        throw Failure("TLK header ends after " + std::to_string(bytes.size()) + " bytes");
+      const std::int32_t count = read_int32(bytes, TlkHeader::count_field);
+      const std::int32_t data_offset = read_int32(bytes, TlkHeader::data_offset_field);
+      if (count < 0) throw Failure("TLK entry count " + std::to_string(count) + " is negative");
+      if (!fits(TlkHeader::size, std::int64_t{count} * TlkRecord::size, bytes.size()))
+        throw Failure("TLK entry table of " + std::to_string(count) + " entries does not fit in " +
+                      std::to_string(bytes.size()) + " bytes");
+      Tlk table;
+      table.loaded_ = static_cast<std::size_t>(count);
+      table.data_offset_ = data_offset;
+      table.file_ = std::make_shared<const std::string>(std::move(bytes));
+      const std::string& file = *table.file_;
+      // One pass checks every text against the file and whether the records are as a save
+      // writes them.
+      bool as_saved = true;
+      std::uint32_t running = 0;
+      for (std::int32_t i = 0; i < count; ++i) {
+        const char* record = table.file_record(i);
+        const auto offset = static_cast<std::int32_t>(load_uint32(record + TlkRecord::text_offset));
+        const auto length = static_cast<std::int32_t>(load_uint32(record + TlkRecord::text_length));
+        std::string_view sound(record + TlkRecord::sound, TlkRecord::sound_size);
+        if (sound.find_first_not_of('\0', cut_at_nul(sound.data(), sound.size()).size()) !=
+            std::string_view::npos)
+          as_saved = false;
+        if (length == 0) {
+          as_saved = as_saved && offset == static_cast<std::int32_t>(running);
+          continue;
+        }
+        if (!fits(std::int64_t{data_offset} + offset, length, file.size())) {
+          log_or_print("[%s] error with string entry %d: %d + %d %d %d\n", name, i, data_offset,
+                       offset, length, file.size());
+          table.broken_.push_back(static_cast<std::uint32_t>(i));
+          as_saved = false;
+          continue;
+        }
+        as_saved = as_saved && offset == static_cast<std::int32_t>(running);
+        running += static_cast<std::uint32_t>(length);
+      }
+      table.as_saved_ = as_saved;
+      table.loaded_text_bytes_ = running;
+      log_or_print("[%s] %d string entries\n", name, count);
+      return table;
+    } catch (...) {
+      log_and_print("ERROR unmarshaling TLK file [%s]", name);
+      throw;
+    }
+  });
+}
+
+// The pieces of a TLK file, in order: header, entry table, texts. Records copied from the
+// loaded file as they are, texts that lie one after another in memory (as those of one
+// file and those of the pool do) in one piece each.
+class TlkWriter {
+ public:
+  explicit TlkWriter(const Tlk& table) : table_(table) {}
+
+  // The header and the records that are not copied from the file: with the file's records
+  // as a save writes them and no loaded entry replaced, only the appended ones.
+  void build_records() {
+    const std::size_t count = table_.size();
+    header_ = std::string(k_signature);
+    append_uint16(header_, 0);
+    append_int32(header_, static_cast<std::int32_t>(count));
+    append_int32(header_, static_cast<std::int32_t>(TlkHeader::size + count * TlkRecord::size));
+    copy_loaded_ = table_.as_saved_ && table_.replaced_.empty();
+    const std::size_t first = copy_loaded_ ? table_.loaded_ : 0;
+    std::uint32_t text_offset = copy_loaded_ ? table_.loaded_text_bytes_ : 0;
+    records_.assign((count - first) * TlkRecord::size, '\0');
+    char* record = records_.data();
+    for (std::size_t i = first; i < count; ++i) {
+      const TlkEntry entry = table_[i];
+      store_uint16(record + TlkRecord::flags, entry.flags);
+      entry.sound.copy(record + TlkRecord::sound, TlkRecord::sound_size);
+      store_uint32(record + TlkRecord::volume, static_cast<std::uint32_t>(entry.volume));
+      store_uint32(record + TlkRecord::pitch, static_cast<std::uint32_t>(entry.pitch));
+      store_uint32(record + TlkRecord::text_offset, text_offset);
+      store_uint32(record + TlkRecord::text_length, static_cast<std::uint32_t>(entry.text.size()));
+      text_offset += static_cast<std::uint32_t>(entry.text.size());
+      record += TlkRecord::size;
+    }
+  }
+
+  template <typename Write>
+  void write(Write&& write) const {
+    write(std::string_view(header_));
+    std::size_t first = 0;
+    if (copy_loaded_) {
+      first = table_.loaded_;
+      const std::string_view file(*table_.file_);
+      write(file.substr(TlkHeader::size, table_.loaded_ * TlkRecord::size));
+    }
+    write(std::string_view(records_));
+    if (copy_loaded_ && table_.loaded_text_bytes_ != 0) write(file_texts());
+    const char* run = nullptr;
+    std::size_t run_size = 0;
+    for (std::size_t i = first; i < table_.size(); ++i) {
+      std::string_view text = table_.text(i);
+      if (text.empty()) continue;
+      if (run != nullptr && text.data() == run + run_size) {
+        run_size += text.size();
+        continue;
+      }
+      if (run != nullptr) write(std::string_view(run, run_size));
+      run = text.data();
+      run_size = text.size();
+    }
+    if (run != nullptr) write(std::string_view(run, run_size));
+  }
+
+ private:
+  std::string_view file_texts() const {
+    return std::string_view(*table_.file_).substr(table_.data_offset_, table_.loaded_text_bytes_);
+  }
+
+  const Tlk& table_;
+  std::string header_;
+  std::string records_;
+  bool copy_loaded_ = false;
+};
+
+std::string tlk_bytes(const Tlk& table) {
+  TlkWriter writer(table);
+  writer.build_records();
+  std::string bytes;
+  writer.write([&](std::string_view piece) { bytes += piece; });
+  return bytes;
+}
+
+void save_tlk(const std::string& name, const Tlk& table, OutputChannel& out) {
+  TlkWriter writer(table);
+  timed("marshal TLK", [&] { writer.build_records(); });
+  timed("saving files", [&] {
+    writer.write([&](std::string_view piece) { out.write(piece); });
+    out.close();
+  });
+  log_and_print("[%s] created, %d string entries\n", name, table.size());
+}
+
+TlkText::TlkText(std::string text) {
+  if (text.empty()) return;
+  pool_ = std::make_shared<const std::string>(std::move(text));
+  view_ = *pool_;
+}
+
+// Eight bytes at a time, each mixed in by a multiplication; the high half of the result,
+// folded, is the 32 bits the index keeps.
+std::uint32_t TlkTextIndex::hash_of(std::string_view text) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
+  const char* p = text.data();
+  std::size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+    hash ^= hash >> 31;
+  }
+  if (n != 0) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    hash = (hash ^ word) * 0x94D049BB133111EBull;
+    hash ^= hash >> 29;
+  }
+  hash *= 0xD6E8FEB86659FD93ull;
+  return static_cast<std::uint32_t>(hash >> 32) ^ static_cast<std::uint32_t>(hash);
+}
+
 void TlkTextIndex::rebuild(const Tlk& table) {
-  std::size_t capacity = 16;
-  while (capacity < 2 * table.size()) capacity *= 2;
-  slots_.assign(capacity, Slot{});
-  next_.assign(table.size(), -1);
+  slots_.clear();
+  used_ = 0;
+  next_.clear();
+  indexed_ = 0;
   moved_.clear();
   moved_by_hash_.clear();
+  catch_up(table);
+}
+
+void TlkTextIndex::catch_up(const Tlk& table) const {
+  const std::size_t size = table.size();
+  if (indexed_ >= size) return;
+  make_room(used_ + (size - indexed_));
+  next_.resize(size, -1);
+  // The slots of a large table are far apart in memory: the hashes of a batch are worked out
+  // and their slots fetched before the batch is inserted, so the fetches overlap.
+  constexpr std::size_t k_batch = 32;
+  std::uint32_t hashes[k_batch];
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t first = indexed_; first < size; first += k_batch) {
+    const std::size_t count = std::min(k_batch, size - first);
+    for (std::size_t k = 0; k < count; ++k) {
+      hashes[k] = hash_of(table.text(first + k));
+      __builtin_prefetch(&slots_[hashes[k] & mask]);
+    }
+    for (std::size_t k = 0; k < count; ++k) insert(static_cast<std::int32_t>(first + k), hashes[k]);
+  }
+  indexed_ = size;
+}
+
+// At most three slots in four hold a hash, for short probes.
+void TlkTextIndex::make_room(std::size_t hashes) const {
+  std::size_t capacity = slots_.empty() ? 16 : slots_.size();
+  while (4 * hashes > 3 * capacity) capacity *= 2;
+  if (capacity == slots_.size()) return;
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(capacity, Slot{});
   const std::size_t mask = capacity - 1;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    std::uint64_t hash = hash_of(table[i].text.view());
-    std::size_t at = hash & mask;
-    while (slots_[at].head >= 0 && slots_[at].hash != hash) at = (at + 1) & mask;
-    next_[i] = slots_[at].head;
-    slots_[at] = {hash, static_cast<std::int32_t>(i)};
+  for (const Slot& slot : old) {
+    if (slot.head < 0) continue;
+    std::size_t at = slot.hash & mask;
+    while (slots_[at].head >= 0) at = (at + 1) & mask;
+    slots_[at] = slot;
   }
 }
 
+void TlkTextIndex::insert(std::int32_t strref, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = hash & mask;
+  while (slots_[at].head >= 0 && slots_[at].hash != hash) at = (at + 1) & mask;
+  if (slots_[at].head < 0) ++used_;
+  next_[strref] = slots_[at].head;
+  slots_[at] = {hash, strref};
+}
+
 void TlkTextIndex::update(std::int32_t strref, std::string_view text) {
-  const std::uint64_t hash = hash_of(text);
+  // An entry not indexed yet is indexed with its text of the time.
+  if (strref < 0 || static_cast<std::size_t>(strref) >= indexed_) return;
+  const std::uint32_t hash = hash_of(text);
   auto [it, first_move] = moved_.try_emplace(strref, hash);
   if (!first_move) {
     if (it->second == hash) return;
@@ -100,11 +413,7 @@ void TlkTextIndex::update(std::int32_t strref, std::string_view text) {
   moved_by_hash_[hash].insert(strref);
 }
 
-std::uint64_t TlkTextIndex::hash_of(std::string_view text) {
-  return std::hash<std::string_view>{}(text);
-}
-
-std::int32_t TlkTextIndex::head_of(std::uint64_t hash) const {
+std::int32_t TlkTextIndex::head_of(std::uint32_t hash) const {
   if (slots_.empty()) return -1;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -112,109 +421,27 @@ std::int32_t TlkTextIndex::head_of(std::uint64_t hash) const {
   }
 }
 
-const TlkTextIndex::MovedSet* TlkTextIndex::moved_under(std::uint64_t hash) const {
+const TlkTextIndex::MovedSet* TlkTextIndex::moved_under(std::uint32_t hash) const {
   if (moved_by_hash_.empty()) return nullptr;
   auto it = moved_by_hash_.find(hash);
   return it == moved_by_hash_.end() ? nullptr : &it->second;
 }
 
-TlkText::TlkText(std::string text) {
-  if (text.empty()) return;
-  pool_ = std::make_shared<const std::string>(std::move(text));
-  view_ = *pool_;
-}
-
-Tlk load_tlk(const std::string& name, std::string bytes) {
-  return timed("unmarshal TLK", [&] {
-    if (bytes.size() < k_signature.size() || std::string_view(bytes).substr(0, 8) != k_signature)
-      throw Failure("not a valid TLK file (wrong sig)");
-    try {
-      return read_entries(name, std::make_shared<const std::string>(std::move(bytes)));
-    } catch (...) {
-      log_and_print("ERROR unmarshaling TLK file [%s]", name);
-      throw;
-    }
-  });
-}
-
-namespace {
-
-// The header and entry table of a TLK file; the texts follow them one after another.
-struct TlkLayout {
-  std::string header;
-  std::string records;
-};
-
-TlkLayout tlk_layout(const Tlk& table) {
-  TlkLayout layout;
-  layout.header = std::string(k_signature);
-  append_uint16(layout.header, 0);
-  append_int32(layout.header, static_cast<std::int32_t>(table.size()));
-  append_int32(layout.header,
-               static_cast<std::int32_t>(TlkHeader::size + table.size() * TlkRecord::size));
-  layout.records.assign(table.size() * TlkRecord::size, '\0');
-  char* record = layout.records.data();
-  std::uint32_t text_offset = 0;
-  for (const TlkEntry& entry : table) {
-    store_uint16(record + TlkRecord::flags, entry.flags);
-    entry.sound.copy(record + TlkRecord::sound, TlkRecord::sound_size);
-    store_uint32(record + TlkRecord::volume, static_cast<std::uint32_t>(entry.volume));
-    store_uint32(record + TlkRecord::pitch, static_cast<std::uint32_t>(entry.pitch));
-    store_uint32(record + TlkRecord::text_offset, text_offset);
-    store_uint32(record + TlkRecord::text_length, static_cast<std::uint32_t>(entry.text.size()));
-    text_offset += static_cast<std::uint32_t>(entry.text.size());
-    record += TlkRecord::size;
-  }
-  return layout;
-}
-
-// Hands the texts, in entry order, to `write` in as few pieces as possible: texts that
-// already lie one after another in memory (as those loaded from one file usually do) go
-// in one piece, without being copied first.
-template <typename Write>
-void write_texts(const Tlk& table, Write&& write) {
-  const char* run = nullptr;
-  std::size_t run_size = 0;
-  for (const TlkEntry& entry : table) {
-    std::string_view text = entry.text.view();
-    if (text.empty()) continue;
-    if (run != nullptr && text.data() == run + run_size) {
-      run_size += text.size();
-      continue;
-    }
-    if (run != nullptr) write(std::string_view(run, run_size));
-    run = text.data();
-    run_size = text.size();
-  }
-  if (run != nullptr) write(std::string_view(run, run_size));
-}
-
-}  // namespace
-
-std::string tlk_bytes(const Tlk& table) {
-  TlkLayout layout = tlk_layout(table);
-  std::string bytes = layout.header + layout.records;
-  write_texts(table, [&](std::string_view texts) { bytes += texts; });
-  return bytes;
-}
-
-void save_tlk(const std::string& name, const Tlk& table, OutputChannel& out) {
-  TlkLayout layout = timed("marshal TLK", [&] { return tlk_layout(table); });
-  timed("saving files", [&] {
-    out.write(layout.header);
-    out.write(layout.records);
-    write_texts(table, [&](std::string_view texts) { out.write(texts); });
-    out.close();
-  });
-  log_and_print("[%s] created, %d string entries\n", name, table.size());
-}
-
 std::string describe_strref(const Tlk& table, long long strref) {
   if (strref < 0 || strref >= static_cast<long long>(table.size()))
     return fmt::sprintf("<Invalid Strref %d>", strref);
-  const TlkEntry& entry = table[strref];
-  std::string shown = "~" + entry.text.str() + "~";
-  if (!entry.sound.empty()) shown += " [" + entry.sound + "]";
+  const std::string_view text = table.text(strref);
+  const std::string_view sound = table.sound(strref);
+  std::string shown;
+  shown.reserve(text.size() + sound.size() + 5);
+  shown += '~';
+  shown += text;
+  shown += '~';
+  if (!sound.empty()) {
+    shown += " [";
+    shown += sound;
+    shown += ']';
+  }
   return shown;
 }
 
@@ -224,22 +451,24 @@ std::string describe_female(const Tlk* female, long long strref) {
 
 std::optional<std::int32_t> find_string(const LocalString& local, const Tlk& main,
                                         const Tlk* female, const TlkTextIndex& index) {
+  index.catch_up(main);
   return index.find_highest(local.male_text(), [&](std::int32_t strref) {
     auto i = static_cast<std::size_t>(strref);
-    if (i >= main.size() || main[i].text != local.male_text() ||
-        main[i].sound != local.male_sound())
+    if (i >= main.size() || main.text(i) != local.male_text() ||
+        main.sound(i) != local.male_sound())
       return false;
-    return female == nullptr || (i < female->size() && (*female)[i].text == local.female_text() &&
-                                 (*female)[i].sound == local.female_sound());
+    return female == nullptr || (i < female->size() && female->text(i) == local.female_text() &&
+                                 female->sound(i) == local.female_sound());
   });
 }
 
 std::vector<std::int32_t> strrefs_with_text(std::string_view text, const Tlk& table,
                                             const TlkTextIndex& index) {
+  index.catch_up(table);
   std::vector<std::int32_t> found;
   index.walk(text, [&](std::int32_t strref) {
     auto i = static_cast<std::size_t>(strref);
-    if (i < table.size() && table[i].text == text) found.push_back(strref);
+    if (i < table.size() && table.text(i) == text) found.push_back(strref);
     return false;
   });
   std::reverse(found.begin(), found.end());
@@ -284,8 +513,8 @@ std::size_t LocalStringHash::operator()(const LocalString& local) const {
 
 EntryPair entries_of_local(const LocalString& local) {
   EntryPair pair;
-  pair.main = TlkEntry{7, local.male_sound(), 0, 0, local.male_text()};
-  pair.female = TlkEntry{7, local.female_sound(), 0, 0, local.female_text()};
+  pair.main = TlkEntry{k_new_string_flags, local.male_sound(), 0, 0, local.male_text()};
+  pair.female = TlkEntry{k_new_string_flags, local.female_sound(), 0, 0, local.female_text()};
   return pair;
 }
 

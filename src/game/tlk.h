@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <set>
@@ -43,6 +44,7 @@ class TlkText {
   std::string_view view_;
 };
 
+// One entry as the table hands it out: a copy, whose text shares the table's bytes.
 struct TlkEntry {
   std::uint16_t flags = 0;
   std::string sound;  // at most 8 bytes; empty for none
@@ -51,7 +53,76 @@ struct TlkEntry {
   TlkText text;
 };
 
-using Tlk = std::vector<TlkEntry>;
+// A string table. Entries loaded from a file are read in place from its bytes, which the
+// table keeps (26 bytes an entry, nothing more); entries appended or replaced later are
+// records of their own, with their texts in one growing pool. Entry i is strref i.
+class Tlk {
+ public:
+  Tlk() = default;
+  Tlk(std::initializer_list<TlkEntry> entries);
+
+  std::size_t size() const { return loaded_ + added_.size(); }
+  bool empty() const { return size() == 0; }
+  // Entry `i` (below size()) as a copy.
+  const TlkEntry operator[](std::size_t i) const;
+  // The text and sound of entry `i`, valid until the table changes.
+  std::string_view text(std::size_t i) const;
+  std::string_view sound(std::size_t i) const;
+
+  void push_back(const TlkEntry& entry);
+  void push_back(std::uint16_t flags, std::string_view sound, std::int32_t volume,
+                 std::int32_t pitch, std::string_view text);
+  // Replaces entry `i` (below size()).
+  void set(std::size_t i, const TlkEntry& entry);
+  // Room for `count` entries in all, so that appending them moves nothing.
+  void reserve(std::size_t count);
+
+ private:
+  friend Tlk load_tlk(const std::string& name, std::string bytes);
+  friend class TlkWriter;
+
+  // An entry of its own. A sound of up to 8 bytes is kept here; a longer one (a literal
+  // text may name one) lies in the pool just before the text, which is the `text_length`
+  // bytes after it at `offset` of chunk `chunk`.
+  struct Record {
+    std::uint16_t flags = 0;
+    char sound[8] = {};
+    std::int32_t volume = 0;
+    std::int32_t pitch = 0;
+    std::uint32_t sound_length = 0;
+    std::uint32_t chunk = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t text_length = 0;
+  };
+  Record record_of(std::uint16_t flags, std::string_view sound, std::int32_t volume,
+                   std::int32_t pitch, std::string_view text);
+  TlkEntry entry_of(const Record& record) const;
+  std::string_view record_text(const Record& record) const;
+  std::string_view record_sound(const Record& record) const;
+  // The bytes before the text in the pool: a sound too long for the record.
+  static std::size_t pooled_sound_length(const Record& record);
+  const Record* own_record(std::size_t i) const;
+  const char* file_record(std::size_t i) const;
+  std::string_view file_text(std::size_t i) const;
+
+  // The loaded file; entries [0, loaded_) are its records, unless replaced.
+  std::shared_ptr<const std::string> file_;
+  std::size_t loaded_ = 0;
+  std::int64_t data_offset_ = 0;
+  // Loaded entries whose text lies outside the file, in order: they read as empty.
+  std::vector<std::uint32_t> broken_;
+  // Whether the file's records and texts are exactly what saving the loaded entries writes:
+  // texts one after another in entry order, sounds padded with NULs. Then a save copies
+  // them as they are.
+  bool as_saved_ = false;
+  std::size_t loaded_text_bytes_ = 0;
+  // Entries from loaded_ on, and loaded entries replaced since.
+  std::vector<Record> added_;
+  std::unordered_map<std::uint32_t, Record> replaced_;
+  // The texts of the records of their own. A chunk never grows past its capacity, so the
+  // texts handed out stay where they are.
+  std::vector<std::shared_ptr<std::string>> chunks_;
+};
 
 // The literal text of a source file that is to become, or to be found as, an entry: its male
 // text and sound, and its female ones, which a text written once shares with the male ones
@@ -97,14 +168,18 @@ struct LocalStringHash {
 };
 
 // The strrefs of a table by main text: one hash probe finds the entries indexed under the
-// text's hash, which are then walked from the highest strref down. An entry whose text
-// changes is moved under its new text's hash (`update`), so the index stays right without a
-// rebuild; the moved entries are kept apart, ordered, and merged into the walk.
+// text's hash, which are then walked from the highest strref down. Built when first used
+// (catch_up, which find_string and strrefs_with_text call) and extended by the entries
+// appended since, never rebuilt for them. An entry whose text changes is moved under its new
+// text's hash (`update`), so the index stays right; the moved entries are kept apart,
+// ordered, and merged into the walk.
 class TlkTextIndex {
  public:
   TlkTextIndex() = default;
   explicit TlkTextIndex(const Tlk& table) { rebuild(table); }
   void rebuild(const Tlk& table);
+  // Indexes the entries of `table` not indexed yet: all of them the first time.
+  void catch_up(const Tlk& table) const;
   // Indexes entry `strref` under `text`, its text from now on, instead of its old one.
   void update(std::int32_t strref, std::string_view text);
 
@@ -124,7 +199,7 @@ class TlkTextIndex {
   // it returns true.
   template <typename Visit>
   void walk(std::string_view text, Visit&& visit) const {
-    const std::uint64_t hash = hash_of(text);
+    const std::uint32_t hash = hash_of(text);
     std::int32_t built = next_built(head_of(hash));
     const MovedSet* moved = moved_under(hash);
     auto next_moved = moved ? moved->begin() : MovedSet::const_iterator{};
@@ -143,25 +218,31 @@ class TlkTextIndex {
   }
 
  private:
+  // Eight bytes: the hash, whose low bits also place the slot, and the highest strref with
+  // it (-1 marks an empty slot).
   struct Slot {
-    std::uint64_t hash = 0;
-    std::int32_t head = -1;  // highest strref with this hash; -1 marks an empty slot
+    std::uint32_t hash = 0;
+    std::int32_t head = -1;
   };
   using MovedSet = std::set<std::int32_t, std::greater<>>;
-  static std::uint64_t hash_of(std::string_view text);
-  std::int32_t head_of(std::uint64_t hash) const;
-  const MovedSet* moved_under(std::uint64_t hash) const;
+  static std::uint32_t hash_of(std::string_view text);
+  std::int32_t head_of(std::uint32_t hash) const;
+  void insert(std::int32_t strref, std::uint32_t hash) const;
+  void make_room(std::size_t hashes) const;
+  const MovedSet* moved_under(std::uint32_t hash) const;
   // `strref`, or the first lower one on its chain, skipping entries moved since the build.
   std::int32_t next_built(std::int32_t strref) const {
     while (strref >= 0 && !moved_.empty() && moved_.count(strref) != 0) strref = next_[strref];
     return strref;
   }
 
-  std::vector<Slot> slots_;         // open addressing, size a power of two
-  std::vector<std::int32_t> next_;  // next lower strref with the same hash, or -1
-  // Entries updated since the build: each one's current hash, and the entries by hash.
-  std::unordered_map<std::int32_t, std::uint64_t> moved_;
-  std::unordered_map<std::uint64_t, MovedSet> moved_by_hash_;
+  mutable std::vector<Slot> slots_;         // open addressing, size a power of two
+  mutable std::size_t used_ = 0;            // slots holding a hash
+  mutable std::vector<std::int32_t> next_;  // next lower strref with the same hash, or -1
+  mutable std::size_t indexed_ = 0;         // entries [0, indexed_) are in the index
+  // Entries updated since they were indexed: each one's current hash, and the entries by hash.
+  std::unordered_map<std::int32_t, std::uint32_t> moved_;
+  std::unordered_map<std::uint32_t, MovedSet> moved_by_hash_;
 };
 
 // Parses a TLK file, timed under "unmarshal TLK"; `name` is used only in messages. The
@@ -193,6 +274,9 @@ struct EntryPair {
   TlkEntry main;
   TlkEntry female;
 };
+
+// The flags of the entries made for a literal text.
+inline constexpr std::uint16_t k_new_string_flags = 7;
 
 // The new (main, female) entries for a literal text: flags 7, volume and pitch 0.
 EntryPair entries_of_local(const LocalString& local);

@@ -15,6 +15,11 @@ using testing::le32;
 using testing::make_tlk;
 using testing::TestString;
 
+std::string corrupt(std::string bytes, std::size_t at, const std::string& field) {
+  bytes.replace(at, field.size(), field);
+  return bytes;
+}
+
 TEST(Tlk, SavedTableLoadsBackWithLanguageZero) {
   std::string original = make_tlk({{"Hello", "GREET01", 1, -3, 4}, {"", ""}, {std::string("a\0\xFF", 3), ""}}, 9);
   Tlk table = load_tlk("t.tlk", original);
@@ -27,6 +32,39 @@ TEST(Tlk, SavedTableLoadsBackWithLanguageZero) {
             saved);
 }
 
+// Whatever the entries are made of (read in place, appended, replaced, with sounds too long
+// for the file), a save writes them as a fresh table of those entries would be written.
+TEST(Tlk, SavesWhatItHolds) {
+  Tlk table = load_tlk("t.tlk", make_tlk({{"one", "S1", 1}, {"", ""}, {"three", ""}}));
+  table.push_back(TlkEntry{7, "SND", 2, 3, "four"});
+  table.push_back(TlkEntry{7, "LONGSOUND9", 0, 0, "five"});
+  table.push_back(TlkEntry{7, "", 0, 0, ""});
+  EXPECT_EQ("LONGSOUND9", table[4].sound);
+  EXPECT_EQ("five", table[4].text);
+  EXPECT_EQ("SND", table.sound(3));
+  std::vector<TestString> expected = {{"one", "S1", 1},        {"", ""},
+                                      {"three", ""},           {"four", "SND", 7, 2, 3},
+                                      {"five", "LONGSOUN", 7}, {"", "", 7}};
+  EXPECT_EQ(make_tlk(expected), tlk_bytes(table));
+  table.set(0, TlkEntry{4, "", 0, 0, "a longer one"});
+  table.set(4, TlkEntry{7, "", 0, 0, ""});
+  expected[0] = {"a longer one", "", 4};
+  expected[4] = {"", "", 7};
+  EXPECT_EQ(make_tlk(expected), tlk_bytes(table));
+  EXPECT_EQ("~a longer one~", describe_strref(table, 0));
+}
+
+// Texts out of entry order and bytes after a sound's NUL are written as a save writes them.
+TEST(Tlk, SavesAFileLaidOutOtherwiseAsItWouldBeSaved) {
+  std::string bytes = make_tlk({{"one", "AB"}, {"two", ""}});
+  bytes = corrupt(bytes, 18 + 2 + 3, "XY");       // sound "AB\0XY\0\0\0"
+  bytes = corrupt(bytes, 18 + 18, le32(3));       // entry 0 reads "two"
+  bytes = corrupt(bytes, 18 + 26 + 18, le32(0));  // entry 1 reads "one"
+  Tlk table = load_tlk("t.tlk", bytes);
+  EXPECT_EQ("AB", table[0].sound);
+  EXPECT_EQ(make_tlk({{"two", "AB"}, {"one", ""}}), tlk_bytes(table));
+}
+
 TEST(Tlk, DescribeStrref) {
   Tlk table = load_tlk("t.tlk", make_tlk({{"Hello", "GREET01"}, {"Bye", ""}}));
   EXPECT_EQ("~Hello~ [GREET01]", describe_strref(table, 0));
@@ -34,11 +72,6 @@ TEST(Tlk, DescribeStrref) {
   EXPECT_EQ("<Invalid Strref 2>", describe_strref(table, 2));
   EXPECT_EQ("<Invalid Strref -1>", describe_strref(table, -1));
   EXPECT_EQ("", describe_female(nullptr, 0));
-}
-
-std::string corrupt(std::string bytes, std::size_t at, const std::string& field) {
-  bytes.replace(at, field.size(), field);
-  return bytes;
 }
 
 struct BadTlk {
@@ -86,6 +119,13 @@ TEST(Tlk, TextOutsideTheFileLoadsEmptyWithOneLine) {
             printed);
 }
 
+// `table` with the text of entry `i` changed.
+void set_text(Tlk& table, std::size_t i, const std::string& text) {
+  TlkEntry entry = table[i];
+  entry.text = text;
+  table.set(i, entry);
+}
+
 TEST(Tlk, FindStringPrefersTheHighestStillEqualEntry) {
   std::vector<TestString> entries(600, TestString{"x", ""});
   entries[10] = {"Hi", "S1"};
@@ -97,13 +137,28 @@ TEST(Tlk, FindStringPrefersTheHighestStillEqualEntry) {
   EXPECT_EQ(550, find_string({"Hi", "", "Hi", ""}, main, nullptr, index));
   EXPECT_EQ(std::nullopt, find_string({"hi", "S1", "hi", "S1"}, main, nullptr, index));
   // An entry replaced since the index was built is not reused.
-  main[500].text = "changed";
+  set_text(main, 500, "changed");
   EXPECT_EQ(10, find_string({"Hi", "S1", "Hi", "S1"}, main, nullptr, index));
   // With a female table, its text and sound must match too.
   Tlk female = main;
-  female[10].text = "Elle";
+  set_text(female, 10, "Elle");
   EXPECT_EQ(std::nullopt, find_string({"Hi", "S1", "Hi", "S1"}, main, &female, index));
   EXPECT_EQ(10, find_string({"Hi", "S1", "Elle", "S1"}, main, &female, index));
+}
+
+// An index is built when first used, then learns what is appended without a rebuild.
+TEST(Tlk, IndexIsBuiltWhenFirstUsedAndExtendedByAppendedEntries) {
+  Tlk table = load_tlk("t.tlk", make_tlk({{"a", ""}, {"b", ""}}));
+  TlkTextIndex index;
+  set_text(table, 0, "b");
+  index.update(0, "b");
+  EXPECT_EQ(1, find_string({"b", ""}, table, nullptr, index));
+  EXPECT_EQ(std::vector<std::int32_t>({0, 1}), strrefs_with_text("b", table, index));
+  for (int i = 0; i < 3000; ++i) table.push_back(TlkEntry{7, "", 0, 0, std::to_string(i % 1000)});
+  EXPECT_EQ(2999 + 2, find_string({"999", ""}, table, nullptr, index));
+  EXPECT_EQ(std::nullopt, find_string({"a", ""}, table, nullptr, index));
+  table.push_back(TlkEntry{7, "", 0, 0, "a"});
+  EXPECT_EQ(3002, find_string({"a", ""}, table, nullptr, index));
 }
 
 // The index against a scan of the table, while random entries change their texts (some
@@ -117,8 +172,8 @@ TEST(Tlk, IndexFollowsChangedEntries) {
   std::mt19937 random(12);
   for (int round = 0; round < 2000; ++round) {
     auto strref = static_cast<std::int32_t>(random() % table.size());
-    table[strref].text = texts[random() % texts.size()];
-    index.update(strref, table[strref].text);
+    set_text(table, strref, texts[random() % texts.size()]);
+    index.update(strref, table.text(strref));
     if (round % 50 != 0) continue;
     for (const std::string& text : texts) {
       std::vector<std::int32_t> expected;
