@@ -98,7 +98,6 @@ std::int32_t queue_string(const LocalString& local) {
 
 void add_translations(std::vector<std::pair<int, TlkString>> entries) {
   TranslationTable& table = state().stack.back();
-  table.bindings.reserve(table.bindings.size() + entries.size());
   for (auto& entry : entries) {
     table.latest[entry.first] = table.bindings.size();
     table.bindings.push_back(std::move(entry));
@@ -150,7 +149,7 @@ std::string display_text(Game& game, const TlkString& text) {
   if (const auto* index = std::get_if<TlkIndex>(&shown)) {
     return describe_strref(game.dialog, index->strref);
   }
-  return std::get<LocalString>(shown).male_text();
+  return std::string(std::get<LocalString>(shown).male_text());
 }
 
 void set_immediate_translation_game(Game* game) {

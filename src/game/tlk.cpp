@@ -475,25 +475,46 @@ std::vector<std::int32_t> strrefs_with_text(std::string_view text, const Tlk& ta
   return found;
 }
 
-LocalString::LocalString(std::string text, std::string sound) {
+LocalString::LocalString(std::string_view text, std::string_view sound) {
   if (text.empty() && sound.empty()) return;
-  texts_ = std::make_shared<const Texts>(Texts{std::move(text), std::move(sound), nullptr});
+  std::string_view fields[4] = {text, sound, {}, {}};
+  store(fields, 2);
 }
 
-LocalString::LocalString(std::string male_text, std::string male_sound, std::string female_text,
-                         std::string female_sound) {
-  std::unique_ptr<const Female> female;
-  if (female_text != male_text || female_sound != male_sound)
-    female =
-        std::make_unique<const Female>(Female{std::move(female_text), std::move(female_sound)});
-  if (male_text.empty() && male_sound.empty() && !female) return;
-  texts_ = std::make_shared<const Texts>(
-      Texts{std::move(male_text), std::move(male_sound), std::move(female)});
+LocalString::LocalString(std::string_view male_text, std::string_view male_sound,
+                         std::string_view female_text, std::string_view female_sound) {
+  const bool same = female_text == male_text && female_sound == male_sound;
+  if (same && male_text.empty() && male_sound.empty()) return;
+  std::string_view fields[4] = {male_text, male_sound, female_text, female_sound};
+  store(fields, same ? 2 : 4);
 }
 
-const LocalString::Texts& LocalString::texts() const {
-  static const Texts empty;
-  return texts_ ? *texts_ : empty;
+void LocalString::store(std::string_view fields[4], int count) {
+  std::size_t size = k_lengths;
+  for (int i = 0; i < count; ++i) size += fields[i].size();
+  auto texts = std::make_shared_for_overwrite<char[]>(size);
+  char* at = texts.get() + k_lengths;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint32_t n = i < count ? static_cast<std::uint32_t>(fields[i].size()) : k_same;
+    std::memcpy(texts.get() + i * sizeof n, &n, sizeof n);
+    if (i >= count) continue;
+    std::memcpy(at, fields[i].data(), fields[i].size());
+    at += fields[i].size();
+  }
+  texts_ = std::move(texts);
+}
+
+std::uint32_t LocalString::length(int i) const {
+  std::uint32_t n;
+  std::memcpy(&n, texts_.get() + i * sizeof n, sizeof n);
+  return n;
+}
+
+std::string_view LocalString::field(int i) const {
+  if (!texts_) return {};
+  std::size_t offset = k_lengths;
+  for (int j = 0; j < i; ++j) offset += length(j);
+  return std::string_view(texts_.get() + offset, length(i));
 }
 
 bool operator==(const LocalString& a, const LocalString& b) {
@@ -504,17 +525,19 @@ bool operator==(const LocalString& a, const LocalString& b) {
 
 std::size_t LocalStringHash::operator()(const LocalString& local) const {
   std::size_t hash = 0;
-  for (const std::string* field :
-       {&local.male_text(), &local.male_sound(), &local.female_text(), &local.female_sound()}) {
-    hash = hash * 1000003 ^ std::hash<std::string>{}(*field);
+  for (std::string_view field :
+       {local.male_text(), local.male_sound(), local.female_text(), local.female_sound()}) {
+    hash = hash * 1000003 ^ std::hash<std::string_view>{}(field);
   }
   return hash;
 }
 
 EntryPair entries_of_local(const LocalString& local) {
   EntryPair pair;
-  pair.main = TlkEntry{k_new_string_flags, local.male_sound(), 0, 0, local.male_text()};
-  pair.female = TlkEntry{k_new_string_flags, local.female_sound(), 0, 0, local.female_text()};
+  pair.main = TlkEntry{k_new_string_flags, std::string(local.male_sound()), 0, 0,
+                       std::string(local.male_text())};
+  pair.female = TlkEntry{k_new_string_flags, std::string(local.female_sound()), 0, 0,
+                         std::string(local.female_text())};
   return pair;
 }
 

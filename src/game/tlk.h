@@ -126,40 +126,34 @@ class Tlk {
 
 // The literal text of a source file that is to become, or to be found as, an entry: its male
 // text and sound, and its female ones, which a text written once shares with the male ones
-// instead of holding a copy. The texts never change and are shared, so a copy costs a
-// reference count.
+// instead of holding a copy. The four are kept together in one allocation that never
+// changes and that copies share, so a copy costs a reference count.
 class LocalString {
  public:
   LocalString() = default;
   // A text written once: its female text and sound are the male ones.
-  LocalString(std::string text, std::string sound);
-  LocalString(std::string male_text, std::string male_sound, std::string female_text,
-              std::string female_sound);
+  LocalString(std::string_view text, std::string_view sound);
+  LocalString(std::string_view male_text, std::string_view male_sound, std::string_view female_text,
+              std::string_view female_sound);
 
-  const std::string& male_text() const { return texts().male_text; }
-  const std::string& male_sound() const { return texts().male_sound; }
-  const std::string& female_text() const {
-    return texts().female ? texts().female->text : texts().male_text;
-  }
-  const std::string& female_sound() const {
-    return texts().female ? texts().female->sound : texts().male_sound;
-  }
+  std::string_view male_text() const { return field(0); }
+  std::string_view male_sound() const { return field(1); }
+  std::string_view female_text() const { return field(own_female() ? 2 : 0); }
+  std::string_view female_sound() const { return field(own_female() ? 3 : 1); }
 
   friend bool operator==(const LocalString& a, const LocalString& b);
 
  private:
-  struct Female {
-    std::string text;
-    std::string sound;
-  };
-  struct Texts {
-    std::string male_text;
-    std::string male_sound;
-    std::unique_ptr<const Female> female;  // null when the same as the male ones
-  };
-  const Texts& texts() const;
+  // The four lengths, then the bytes of the fields in order; a female text and sound the
+  // same as the male ones are not stored and have the length k_same.
+  static constexpr std::uint32_t k_same = 0xFFFFFFFF;
+  static constexpr std::size_t k_lengths = 4 * sizeof(std::uint32_t);
+  std::uint32_t length(int i) const;
+  bool own_female() const { return texts_ && length(2) != k_same; }
+  std::string_view field(int i) const;
+  void store(std::string_view fields[4], int count);
 
-  std::shared_ptr<const Texts> texts_;  // null for the empty text
+  std::shared_ptr<const char[]> texts_;  // null for the empty text
 };
 
 // Hashes all four fields, for sets and maps of distinct literal texts.

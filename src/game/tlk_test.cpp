@@ -204,6 +204,11 @@ TEST(Tlk, LocalStringsCompareByTheirFourFields) {
         LocalString{"", "", "x", ""}, LocalString{}})
     EXPECT_FALSE(once == other);
   EXPECT_FALSE(LocalString{} == (LocalString{"", "", "x", ""}));
+  const LocalString bytes{std::string_view("a\0b", 3), "", "", "F"};
+  EXPECT_EQ(std::string_view("a\0b", 3), bytes.male_text());
+  EXPECT_EQ("", bytes.male_sound());
+  EXPECT_EQ("", bytes.female_text());
+  EXPECT_EQ("F", bytes.female_sound());
 }
 
 TEST(Tlk, EntriesOfLocal) {

@@ -293,7 +293,7 @@ TEST_F(PredicateTest, ActionIfNotesTheValueAndRunsOneList) {
     const Printed printed = capture([&] {
       run_action_if(context, action, [&](const std::vector<TpAction>& actions) {
         for (const TpAction& a : actions)
-          ran.push_back(std::get<LocalString>(std::get<tp::PRINT>(a.value).message).male_text());
+          ran.emplace_back(std::get<LocalString>(std::get<tp::PRINT>(a.value).message).male_text());
       });
     });
     EXPECT_EQ(std::vector<std::string>{expected}, ran);

@@ -1,4 +1,5 @@
 // The .D grammar: the values built, current_unit, SAY chains, nested blocks and errors.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,11 +36,11 @@ std::string show(const TlkString& text) {
   if (const auto* trans = std::get_if<TransString>(&text))
     return "@" + std::to_string(trans->number);
   const auto& local = std::get<LocalString>(text);
-  std::string out = "~" + local.male_text() + "~";
-  if (!local.male_sound().empty()) out += "[" + local.male_sound() + "]";
+  std::string out = fmt::format("~{}~", local.male_text());
+  if (!local.male_sound().empty()) out += fmt::format("[{}]", local.male_sound());
   if (local.female_text() != local.male_text() || local.female_sound() != local.male_sound()) {
-    out += "~" + local.female_text() + "~";
-    if (!local.female_sound().empty()) out += "[" + local.female_sound() + "]";
+    out += fmt::format("~{}~", local.female_text());
+    if (!local.female_sound().empty()) out += fmt::format("[{}]", local.female_sound());
   }
   return out;
 }

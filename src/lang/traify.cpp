@@ -42,11 +42,11 @@ class StringCollector {
 // The passes that replace (or remove) a literal written between five tildes, between
 // tildes and between double quotes. The five-tilde form goes first: its inside may read as
 // one of the others.
-void add_quoted(std::vector<LiteralReplacement>& passes, const std::string& literal,
+void add_quoted(std::vector<LiteralReplacement>& passes, std::string_view literal,
                 const std::string& to) {
-  passes.push_back({"~~~~~" + literal + "~~~~~", to});
-  passes.push_back({"~" + literal + "~", to});
-  passes.push_back({"\"" + literal + "\"", to});
+  passes.push_back({"~~~~~" + std::string(literal) + "~~~~~", to});
+  passes.push_back({"~" + std::string(literal) + "~", to});
+  passes.push_back({"\"" + std::string(literal) + "\"", to});
 }
 
 void parse_for_texts(const std::string& input, const std::string& kind, const std::string& raw) {
@@ -70,7 +70,7 @@ std::string tra_line(const LocalString& local, long long number,
     add_quoted(passes, local.male_text(), fmt::sprintf("@%d", number));
     if (!local.male_sound().empty()) {
       line += fmt::sprintf(" [%s]", local.male_sound());
-      passes.push_back({"[" + local.male_sound() + "]", ""});
+      passes.push_back({"[" + std::string(local.male_sound()) + "]", ""});
     }
   }
   if (!local.female_text().empty() && local.female_text() != local.male_text()) {
@@ -78,7 +78,7 @@ std::string tra_line(const LocalString& local, long long number,
     add_quoted(passes, local.female_text(), "");
     if (!local.female_sound().empty()) {
       line += fmt::sprintf(" [%s]", local.female_sound());
-      passes.push_back({"[" + local.female_sound() + "]", ""});
+      passes.push_back({"[" + std::string(local.female_sound()) + "]", ""});
     }
   }
   return line + "\n";
