@@ -1,11 +1,12 @@
 #include "dialog/translations.h"
 
+#include <fmt/printf.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
-
-#include <fmt/printf.h>
 
 #include "base/error.h"
 #include "base/files.h"
@@ -18,14 +19,36 @@ namespace tazel {
 namespace {
 
 // Bindings in the order they were made, with the latest binding of each number indexed.
-struct TranslationTable {
-  std::vector<std::pair<int, TlkString>> bindings;
-  std::unordered_map<int, std::size_t> latest;
+// Translation numbers are mostly small and dense, so those below a bound that grows with the
+// table are indexed by position, the others by a map.
+class TranslationTable {
+ public:
+  void bind(int number, TlkString text) {
+    const auto binding = static_cast<std::int32_t>(bindings.size());
+    bindings.emplace_back(number, std::move(text));
+    if (number >= 0 && static_cast<std::size_t>(number) < dense_bound()) {
+      if (static_cast<std::size_t>(number) >= dense_.size())
+        dense_.resize(std::max<std::size_t>(number + 1, 2 * dense_.size()), -1);
+      dense_[number] = binding;
+    } else {
+      sparse_[number] = binding;
+    }
+  }
 
   const TlkString* find(int number) const {
-    auto it = latest.find(number);
-    return it == latest.end() ? nullptr : &bindings[it->second].second;
+    if (number >= 0 && static_cast<std::size_t>(number) < dense_.size() && dense_[number] >= 0)
+      return &bindings[dense_[number]].second;
+    auto it = sparse_.find(number);
+    return it == sparse_.end() ? nullptr : &bindings[it->second].second;
   }
+
+  std::vector<std::pair<int, TlkString>> bindings;
+
+ private:
+  std::size_t dense_bound() const { return std::max<std::size_t>(1024, 4 * bindings.size()); }
+
+  std::vector<std::int32_t> dense_;  // the latest binding of each number, or -1
+  std::unordered_map<int, std::int32_t> sparse_;
 };
 
 struct TranslationState {
@@ -37,8 +60,10 @@ struct TranslationState {
   Game* immediate_game = nullptr;
 };
 
+// Never destroyed: freeing every translation and queued string as the process ends would
+// only cost time.
 TranslationState& state() {
-  static TranslationState instance;
+  static TranslationState& instance = *new TranslationState;
   return instance;
 }
 
@@ -98,10 +123,7 @@ std::int32_t queue_string(const LocalString& local) {
 
 void add_translations(std::vector<std::pair<int, TlkString>> entries) {
   TranslationTable& table = state().stack.back();
-  for (auto& entry : entries) {
-    table.latest[entry.first] = table.bindings.size();
-    table.bindings.push_back(std::move(entry));
-  }
+  for (auto& [number, text] : entries) table.bind(number, std::move(text));
 }
 
 void push_translations() { state().stack.emplace_back(); }

@@ -55,6 +55,22 @@ TEST(ResolveText, FollowsTheLatestBindingThroughReferences) {
   EXPECT_EQ("~Zero~", display_text(game, TlkIndex{0}));
 }
 
+// Numbers far apart, negative ones (a number too large for 32 bits wraps around) and ones
+// bound again after the table has grown past them.
+TEST(ResolveText, AnyNumberSeesItsLatestBinding) {
+  Game game = game_of({});
+  const int numbers[] = {7, 100000000, -5, 2000, 0};
+  for (int number : numbers) add_translations({{number, TlkIndex{number}}});
+  std::vector<std::pair<int, TlkString>> many;
+  for (int i = 0; i < 5000; ++i) many.emplace_back(10000 + i, TlkIndex{i});
+  add_translations(std::move(many));
+  add_translations({{100000000, TlkIndex{1}}, {2000, TlkIndex{2}}, {12000, TlkIndex{3}}});
+  const std::pair<int, int> latest[] = {{7, 7}, {100000000, 1}, {-5, -5},     {2000, 2},
+                                        {0, 0}, {12000, 3},     {14999, 4999}};
+  for (auto [number, strref] : latest)
+    EXPECT_EQ(TlkIndex{strref}, resolve_text(game, TransString{number})) << number;
+}
+
 TEST(ResolveText, AnUnboundNumberIsReportedAndNotFound) {
   Game game = game_of({});
   ::testing::internal::CaptureStdout();

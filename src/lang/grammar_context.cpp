@@ -62,14 +62,12 @@ void ParseContext::report_too_deep(int limit) {
   report_parse_error("nesting deeper than " + std::to_string(limit) + " levels");
 }
 
-LocalString local_string(std::string male_text, std::optional<std::string> male_sound) {
-  return LocalString{std::move(male_text), male_sound.value_or("")};
+LocalString local_string(Span male_text, Span male_sound) {
+  return LocalString{male_text.view(), male_sound.view()};
 }
 
-LocalString local_string(std::string male_text, std::optional<std::string> male_sound,
-                         std::string female_text, std::optional<std::string> female_sound) {
-  return LocalString{std::move(male_text), male_sound.value_or(""), std::move(female_text),
-                     female_sound.value_or("")};
+LocalString local_string(Span male_text, Span male_sound, Span female_text, Span female_sound) {
+  return LocalString{male_text.view(), male_sound.view(), female_text.view(), female_sound.view()};
 }
 
 TransitionPtr conditional_transition(std::string trigger) {

@@ -196,9 +196,9 @@ class ParseContext {
   int open_blocks_ = 0;  // parentheses and APPENDI blocks
 };
 
-LocalString local_string(std::string male_text, std::optional<std::string> male_sound);
-LocalString local_string(std::string male_text, std::optional<std::string> male_sound,
-                         std::string female_text, std::optional<std::string> female_sound);
+// A literal text from the tokens of its text and sound (a sound not written has a null data).
+LocalString local_string(Span male_text, Span male_sound);
+LocalString local_string(Span male_text, Span male_sound, Span female_text, Span female_sound);
 
 // A transition with `trigger`, which an empty text leaves absent.
 TransitionPtr conditional_transition(std::string trigger);
