@@ -1,5 +1,6 @@
 #include "lang/lexer.h"
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -62,13 +63,26 @@ const KeywordTable& keyword_table() {
   return table;
 }
 
-bool is_alnum(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+// What each byte may be in a bare word: its first byte (a letter or digit), or a later one,
+// which may also be "_", "-", "#", "." or "!" (labels like ft1.3, names like B!GavJ).
+enum WordByte : unsigned char { k_not_word = 0, k_word_start = 1, k_word_rest = 2 };
+
+constexpr std::array<unsigned char, 256> word_bytes() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (alnum) table[c] = k_word_start | k_word_rest;
+    if (c == '_' || c == '-' || c == '#' || c == '.' || c == '!') table[c] = k_word_rest;
+  }
+  return table;
 }
-// After its first character a bare word may also hold "." and "!" (labels like ft1.3 and
-// names like B!GavJ).
+constexpr std::array<unsigned char, 256> k_word_bytes = word_bytes();
+
+bool is_alnum(char c) {
+  return k_word_bytes[static_cast<unsigned char>(c)] & k_word_start;
+}
 bool is_word_char(char c) {
-  return is_alnum(c) || c == '_' || c == '-' || c == '#' || c == '.' || c == '!';
+  return k_word_bytes[static_cast<unsigned char>(c)] & k_word_rest;
 }
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
