@@ -2,6 +2,9 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/binary.h"
 #include "base/bytes.h"
 #include "base/error.h"
@@ -93,8 +96,11 @@ DlgTables read_header(std::string_view bytes) {
 // lists the same records over and over from making the model grow without bound.
 class DlgReader {
  public:
-  DlgReader(std::string_view bytes, DlgTables tables)
-      : bytes_(bytes), tables_(tables), budget_(4 * static_cast<std::int64_t>(bytes.size())) {}
+  DlgReader(std::string_view bytes, DlgTables tables, TransitionNotes& notes)
+      : bytes_(bytes),
+        tables_(tables),
+        notes_(notes),
+        budget_(4 * static_cast<std::int64_t>(bytes.size())) {}
 
   // Fills `state` from state record `index`, transition by transition, so that a failure
   // leaves in it what was read before.
@@ -109,9 +115,15 @@ class DlgReader {
       if (!state.trigger.empty()) state.weight = trigger_index;
     }
     state.label = std::to_string(index);
+    // No more transitions than the budget allows are read, so no more room is taken.
+    if (count > 0)
+      state.transitions.reserve(static_cast<std::size_t>(std::min<std::int64_t>(
+          count, budget_ / static_cast<std::int64_t>(DlgTransitionRecord::size))));
     for (std::int64_t t = 0; t < count; ++t) {
       spend(DlgTransitionRecord::size);
       state.transitions.push_back(read_transition(first + t));
+      if (const auto* target = std::get_if<Absolute>(&state.transitions.back()->next))
+        notes_.add(static_cast<std::int32_t>(index), static_cast<std::int32_t>(t), *target);
     }
   }
 
@@ -168,10 +180,12 @@ class DlgReader {
 
   std::string_view bytes_;
   DlgTables tables_;
+  TransitionNotes& notes_;
   std::int64_t budget_;
 };
 
-// Reads `bytes` into `dialogue` state by state; a failure leaves there what was read.
+// Reads `bytes` into `dialogue` state by state, noting its transitions in the from-index; a
+// failure leaves there what was read, noted too.
 void parse_dlg(const std::string& bytes, Dialogue& dialogue) {
   if (bytes.size() < k_signature.size() || bytes.compare(0, k_signature.size(), k_signature) != 0)
     return;
@@ -180,7 +194,12 @@ void parse_dlg(const std::string& bytes, Dialogue& dialogue) {
     return;
   }
   DlgTables tables = read_header(bytes);
-  DlgReader reader(bytes, tables);
+  TransitionNotes notes(dialogue.name);
+  // The header's transition count, as far as the file can hold that many, is room enough.
+  notes.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(
+      read_int32(bytes, DlgHeader::transition_count), 0,
+      static_cast<std::int64_t>(bytes.size() / DlgTransitionRecord::size))));
+  DlgReader reader(bytes, tables, notes);
   // A count the state table cannot hold is read until the first state outside the file,
   // so reserve only what fits.
   std::int64_t room = tables.states >= 0 && tables.states <= std::int64_t(bytes.size())
@@ -199,32 +218,87 @@ void parse_dlg(const std::string& bytes, Dialogue& dialogue) {
   dialogue.flags = tables.flags;
 }
 
-// Writes the record tables and the string area of one image; the counts of records it is
-// made with fix where each table lies.
+struct RecordCounts {
+  std::int64_t transitions = 0, state_triggers = 0, transition_triggers = 0, actions = 0;
+  std::size_t text_bytes = 0;  // of the triggers and actions before normalisation
+};
+
+// T, ST, TT and A: what the tables of the image will hold.
+RecordCounts count_records(const Dialogue& dialogue) {
+  RecordCounts counts;
+  for (const StatePtr& state : dialogue.states) {
+    counts.transitions += state->transitions.size();
+    if (!state->trigger.empty()) ++counts.state_triggers;
+    counts.text_bytes += state->trigger.size();
+    for (const TransitionPtr& transition : state->transitions) {
+      if (transition->trigger) {
+        ++counts.transition_triggers;
+        counts.text_bytes += transition->trigger->size();
+      }
+      if (transition->action) {
+        ++counts.actions;
+        counts.text_bytes += transition->action->size();
+      }
+    }
+  }
+  return counts;
+}
+
+// Builds one image in place: the counts of records it is made with fix where each table
+// lies, so every record is written at its place and every text appended to the string area
+// at the end, with nothing copied twice. Writing more records to a table than it was made
+// for fails with that table's count mismatch.
 class DlgWriter {
  public:
-  DlgWriter(std::size_t states, std::size_t transitions, std::size_t state_triggers,
-            std::size_t transition_triggers, std::size_t actions)
-      : transition_offset_(DlgHeader::size + DlgStateRecord::size * states),
-        state_trigger_offset_(transition_offset_ + DlgTransitionRecord::size * transitions),
-        transition_trigger_offset_(state_trigger_offset_ + DlgTextRecord::size * state_triggers),
-        action_offset_(transition_trigger_offset_ + DlgTextRecord::size * transition_triggers),
-        string_offset_(action_offset_ + DlgTextRecord::size * actions) {}
+  enum Table { StateTriggers, TransitionTriggers, Actions };
 
-  std::string states, transitions, state_triggers, transition_triggers, actions, strings;
-
-  // Appends the normalised text to the string area and its entry to `table`.
-  void add_text(std::string& table, std::string_view text) {
-    std::string stored = dlg_text(text);
-    char record[DlgTextRecord::size] = {};
-    store_int32(record + DlgTextRecord::offset, string_offset_ + strings.size());
-    store_int32(record + DlgTextRecord::length, stored.size());
-    table.append(record, sizeof record);
-    strings += stored;
+  DlgWriter(std::size_t states, const RecordCounts& counts)
+      : transitions_(counts.transitions),
+        limits_{counts.state_triggers, counts.transition_triggers, counts.actions} {
+    transition_offset_ = DlgHeader::size + DlgStateRecord::size * states;
+    std::size_t offset = transition_offset_ + DlgTransitionRecord::size * counts.transitions;
+    for (int table : {StateTriggers, TransitionTriggers, Actions}) {
+      table_offsets_[table] = offset;
+      offset += DlgTextRecord::size * limits_[table];
+    }
+    image_.reserve(offset + counts.text_bytes + counts.text_bytes / 8 + 16);
+    image_.assign(offset, '\0');
   }
 
-  std::size_t transition_offset_, state_trigger_offset_, transition_trigger_offset_, action_offset_,
-      string_offset_;
+  void put_header(const char (&header)[DlgHeader::size]) {
+    image_.replace(0, sizeof header, header, sizeof header);
+  }
+  void put_state(std::size_t i, const char (&record)[DlgStateRecord::size]) {
+    std::memcpy(image_.data() + DlgHeader::size + DlgStateRecord::size * i, record, sizeof record);
+  }
+  void put_transition(std::int64_t k, const char (&record)[DlgTransitionRecord::size]) {
+    if (k >= transitions_) throw Failure("trans count mismatch");
+    std::memcpy(image_.data() + transition_offset_ + DlgTransitionRecord::size * k, record,
+                sizeof record);
+  }
+
+  // Appends the normalised text to the string area and its entry as entry `index` of `table`.
+  void add_text(Table table, std::int64_t index, std::string_view text) {
+    static const char* const k_mismatch[] = {"strig count mismatch", "ttrig count mismatch",
+                                             "action count mismatch"};
+    if (index >= limits_[table]) throw Failure(k_mismatch[table]);
+    const std::size_t at = image_.size();
+    append_normalised(image_, text, "\r\n");
+    char* entry = image_.data() + table_offsets_[table] + DlgTextRecord::size * index;
+    store_int32(entry + DlgTextRecord::offset, at);
+    store_int32(entry + DlgTextRecord::length, image_.size() - at);
+  }
+
+  std::size_t transition_offset() const { return transition_offset_; }
+  std::size_t table_offset(Table table) const { return table_offsets_[table]; }
+  std::string take() { return std::move(image_); }
+
+ private:
+  std::size_t transition_offset_;
+  std::size_t table_offsets_[3];
+  const std::int64_t transitions_;
+  const std::int64_t limits_[3];
+  std::string image_;
 };
 
 std::int32_t strref_of(const TlkString& text) {
@@ -238,22 +312,22 @@ std::int32_t optional_strref(const std::optional<TlkString>& text) {
 }
 
 // The order of the state-trigger table: triggered states before untriggered ones, by
-// weight when both have one, else by state number.
+// weight when both have one, else by state number. What the comparison needs of a state is
+// copied next to its number, so sorting does not visit the states.
 struct IndexedState {
-  const DialogueState* state;
   std::int64_t index;
+  std::int64_t weight;
+  bool triggered;
+  bool weighted;
 };
 
 std::int64_t compare_states(const IndexedState& a, const IndexedState& b) {
-  bool a_triggered = !a.state->trigger.empty();
-  bool b_triggered = !b.state->trigger.empty();
-  if (a_triggered && b_triggered) {
-    if (a.state->weight && b.state->weight)
-      return std::int64_t{*a.state->weight} - std::int64_t{*b.state->weight};
+  if (a.triggered && b.triggered) {
+    if (a.weighted && b.weighted) return a.weight - b.weight;
     return a.index - b.index;
   }
-  if (a_triggered) return -1;
-  if (b_triggered) return 1;
+  if (a.triggered) return -1;
+  if (b.triggered) return 1;
   return 0;
 }
 
@@ -287,21 +361,60 @@ void sort_states(std::vector<IndexedState>& items, std::size_t begin, std::size_
   std::copy(scratch.begin(), scratch.end(), items.begin() + begin);
 }
 
-// The state-trigger index of each state (-1 for none), writing the triggers in table order.
-std::vector<std::int32_t> write_state_triggers(const Dialogue& dialogue, DlgWriter& writer) {
+// The triggered states in state-trigger order. When every triggered state has a weight, or
+// none has, the comparison is a consistent order, which any stable sort of the triggered
+// states by weight (or by number) gives as well: a counting sort when the weights lie close
+// together, as the trigger numbers of a loaded file do, else a stable sort. Only a mix takes
+// the merge sort over all the states.
+std::vector<IndexedState> triggered_in_order(const Dialogue& dialogue) {
   std::vector<IndexedState> order;
   order.reserve(dialogue.states.size());
-  for (std::size_t i = 0; i < dialogue.states.size(); ++i)
-    order.push_back({dialogue.states[i].get(), static_cast<std::int64_t>(i)});
-  std::vector<IndexedState> scratch;
-  scratch.reserve(order.size());
-  sort_states(order, 0, order.size(), scratch);
+  std::size_t weighted = 0;
+  std::int64_t lowest = 0, highest = 0;
+  for (std::size_t i = 0; i < dialogue.states.size(); ++i) {
+    const DialogueState& state = *dialogue.states[i];
+    IndexedState item{static_cast<std::int64_t>(i), state.weight.value_or(0),
+                      !state.trigger.empty(), state.weight.has_value()};
+    if (item.triggered && item.weighted) {
+      lowest = weighted == 0 ? item.weight : std::min(lowest, item.weight);
+      highest = weighted == 0 ? item.weight : std::max(highest, item.weight);
+      ++weighted;
+    }
+    order.push_back(item);
+  }
+  const std::size_t triggered = static_cast<std::size_t>(std::count_if(
+      order.begin(), order.end(), [](const IndexedState& item) { return item.triggered; }));
+  if (weighted != 0 && weighted != triggered) {
+    std::vector<IndexedState> scratch;
+    scratch.reserve(order.size());
+    sort_states(order, 0, order.size(), scratch);
+    order.resize(triggered);
+    return order;
+  }
+  std::erase_if(order, [](const IndexedState& item) { return !item.triggered; });
+  if (weighted == 0) return order;
+  const auto range = static_cast<std::uint64_t>(highest - lowest);
+  if (range > 4 * order.size() + 1024) {
+    std::stable_sort(order.begin(), order.end(), [](const IndexedState& a, const IndexedState& b) {
+      return a.weight < b.weight;
+    });
+    return order;
+  }
+  std::vector<std::size_t> starts(range + 2, 0);
+  for (const IndexedState& item : order) ++starts[item.weight - lowest + 1];
+  for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+  std::vector<IndexedState> sorted(order.size());
+  for (const IndexedState& item : order) sorted[starts[item.weight - lowest]++] = item;
+  return sorted;
+}
+
+// The state-trigger index of each state (-1 for none), writing the triggers in table order.
+std::vector<std::int32_t> write_state_triggers(const Dialogue& dialogue, DlgWriter& writer) {
   std::vector<std::int32_t> trigger_index(dialogue.states.size(), -1);
   std::int32_t next = 0;
-  for (const IndexedState& item : order) {
-    if (item.state->trigger.empty()) continue;
+  for (const IndexedState& item : triggered_in_order(dialogue)) {
+    writer.add_text(DlgWriter::StateTriggers, next, dialogue.states[item.index]->trigger);
     trigger_index[item.index] = next++;
-    writer.add_text(writer.state_triggers, item.state->trigger);
   }
   return trigger_index;
 }
@@ -324,12 +437,13 @@ void write_transition(const Transition& transition, DlgWriter& writer, Counters&
   store_int32(record + Record::reply, optional_strref(transition.reply));
   store_int32(record + Record::journal, optional_strref(transition.journal));
   if (transition.trigger) {
+    writer.add_text(DlgWriter::TransitionTriggers, counters.transition_triggers,
+                    *transition.trigger);
     store_int32(record + Record::trigger, counters.transition_triggers++);
-    writer.add_text(writer.transition_triggers, *transition.trigger);
   }
   if (transition.action) {
+    writer.add_text(DlgWriter::Actions, counters.actions, *transition.action);
     store_int32(record + Record::action, counters.actions++);
-    writer.add_text(writer.actions, *transition.action);
   }
   if (const auto* target = std::get_if<Absolute>(&transition.next)) {
     pad_to(target->dialogue, Record::next_dialogue_size)
@@ -340,18 +454,17 @@ void write_transition(const Transition& transition, DlgWriter& writer, Counters&
   } else if (std::holds_alternative<CopyTrans>(transition.next)) {
     throw Failure("unresolved COPY_TRANS");
   }
-  writer.transitions.append(record, sizeof record);
-  ++counters.transitions;
+  writer.put_transition(counters.transitions++, record);
 }
 
-void write_state(const DialogueState& state, std::int32_t trigger_index, DlgWriter& writer,
-                 Counters& counters) {
+void write_state(std::size_t i, const DialogueState& state, std::int32_t trigger_index,
+                 DlgWriter& writer, Counters& counters) {
   char record[DlgStateRecord::size] = {};
   store_int32(record + DlgStateRecord::say, strref_of(state.say));
   store_int32(record + DlgStateRecord::first_transition, counters.transitions);
   store_int32(record + DlgStateRecord::transition_count, state.transitions.size());
   store_int32(record + DlgStateRecord::trigger, trigger_index);
-  writer.states.append(record, sizeof record);
+  writer.put_state(i, record);
   for (const TransitionPtr& transition : state.transitions)
     write_transition(*transition, writer, counters);
 }
@@ -360,37 +473,23 @@ void check_count(std::int64_t written, std::int64_t expected, const char* what) 
   if (written != expected) throw Failure(what);
 }
 
-struct RecordCounts {
-  std::int64_t transitions = 0, state_triggers = 0, transition_triggers = 0, actions = 0;
+struct Image {
+  std::string bytes;
+  RecordCounts counts;
 };
 
-// T, ST, TT and A: what the tables of the image will hold.
-RecordCounts count_records(const Dialogue& dialogue) {
-  RecordCounts counts;
-  for (const StatePtr& state : dialogue.states) {
-    counts.transitions += state->transitions.size();
-    if (!state->trigger.empty()) ++counts.state_triggers;
-    for (const TransitionPtr& transition : state->transitions) {
-      if (transition->trigger) ++counts.transition_triggers;
-      if (transition->action) ++counts.actions;
-    }
-  }
-  return counts;
-}
-
-std::string build_image(Dialogue& dialogue) {
+Image build_image(Dialogue& dialogue) {
   const RecordCounts expected = count_records(dialogue);
   for (std::size_t i = 0; i < dialogue.states.size(); ++i)
     dialogue.states[i]->label = std::to_string(i);
 
-  DlgWriter writer(dialogue.states.size(), expected.transitions, expected.state_triggers,
-                   expected.transition_triggers, expected.actions);
+  DlgWriter writer(dialogue.states.size(), expected);
   std::vector<std::int32_t> trigger_index = write_state_triggers(dialogue, writer);
   Counters counters;
   for (std::size_t i = 0; i < dialogue.states.size(); ++i)
-    write_state(*dialogue.states[i], trigger_index[i], writer, counters);
-  std::int64_t written_state_triggers =
-      static_cast<std::int64_t>(writer.state_triggers.size() / DlgTextRecord::size);
+    write_state(i, *dialogue.states[i], trigger_index[i], writer, counters);
+  const std::int64_t written_state_triggers = std::count_if(
+      trigger_index.begin(), trigger_index.end(), [](std::int32_t index) { return index >= 0; });
   check_count(counters.transitions, expected.transitions, "trans count mismatch");
   check_count(written_state_triggers, expected.state_triggers, "strig count mismatch");
   check_count(counters.transition_triggers, expected.transition_triggers, "ttrig count mismatch");
@@ -401,20 +500,18 @@ std::string build_image(Dialogue& dialogue) {
   store_int32(header + DlgHeader::state_count, dialogue.states.size());
   store_int32(header + DlgHeader::state_table, DlgHeader::size);
   store_int32(header + DlgHeader::transition_count, expected.transitions);
-  store_int32(header + DlgHeader::transition_table, writer.transition_offset_);
-  store_int32(header + DlgHeader::state_trigger_table, writer.state_trigger_offset_);
+  store_int32(header + DlgHeader::transition_table, writer.transition_offset());
+  store_int32(header + DlgHeader::state_trigger_table,
+              writer.table_offset(DlgWriter::StateTriggers));
   store_int32(header + DlgHeader::state_trigger_count, expected.state_triggers);
-  store_int32(header + DlgHeader::transition_trigger_table, writer.transition_trigger_offset_);
+  store_int32(header + DlgHeader::transition_trigger_table,
+              writer.table_offset(DlgWriter::TransitionTriggers));
   store_int32(header + DlgHeader::transition_trigger_count, expected.transition_triggers);
-  store_int32(header + DlgHeader::action_table, writer.action_offset_);
+  store_int32(header + DlgHeader::action_table, writer.table_offset(DlgWriter::Actions));
   store_int32(header + DlgHeader::action_count, expected.actions);
   store_uint32(header + DlgHeader::flags, dialogue.flags);
-  std::string image(header, sizeof header);
-  image.reserve(writer.string_offset_ + writer.strings.size());
-  for (const std::string* part : {&writer.states, &writer.transitions, &writer.state_triggers,
-                                  &writer.transition_triggers, &writer.actions, &writer.strings})
-    image += *part;
-  return image;
+  writer.put_header(header);
+  return Image{writer.take(), expected};
 }
 
 }  // namespace
@@ -430,7 +527,6 @@ Dialogue load_dlg(const std::string& name, const std::string& bytes) {
       complete = false;
     }
     // What a damaged file held before the damage still counts as loaded for the index.
-    note_transitions(read);
     if (complete) return read;
     Dialogue empty;
     empty.name = read.name;
@@ -441,20 +537,20 @@ Dialogue load_dlg(const std::string& name, const std::string& bytes) {
 }
 
 std::string dlg_image(Dialogue& dialogue) {
-  return timed("marshal DLG", [&] { return build_image(dialogue); });
+  return timed("marshal DLG", [&] { return build_image(dialogue).bytes; });
 }
 
 namespace {
 
 template <typename Open>
 void write_dlg(Dialogue& dialogue, Open open) {
-  std::string image = dlg_image(dialogue);
+  const Image image = timed("marshal DLG", [&] { return build_image(dialogue); });
   timed("saving files", [&] {
     auto out = open();
-    out->write(image);
+    out->write(image.bytes);
     out->close();
   });
-  const RecordCounts counts = count_records(dialogue);
+  const RecordCounts& counts = image.counts;
   log_or_print("[%s.DLG] saved\t%d states, %d trans, %d strig, %d ttrig, %d actions\n",
                dialogue.name, dialogue.states.size(), counts.transitions, counts.state_triggers,
                counts.transition_triggers, counts.actions);
@@ -471,22 +567,25 @@ void save_dlg(Dialogue& dialogue, const std::string& path, SaveGroup& group) {
 }
 
 // The text between two ")" followed by white space is copied in one piece.
-std::string normalise_line_ends(std::string_view text, std::string_view line_end) {
+void append_normalised(std::string& out, std::string_view text, std::string_view line_end) {
   auto is_space = [](char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; };
-  std::string out;
-  out.reserve(text.size() + line_end.size());
   std::size_t copied = 0;
-  for (std::size_t close = text.find(')'); close != std::string_view::npos;
-       close = text.find(')', close + 1)) {
-    std::size_t space_end = close + 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ')' || i + 1 >= text.size() || !is_space(text[i + 1])) continue;
+    std::size_t space_end = i + 1;
     while (space_end < text.size() && is_space(text[space_end])) ++space_end;
-    if (space_end == close + 1) continue;
-    out.append(text.substr(copied, close + 1 - copied));
+    out.append(text.substr(copied, i + 1 - copied));
     out.append(line_end);
     copied = space_end;
-    close = space_end - 1;
+    i = space_end - 1;
   }
   out.append(text.substr(copied));
+}
+
+std::string normalise_line_ends(std::string_view text, std::string_view line_end) {
+  std::string out;
+  out.reserve(text.size() + line_end.size());
+  append_normalised(out, text, line_end);
   return out;
 }
 

@@ -40,6 +40,8 @@ void save_dlg(Dialogue& dialogue, const std::string& path, SaveGroup& group);
 
 // Every ")" followed by a run of CR, LF, tab or space: the run becomes `line_end`.
 std::string normalise_line_ends(std::string_view text, std::string_view line_end);
+// The same, appended to `out`.
+void append_normalised(std::string& out, std::string_view text, std::string_view line_end);
 // The form triggers and actions are stored in: each such run becomes CR LF.
 std::string dlg_text(std::string_view text);
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 #include "base/binary.h"
 #include "base/error.h"
@@ -111,6 +113,35 @@ TEST_F(DlgTest, SavesTriggersInWeightOrderAndNormalisesLineEnds) {
   EXPECT_EQ(le32(-1), image.substr(52 + 16 + 12, 4));
   EXPECT_EQ(le32(1), image.substr(52 + 32 + 12, 4));
   EXPECT_EQ(le32(2), image.substr(52 + 48 + 12, 4));
+}
+
+// Random dialogues in which every triggered state has a weight, or none has: the trigger
+// table lists the triggered states sorted stably by weight (or by number), whatever the
+// spread of the weights.
+TEST_F(DlgTest, TriggersWithConsistentWeightsAreSortedStably) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 300; ++round) {
+    const bool weighted = round % 3 != 0;
+    const std::int32_t spread = round % 2 ? 8 : 2000000000;
+    Dialogue d;
+    d.name = "W";
+    std::vector<std::pair<std::int32_t, std::size_t>> expected;  // (weight, state)
+    for (std::size_t i = 0, n = random() % 60; i < n; ++i) {
+      d.states.push_back(make_state(TlkIndex{0}, "", {}));
+      if (random() % 4 == 0) continue;
+      d.states.back()->trigger = "T" + std::to_string(i);
+      const auto weight = static_cast<std::int32_t>(random() % spread) - spread / 2;
+      if (weighted) d.states.back()->weight = weight;
+      expected.emplace_back(weighted ? weight : 0, i);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::string image = dlg_image(d);
+    for (std::size_t k = 0; k < expected.size(); ++k)
+      ASSERT_EQ(le32(static_cast<std::uint32_t>(k)),
+                image.substr(52 + 16 * expected[k].second + 12, 4))
+          << "round " << round << " state " << expected[k].second;
+  }
 }
 
 TEST_F(DlgTest, NormalisesEveryRunAfterAParenthesis) {

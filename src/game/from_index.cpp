@@ -1,7 +1,9 @@
 #include "game/from_index.h"
 
+#include <algorithm>
 #include <deque>
 #include <unordered_map>
+#include <utility>
 
 namespace tazel {
 namespace {
@@ -14,50 +16,50 @@ struct Source {
   std::int32_t earlier;  // index in `sources`, or -1
 };
 
-// The most recent source into each (dialogue, state), in open addressing; grown to stay at
-// most half full.
+// The most recent source into each (dialogue, state). State numbers are mostly small and
+// dense, so those below a bound are kept by position in an array per dialogue, where the
+// sources into neighbouring states are neighbours too; the others in a map.
 class Heads {
  public:
-  std::int32_t find(std::uint64_t key) const {
-    if (slots_.empty()) return -1;
-    for (std::size_t at = slot_of(key);; at = (at + 1) & (slots_.size() - 1)) {
-      if (slots_[at].head < 0 || slots_[at].key == key) return slots_[at].head;
+  std::int32_t find(std::int32_t dialogue, std::int32_t state) const {
+    if (static_cast<std::size_t>(dialogue) < dense_.size()) {
+      const std::vector<std::int32_t>& heads = dense_[dialogue];
+      if (state >= 0 && static_cast<std::size_t>(state) < heads.size() && heads[state] >= 0)
+        return heads[state];
     }
+    if (sparse_.empty()) return -1;
+    auto found = sparse_.find(key_of(dialogue, state));
+    return found == sparse_.end() ? -1 : found->second;
   }
-  // The head of `key` becomes `head`; returns the head it had, or -1.
-  std::int32_t replace(std::uint64_t key, std::int32_t head) {
-    if (2 * (used_ + 1) > slots_.size()) grow();
-    for (std::size_t at = slot_of(key);; at = (at + 1) & (slots_.size() - 1)) {
-      Slot& slot = slots_[at];
-      if (slot.head >= 0 && slot.key != key) continue;
-      const std::int32_t old = slot.head;
-      if (old < 0) ++used_;
-      slot = {key, head};
-      return old;
+
+  // The head of (dialogue, state) becomes `head`; returns the head it had, or -1. States
+  // from 0 to below `bound` may be kept by position.
+  std::int32_t replace(std::int32_t dialogue, std::int32_t state, std::int32_t head,
+                       std::size_t bound) {
+    const std::uint64_t key = key_of(dialogue, state);
+    if (!sparse_.empty()) {
+      if (auto found = sparse_.find(key); found != sparse_.end())
+        return std::exchange(found->second, head);
     }
+    if (state < 0 || static_cast<std::size_t>(state) >= bound) {
+      auto [found, added] = sparse_.try_emplace(key, head);
+      return added ? -1 : std::exchange(found->second, head);
+    }
+    if (static_cast<std::size_t>(dialogue) >= dense_.size()) dense_.resize(dialogue + 1);
+    std::vector<std::int32_t>& heads = dense_[dialogue];
+    if (static_cast<std::size_t>(state) >= heads.size())
+      heads.resize(std::max<std::size_t>(state + 1, 2 * heads.size()), -1);
+    return std::exchange(heads[state], head);
   }
 
  private:
-  struct Slot {
-    std::uint64_t key = 0;
-    std::int32_t head = -1;  // -1 marks an empty slot
-  };
-  std::size_t slot_of(std::uint64_t key) const {
-    key ^= key >> 33;
-    key *= 0xFF51AFD7ED558CCDull;
-    key ^= key >> 33;
-    return static_cast<std::size_t>(key) & (slots_.size() - 1);
-  }
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
-    used_ = 0;
-    for (const Slot& slot : old)
-      if (slot.head >= 0) replace(slot.key, slot.head);
+  static std::uint64_t key_of(std::int32_t dialogue, std::int32_t state) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(dialogue)) << 32) |
+           static_cast<std::uint32_t>(state);
   }
 
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
+  std::vector<std::vector<std::int32_t>> dense_;  // by dialogue, then by state; -1 for none
+  std::unordered_map<std::uint64_t, std::int32_t> sparse_;
 };
 
 struct FromIndex {
@@ -67,6 +69,10 @@ struct FromIndex {
   std::unordered_map<std::string_view, std::int32_t> numbers;
   std::vector<Source> sources;  // in the order noted
   Heads heads;
+
+  // Target states below this are kept by position: a bound that grows with the index, so
+  // that a few sources into huge state numbers take no room for the numbers below them.
+  std::size_t dense_bound() const { return 1024 + 4 * sources.size(); }
 
   std::int32_t number_of(const std::string& name) {
     auto found = numbers.find(name);
@@ -83,37 +89,49 @@ FromIndex& from_index() {
   return index;
 }
 
-std::uint64_t key_of(std::int32_t dialogue, std::int32_t state) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(dialogue)) << 32) |
-         static_cast<std::uint32_t>(state);
-}
-
 }  // namespace
 
 void set_from_index_enabled(bool enabled) {
   from_index().enabled = enabled;
 }
 
-void note_transitions(const Dialogue& dialogue) {
+TransitionNotes::TransitionNotes(const std::string& dialogue) : enabled_(from_index().enabled) {
+  if (!enabled_) return;
+  source_ = from_index().number_of(dialogue);
+  recent_[0] = {dialogue, source_};
+}
+
+void TransitionNotes::reserve(std::size_t count) {
+  if (!enabled_) return;
   FromIndex& index = from_index();
-  if (!index.enabled) return;
-  const std::int32_t source = index.number_of(dialogue.name);
-  // Most transitions lead into the dialogue itself or into the one the previous led to.
-  const std::string* last_name = &dialogue.name;
-  std::int32_t last_number = source;
+  index.sources.reserve(index.sources.size() + count);
+}
+
+void TransitionNotes::add(std::int32_t state, std::int32_t transition, const Absolute& target) {
+  if (!enabled_) return;
+  FromIndex& index = from_index();
+  std::size_t found = 0;
+  while (found < std::size(recent_) &&
+         (recent_[found].number < 0 || recent_[found].name != target.dialogue))
+    ++found;
+  if (found == std::size(recent_)) {
+    found = std::size(recent_) - 1;
+    recent_[found] = {target.dialogue, index.number_of(target.dialogue)};
+  }
+  std::rotate(recent_, recent_ + found, recent_ + found + 1);
+  const auto added = static_cast<std::int32_t>(index.sources.size());
+  const std::int32_t earlier =
+      index.heads.replace(recent_[0].number, target.state, added, index.dense_bound());
+  index.sources.push_back(Source{source_, state, transition, earlier});
+}
+
+void note_transitions(const Dialogue& dialogue) {
+  TransitionNotes notes(dialogue.name);
   for (std::size_t s = 0; s < dialogue.states.size(); ++s) {
     const auto& transitions = dialogue.states[s]->transitions;
     for (std::size_t t = 0; t < transitions.size(); ++t) {
-      const auto* target = std::get_if<Absolute>(&transitions[t]->next);
-      if (target == nullptr) continue;
-      if (target->dialogue != *last_name) {
-        last_name = &target->dialogue;
-        last_number = index.number_of(target->dialogue);
-      }
-      const auto added = static_cast<std::int32_t>(index.sources.size());
-      const std::int32_t earlier = index.heads.replace(key_of(last_number, target->state), added);
-      index.sources.push_back(
-          Source{source, static_cast<std::int32_t>(s), static_cast<std::int32_t>(t), earlier});
+      if (const auto* target = std::get_if<Absolute>(&transitions[t]->next))
+        notes.add(static_cast<std::int32_t>(s), static_cast<std::int32_t>(t), *target);
     }
   }
 }
@@ -123,7 +141,7 @@ std::vector<FromEntry> transitions_into(const std::string& dialogue, std::int32_
   std::vector<FromEntry> found;
   auto number = index.numbers.find(dialogue);
   if (number == index.numbers.end()) return found;
-  for (std::int32_t at = index.heads.find(key_of(number->second, state)); at >= 0;
+  for (std::int32_t at = index.heads.find(number->second, state); at >= 0;
        at = index.sources[at].earlier) {
     const Source& source = index.sources[at];
     found.push_back(FromEntry{index.names[source.dialogue], source.state, source.transition});

@@ -28,6 +28,27 @@ void set_from_index_enabled(bool enabled);
 // number, in state and transition order; nothing while the index is off.
 void note_transitions(const Dialogue& dialogue);
 
+// The same for the transitions of one dialogue as a reader meets them, in state and
+// transition order, so that they need not be walked again afterwards.
+class TransitionNotes {
+ public:
+  explicit TransitionNotes(const std::string& dialogue);  // upper case
+  // Room for `count` more transitions.
+  void reserve(std::size_t count);
+  void add(std::int32_t state, std::int32_t transition, const Absolute& target);
+
+ private:
+  bool enabled_;
+  std::int32_t source_ = 0;
+  // The numbers of the dialogues led to most recently: transitions mostly lead into a
+  // dialogue or two again and again.
+  struct Recent {
+    std::string name;
+    std::int32_t number = -1;
+  };
+  Recent recent_[4];
+};
+
 // Every transition noted so far that leads to (dialogue, state), most recently noted
 // first; `dialogue` is upper case.
 std::vector<FromEntry> transitions_into(const std::string& dialogue, std::int32_t state);

@@ -55,6 +55,15 @@ TEST(FromIndex, KeepsEverySourceAsItGrows) {
   EXPECT_EQ("B:4999:1 ", sources_of("B", 4999));
   EXPECT_EQ("B:4998:1 ", sources_of("C", 4998));
   EXPECT_EQ("", sources_of("C", 4999));
+  // Far and negative state numbers, and a state first far off and later within reach.
+  reset_from_index();
+  note_transitions(leading_to("D", {{Absolute{"B", 2000000000}, Absolute{"B", -1}},
+                                    {Absolute{"C", 30000}, Absolute{"B", 2000000000}}}));
+  for (int i = 0; i < 10000; ++i) note_transitions(leading_to("E", {{Absolute{"E", 0}}}));
+  note_transitions(leading_to("F", {{Absolute{"C", 30000}}}));
+  EXPECT_EQ("D:1:1 D:0:0 ", sources_of("B", 2000000000));
+  EXPECT_EQ("D:0:1 ", sources_of("B", -1));
+  EXPECT_EQ("F:0:0 D:1:0 ", sources_of("C", 30000));
   reset_from_index();
 }
 
