@@ -1,6 +1,7 @@
-// Benchmarks of the parser: lexing and parsing a generated .D file (5 MB at the largest size)
-// and a generated .TRA file (1 MB at the largest size), at 1x, 4x and 16x of a base size.
-// The time per byte should stay flat across the sizes.
+// Benchmarks of the parser: lexing and parsing a generated .D file and a generated .TRA
+// file at 1x, 4x and 16x of a base size, the largest the size of the whole-process rows of
+// scripts/perf.sh (a 16 MB .D file, 7.5 MB of .TRA text). The time per byte should stay flat
+// across the sizes.
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +15,8 @@
 namespace tazel {
 namespace {
 
-constexpr std::size_t k_d_base_bytes = 5 * 1024 * 1024 / 16;
-constexpr std::size_t k_tra_base_bytes = 1024 * 1024 / 16;
+constexpr std::size_t k_d_base_bytes = 16000 * 1024 / 16;
+constexpr std::size_t k_tra_base_bytes = 7680 * 1024 / 16;
 
 void BM_ParseD(benchmark::State& state) {
   const std::string text = bench::generated_d(k_d_base_bytes * state.range(0));

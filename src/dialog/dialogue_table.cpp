@@ -23,28 +23,52 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+std::uint64_t label_hash(std::string_view label) {
+  return std::hash<std::string_view>{}(label);
+}
+
+}  // namespace
+
+const LabelIndex::Entry* LabelIndex::find(std::string_view label, std::uint64_t hash) const {
+  const std::int32_t at =
+      slots_.find(hash, [&](std::int32_t i) { return entries_[i].label == label; });
+  return at < 0 ? nullptr : &entries_[at];
+}
+
 void LabelIndex::add(const std::string& label, std::int32_t state) {
-  Entry& e = entries_[label];
-  e.count += 1;
-  e.sum += state;
+  const std::uint64_t hash = label_hash(label);
+  if (const Entry* found = find(label, hash)) {
+    Entry& e = entries_[found - entries_.data()];
+    e.count += 1;
+    e.sum += state;
+    return;
+  }
+  slots_.insert(hash, static_cast<std::int32_t>(entries_.size()));
+  entries_.push_back(Entry{label, 1, state});
 }
 
 void LabelIndex::remove(const std::string& label, std::int32_t state) {
-  auto it = entries_.find(label);
-  if (it == entries_.end()) return;
-  it->second.count -= 1;
-  it->second.sum -= state;
-  if (it->second.count <= 0) entries_.erase(it);
+  const Entry* found = find(label, label_hash(label));
+  if (found == nullptr || found->count <= 0) return;
+  Entry& e = entries_[found - entries_.data()];
+  e.count -= 1;
+  e.sum -= state;
+}
+
+LabelIndex::Holders LabelIndex::holders(const std::string& label) const {
+  const Entry* found = find(label, label_hash(label));
+  if (found == nullptr || found->count <= 0) return {};
+  return {found->count, static_cast<std::int32_t>(found->sum)};
 }
 
 int LabelIndex::count(const std::string& label) const {
-  auto it = entries_.find(label);
-  return it == entries_.end() ? 0 : it->second.count;
+  return holders(label).count;
 }
 
 std::int32_t LabelIndex::only_state(const std::string& label) const {
-  auto it = entries_.find(label);
-  return it == entries_.end() ? -1 : static_cast<std::int32_t>(it->second.sum);
+  return holders(label).only_state;
 }
 
 std::optional<std::int32_t> label_number(std::string_view label) {
@@ -99,20 +123,28 @@ const Dialogue& DialogueTable::source_dialogue(const std::string& name) {
   return aside_.emplace(std::move(key), load_from_game(name)).first->second;
 }
 
+const DialogueTable::Entry* DialogueTable::find_cached(const std::string& name) const {
+  if (cached_entry_ == nullptr || name != cached_name_) {
+    cached_entry_ = find(name);
+    cached_name_ = name;
+  }
+  return cached_entry_;
+}
+
 std::int32_t DialogueTable::resolve_state(const std::string& name, const std::string& label) const {
-  const Entry* found = find(name);
+  const Entry* found = find_cached(name);
   if (found == nullptr) {
     if (auto number = label_number(label)) return *number;
     log_and_print("ERROR: Cannot resolve external symbolic label [%s] for DLG [%s]\n", label, name);
     throw Failure("cannot resolve label");
   }
-  int count = found->labels.count(label);
-  if (count > 1) {
+  const LabelIndex::Holders holders = found->labels.holders(label);
+  if (holders.count > 1) {
     log_and_print("ERROR: internal label [%s] appears %d times in processed DLG [%s]\n", label,
-                  count, name);
+                  holders.count, name);
     throw Failure("cannot resolve label");
   }
-  if (count == 1) return found->labels.only_state(label);
+  if (holders.count == 1) return holders.only_state;
   if (auto number = label_number(label)) {
     log_and_print("WARNING: internal label [%s] not found in processed DLG [%s]\n", label, name);
     return *number;
@@ -144,6 +176,7 @@ void DialogueTable::clear() {
   entries_.clear();
   order_.clear();
   aside_.clear();
+  cached_entry_ = nullptr;
 }
 
 DialogueState& state_at(const Dialogue& dialogue, std::int32_t number) {

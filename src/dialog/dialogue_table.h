@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/hash_slots.h"
 #include "game/dialogue.h"
 #include "game/game.h"
 
@@ -25,12 +26,23 @@ class LabelIndex {
   // The state holding `label`; meaningful only when count(label) == 1.
   std::int32_t only_state(const std::string& label) const;
 
+  // Both at once.
+  struct Holders {
+    int count = 0;
+    std::int32_t only_state = -1;
+  };
+  Holders holders(const std::string& label) const;
+
  private:
   struct Entry {
-    int count = 0;
+    std::string label;
+    int count = 0;  // 0 once every state holding the label has been removed
     long long sum = 0;
   };
-  std::unordered_map<std::string, Entry> entries_;
+  const Entry* find(std::string_view label, std::uint64_t hash) const;
+
+  std::vector<Entry> entries_;
+  HashSlots slots_;
 };
 
 // A label that reads as an integer: an optional "-", then decimal digits, or 0x, 0o or 0b
@@ -83,6 +95,8 @@ class DialogueTable {
 
   const Entry* find(const std::string& name) const;
   Entry& entry(const std::string& name);
+  // The entry of the name looked up last, kept for a run of lookups of one dialogue.
+  const Entry* find_cached(const std::string& name) const;
   Dialogue load_from_game(const std::string& name);
 
   Game& game_;
@@ -92,6 +106,8 @@ class DialogueTable {
   std::vector<std::string> order_;
   // Dialogues read by source_dialogue without joining the table, by upper-cased name.
   std::unordered_map<std::string, Dialogue> aside_;
+  mutable std::string cached_name_;
+  mutable const Entry* cached_entry_ = nullptr;
 };
 
 // State `number` of `dialogue`; fails when the dialogue has no such state.

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/files.h"
+#include "base/hash_slots.h"
 #include "base/messages.h"
 #include "base/timers.h"
 #include "lang/parse.h"
@@ -54,7 +55,8 @@ class TranslationTable {
 struct TranslationState {
   std::vector<TranslationTable> stack{1};
   std::vector<LocalString> queue;
-  std::unordered_map<LocalString, std::int32_t, LocalStringHash> queued_strrefs;
+  // The queue by text: the k-th queued string has strref next_strref - queue.size() + k.
+  HashSlots queued;
   std::int32_t loaded_count = 0;
   std::int32_t next_strref = 0;
   Game* immediate_game = nullptr;
@@ -111,12 +113,13 @@ class TranslationWalk {
 
 std::int32_t queue_string(const LocalString& local) {
   TranslationState& s = state();
-  auto [it, added] = s.queued_strrefs.try_emplace(local, s.next_strref);
-  if (added) {
-    s.queue.push_back(local);
-    ++s.next_strref;
-  }
-  return it->second;
+  const std::uint64_t hash = LocalStringHash{}(local);
+  const auto first = static_cast<std::int32_t>(s.next_strref - s.queue.size());
+  const std::int32_t at = s.queued.find(hash, [&](std::int32_t i) { return s.queue[i] == local; });
+  if (at >= 0) return first + at;
+  s.queued.insert(hash, static_cast<std::int32_t>(s.queue.size()));
+  s.queue.push_back(local);
+  return s.next_strref++;
 }
 
 }  // namespace
@@ -193,7 +196,7 @@ std::vector<LocalString> take_queued_strings() {
   TranslationState& s = state();
   std::vector<LocalString> taken = std::move(s.queue);
   s.queue.clear();
-  s.queued_strrefs.clear();
+  s.queued.clear();
   return taken;
 }
 
