@@ -2,6 +2,7 @@
 
 #include <fmt/printf.h>
 
+#include <charconv>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -30,44 +31,62 @@ TranslationNumbering& numbering() {
   return state;
 }
 
-// A trigger or action as D text shows it: installer variables substituted, and each run of
-// white space after a ")" one LF.
-std::string d_text(std::string_view text) {
-  return normalise_line_ends(substitute_variables(text), "\n");
+// A trigger or action as a D literal: installer variables substituted, and each run of
+// white space after a ")" one LF. Normalising adds and removes no delimiter, so the text
+// before it decides the delimiter.
+void append_d_literal(std::string& out, std::string_view text) {
+  std::string substituted;
+  if (text.find('%') != std::string_view::npos) {
+    substituted = substitute_variables(text);
+    text = substituted;
+  }
+  const std::string_view delimiter = literal_delimiter(text);
+  out += delimiter;
+  append_normalised(out, text, "\n");
+  out += delimiter;
+}
+
+void append_number(std::string& out, long long number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
 }
 
 // A table entry as a literal, with " [SOUND]" when it has a sound.
-std::string entry_literal(const Tlk& table, std::int64_t strref) {
-  if (strref < 0 || strref >= static_cast<std::int64_t>(table.size()))
-    return fmt::sprintf("<Invalid Strref %d>", strref);
-  std::string shown = quoted_literal(table.text(strref));
+void append_entry_literal(std::string& out, const Tlk& table, std::int64_t strref) {
+  if (strref < 0 || strref >= static_cast<std::int64_t>(table.size())) {
+    out += "<Invalid Strref ";
+    append_number(out, strref);
+    out += '>';
+    return;
+  }
+  const std::string_view text = table.text(strref);
+  const std::string_view delimiter = literal_delimiter(text);
+  out += delimiter;
+  out += text;
+  out += delimiter;
   const std::string_view sound = table.sound(strref);
   if (!sound.empty()) {
-    shown += " [";
-    shown += sound;
-    shown += "]";
+    out += " [";
+    out += sound;
+    out += ']';
   }
-  return shown;
 }
 
 // A text to be shown inside a block comment. Comments nest, so a "/*" or "*/" in a game
 // string would open or close one and the D text would no longer parse: a space goes between
 // the two characters.
-std::string comment_safe(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
+void append_comment_safe(std::string& out, std::string_view text) {
+  if (text.find("/*") == std::string_view::npos && text.find("*/") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  const std::size_t start = out.size();
   for (char c : text) {
-    if (!out.empty() && ((out.back() == '/' && c == '*') || (out.back() == '*' && c == '/')))
+    if (out.size() > start && ((out.back() == '/' && c == '*') || (out.back() == '*' && c == '/')))
       out += ' ';
     out += c;
   }
-  return out;
-}
-
-// A target state number as a label. A bare word cannot start with a minus sign, so a
-// negative number is quoted; it still reads as that integer.
-std::string target_label(std::int32_t state) {
-  return state < 0 ? fmt::sprintf("~%d~", state) : fmt::sprintf("%d", state);
 }
 
 constexpr std::int64_t k_no_weight = std::numeric_limits<std::int64_t>::max();
@@ -182,33 +201,48 @@ class Emitter {
   void write_state(std::size_t i) {
     const DialogueState& state = *d_.states[i];
     const bool comments = r_.flags.comments;
-    std::string text = "\nIF ";
+    std::string& text = text_;
+    text.clear();
+    text += "\nIF ";
     if (weighted_ && !state.trigger.empty() && state.weight) {
-      text += fmt::sprintf("WEIGHT #%d ", *state.weight);
+      text += "WEIGHT #";
+      append_number(text, *state.weight);
+      text += ' ';
       // The note alone lists the later states: without comments they are not looked up,
       // since a shuffled dialogue has a number of them that grows with the square of its size.
       std::vector<std::size_t> later;
       if (comments) later = lighter_.after(i, *state.weight);
       if (!later.empty()) {
         text += "/* Triggers after states #:";
-        for (std::size_t j : later) text += fmt::sprintf(" %d", j);
+        for (std::size_t j : later) {
+          text += ' ';
+          append_number(text, static_cast<long long>(j));
+        }
         text += " even though they appear after this state */\n";
       }
     }
     // The state is written in one piece; what a failure interrupts is written before its
     // message.
-    text += fmt::sprintf("%s THEN BEGIN %d", quoted_literal(d_text(state.trigger)), i);
-    if (r_.flags.from && comments) text += from_list(i);
+    append_d_literal(text, state.trigger);
+    text += " THEN BEGIN ";
+    append_number(text, static_cast<long long>(i));
+    if (r_.flags.from && comments) append_from_list(text, i);
+    std::size_t complete = text.size();
     try {
-      text += fmt::sprintf("\n  SAY %s\n", text_form(state.say));
+      text += "\n  SAY ";
+      append_text_form(text, state.say);
+      text += '\n';
     } catch (...) {
+      text.resize(complete);
       out_.write(text);
       throw;
     }
     for (std::size_t t = 0; t < state.transitions.size(); ++t) {
+      complete = text.size();
       try {
-        text += transition_line(*state.transitions[t]);
+        append_transition_line(text, *state.transitions[t]);
       } catch (const std::exception& e) {
+        text.resize(complete);
         out_.write(text);
         print_console("ERROR: problem emitting trans %d: %s\n", t, describe_exception(e));
         throw;
@@ -218,69 +252,139 @@ class Emitter {
     out_.write(text);
   }
 
-  std::string from_list(std::size_t i) const {
-    std::string list = " // from:";
+  void append_from_list(std::string& out, std::size_t i) const {
+    out += " // from:";
     for (const FromEntry& from : transitions_into(index_name_, static_cast<std::int32_t>(i))) {
-      if (from.dialogue == d_.name)
-        list += fmt::sprintf(" %d.%d", from.state, from.transition);
-      else
-        list += fmt::sprintf(" %s:%d.%d", from.dialogue, from.state, from.transition);
+      out += ' ';
+      if (from.dialogue != d_.name) {
+        out += from.dialogue;
+        out += ':';
+      }
+      append_number(out, from.state);
+      out += '.';
+      append_number(out, from.transition);
     }
-    return list;
   }
 
-  std::string transition_line(const Transition& transition) {
-    std::string line =
-        fmt::sprintf("  IF %s THEN", quoted_literal(d_text(transition.trigger.value_or(""))));
-    if (transition.reply) line += " REPLY " + text_form(*transition.reply);
-    if (transition.action) line += " DO " + quoted_literal(d_text(*transition.action));
-    if (transition.journal) line += " JOURNAL " + text_form(*transition.journal);
-    if (transition.flags != 0) line += fmt::sprintf(" FLAGS %u", transition.flags);
-    line += target(transition.next);
-    return line + "\n";
+  void append_transition_line(std::string& out, const Transition& transition) {
+    out += "  IF ";
+    append_d_literal(out, transition.trigger ? std::string_view(*transition.trigger) : "");
+    out += " THEN";
+    if (transition.reply) {
+      out += " REPLY ";
+      append_text_form(out, *transition.reply);
+    }
+    if (transition.action) {
+      out += " DO ";
+      append_d_literal(out, *transition.action);
+    }
+    if (transition.journal) {
+      out += " JOURNAL ";
+      append_text_form(out, *transition.journal);
+    }
+    if (transition.flags != 0) {
+      out += " FLAGS ";
+      append_number(out, transition.flags);
+    }
+    append_target(out, transition.next);
+    out += '\n';
   }
 
-  std::string target(const NextTarget& next) const {
-    if (std::holds_alternative<Exit>(next)) return " EXIT";
+  void append_target(std::string& out, const NextTarget& next) const {
+    if (std::holds_alternative<Exit>(next)) {
+      out += " EXIT";
+      return;
+    }
     if (const auto* absolute = std::get_if<Absolute>(&next)) {
-      const std::string label = target_label(absolute->state);
-      if (absolute->dialogue == d_.name) return " GOTO " + label;
-      return fmt::sprintf(" EXTERN %s %s", quoted_literal(absolute->dialogue), label);
+      if (absolute->dialogue == d_.name) {
+        out += " GOTO ";
+      } else {
+        out += " EXTERN ";
+        out += quoted_literal(absolute->dialogue);
+        out += ' ';
+      }
+      // A bare word cannot start with a minus sign, so a negative number is quoted; it still
+      // reads as that integer.
+      if (absolute->state < 0) out += '~';
+      append_number(out, absolute->state);
+      if (absolute->state < 0) out += '~';
+      return;
     }
     if (std::holds_alternative<Symbolic>(next)) throw Failure("emit_d : symbolic next");
     throw Failure("emit_d : unresolved COPY_TRANS");
   }
 
-  std::string text_form(const TlkString& text) {
+  void append_text_form(std::string& out, const TlkString& text) {
     const auto* index = std::get_if<TlkIndex>(&text);
     if (index == nullptr) {
       if (std::holds_alternative<LocalString>(text)) throw Failure("emit_d:ts: lse");
       throw Failure("emit_d:ts: ts");
     }
     const std::int32_t n = index->strref;
-    const std::string male = entry_literal(*r_.male, n);
-    const std::string female = r_.female ? entry_literal(*r_.female, n) : "";
-    const std::string both = female.empty() || female == male ? male : male + " " + female;
+    std::string& male = male_;
+    male.clear();
+    append_entry_literal(male, *r_.male, n);
+    std::string_view both = male;
+    if (r_.female) {
+      std::string& female = both_;
+      female.clear();
+      append_entry_literal(female, *r_.female, n);
+      if (!female.empty() && female != male) {
+        female.insert(0, " ");
+        female.insert(0, male);
+        both = female;
+      }
+    }
     const bool comments = r_.flags.comments;
     if (r_.translation_out) {
-      int number = translation_number(male, both, n);
-      return comments ? fmt::sprintf("@%d /* %s #%d */", number, comment_safe(male), n)
-                      : fmt::sprintf("@%d", number);
+      out += '@';
+      append_number(out, translation_number(male, both, n));
+      if (comments) {
+        out += " /* ";
+        append_comment_safe(out, male);
+        out += " #";
+        append_number(out, n);
+        out += " */";
+      }
+      return;
     }
-    if (r_.flags.text) return comments ? fmt::sprintf("%s /* #%d */", both, n) : both;
-    return comments ? fmt::sprintf("#%d /* %s */", n, comment_safe(both)) : fmt::sprintf("#%d", n);
+    if (r_.flags.text) {
+      out += both;
+      if (comments) {
+        out += " /* #";
+        append_number(out, n);
+        out += " */";
+      }
+      return;
+    }
+    out += '#';
+    append_number(out, n);
+    if (comments) {
+      out += " /* ";
+      append_comment_safe(out, both);
+      out += " */";
+    }
   }
 
   // The number of `male`, given out with its translation line the first time it is seen.
-  int translation_number(const std::string& male, const std::string& both, std::int32_t strref) {
+  int translation_number(const std::string& male, std::string_view both, std::int32_t strref) {
     TranslationNumbering& state = numbering();
     auto [found, added] = state.by_text.try_emplace(male, 0);
     if (!added) return found->second;
     found->second = ++state.last;
-    std::string line = fmt::sprintf("@%-3d = ", found->second);
-    if (r_.flags.transref) line += fmt::sprintf("#%d /* ", strref);
-    line += r_.flags.transref ? comment_safe(both) : both;
-    if (r_.flags.transref) line += " */";
+    std::string line = "@";
+    append_number(line, found->second);
+    for (std::size_t digits = line.size() - 1; digits < 3; ++digits) line += ' ';
+    line += " = ";
+    if (r_.flags.transref) {
+      line += '#';
+      append_number(line, strref);
+      line += " /* ";
+      append_comment_safe(line, both);
+      line += " */";
+    } else {
+      line += both;
+    }
     r_.translation_out->write(line + "\n");
     return found->second;
   }
@@ -291,6 +395,8 @@ class Emitter {
   const bool weighted_;
   const LaterLighterStates lighter_;
   const std::string index_name_;  // the name the from-index knows the dialogue by
+  // Buffers used again for every state and text.
+  std::string text_, male_, both_;
 };
 
 }  // namespace

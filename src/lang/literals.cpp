@@ -2,10 +2,14 @@
 
 namespace tazel {
 
-std::string quoted_literal(std::string_view text) {
+std::string_view literal_delimiter(std::string_view text) {
   const bool tilde = text.find('~') != std::string_view::npos;
   const bool quote = text.find('"') != std::string_view::npos;
-  const std::string_view delimiter = !tilde ? "~" : !quote ? "\"" : "~~~~~";
+  return !tilde ? "~" : !quote ? "\"" : "~~~~~";
+}
+
+std::string quoted_literal(std::string_view text) {
+  const std::string_view delimiter = literal_delimiter(text);
   std::string out;
   out.reserve(text.size() + 2 * delimiter.size());
   out += delimiter;

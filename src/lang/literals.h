@@ -11,5 +11,7 @@ namespace tazel {
 // it holds both. That last form does not read back for a text ending in a tilde or holding
 // five in a row; no literal can carry such a text.
 std::string quoted_literal(std::string_view text);
+// The delimiter quoted_literal puts on each side of `text`.
+std::string_view literal_delimiter(std::string_view text);
 
 }  // namespace tazel
