@@ -216,10 +216,8 @@ void load_tra_file(const std::string& file_name) {
   try {
     if (is_directory(file_name)) throw SystemError(EISDIR, file_name);
     std::vector<TraEntry> entries = parse_tra_file(file_name);
-    std::vector<std::pair<int, TlkString>> bindings;
-    bindings.reserve(entries.size());
-    for (TraEntry& entry : entries) bindings.emplace_back(entry.number, std::move(entry.text));
-    add_translations(std::move(bindings));
+    TranslationTable& table = state().stack.back();
+    for (TraEntry& entry : entries) table.bind(entry.number, std::move(entry.text));
   } catch (const std::exception& e) {
     log_and_print("ERROR: problem parsing TRA file [%s]: %s\n", file_name, describe_exception(e));
     throw;

@@ -155,16 +155,6 @@ void report_lexer_error(const std::string& message) {
   throw ParseError();
 }
 
-void Lexer::become_last_lexer() {
-  if (position_.last_lexer != source_) position_.last_lexer = source_;
-}
-
-void Lexer::count_token(int length) {
-  position_.token_length = length;
-  position_.column += length;
-  become_last_lexer();
-}
-
 // Each LF advances the line, every other byte the column and the token length, counted
 // from the literal's start: so a literal spanning lines leaves the length of its last line.
 void Lexer::count_literal(std::size_t start) {
@@ -186,12 +176,6 @@ void Lexer::count_literal(std::size_t start) {
   become_last_lexer();
 }
 
-void Lexer::count_newline() {
-  position_.line += 1;
-  position_.column = 1;
-  position_.token_length = 0;
-}
-
 Token Lexer::next() {
   for (;;) {
     const std::size_t start = pos_;
@@ -200,19 +184,19 @@ Token Lexer::next() {
       return Token{TokenKind::END_OF_INPUT, {}, 0};
     }
     const char c = input_[pos_];
-    const bool has_following = pos_ + 1 < input_.size();
-    if (c == '/' && has_following && (input_[pos_ + 1] == '*' || input_[pos_ + 1] == '/')) {
-      const bool block = input_[pos_ + 1] == '*';
-      pos_ += 2;
-      lexeme_start_ = start;
-      count_token(2);
-      if (block)
-        skip_block_comment();
-      else
-        skip_line_comment();
-      continue;
-    }
     switch (c) {
+      case '/': {
+        const char following = pos_ + 1 < input_.size() ? input_[pos_ + 1] : '\0';
+        if (following != '*' && following != '/') invalid_character();
+        pos_ += 2;
+        lexeme_start_ = start;
+        count_token(2);
+        if (following == '*')
+          skip_block_comment();
+        else
+          skip_line_comment();
+        continue;
+      }
       case ' ':
       case '\f':
       case '\r':

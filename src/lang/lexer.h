@@ -112,11 +112,21 @@ class Lexer {
 
   // A token of `length` bytes on one line, ending at pos_: advances the column and becomes
   // the last lexer.
-  void count_token(int length);
+  void count_token(int length) {
+    position_.token_length = length;
+    position_.column += length;
+    become_last_lexer();
+  }
   // The bytes input_[start, pos_) of a literal, which may span lines.
   void count_literal(std::size_t start);
-  void count_newline();
-  void become_last_lexer();
+  void count_newline() {
+    position_.line += 1;
+    position_.column = 1;
+    position_.token_length = 0;
+  }
+  void become_last_lexer() {
+    if (position_.last_lexer.get() != source_.get()) position_.last_lexer = source_;
+  }
 
   std::string_view input_;
   std::size_t pos_ = 0;
