@@ -57,6 +57,11 @@ references=(
   "wc -w compile.d"
   "wc -w d/*.D"
 )
+# What a save costs beyond cp: the program puts a table in place only once it and its folder
+# are on disk (fsync), which cp does not. These rows are also timed against cp followed by
+# sync of the copy (two processes, their times added), the reference with the same
+# durability.
+synced=(out/cp.tlk out/cp.tlk "" "" "" "")
 commands=(
   "$tazel --nogame --tlkin t100k.tlk --strapp x --tlkout out/t100k.tlk"
   "$tazel --nogame --tlkin t400k.tlk --strapp x --tlkout out/t400k.tlk"
@@ -78,28 +83,39 @@ run_once() {
   peak=$(tail -n 1 time.out)
 }
 
-declare -A best_ref best_cmd peak_cmd
+# Keeps the smaller of the two in the named array slot.
+keep_min() {
+  local -n best=$1
+  if [ -z "${best[$2]:-}" ] || awk -v a="$3" -v b="${best[$2]}" 'BEGIN { exit !(a < b) }'; then
+    best[$2]=$3
+  fi
+}
+
+declare -A best_ref best_sync best_cmd peak_cmd
 for ((round = 1; round <= rounds; ++round)); do
   echo "round $round of $rounds" >&2
   for i in "${!names[@]}"; do
     run_once "${references[$i]}"
-    if [ -z "${best_ref[$i]:-}" ] || awk -v a="$wall" -v b="${best_ref[$i]}" 'BEGIN { exit !(a < b) }'; then
-      best_ref[$i]=$wall
+    keep_min best_ref "$i" "$wall"
+    if [ -n "${synced[$i]}" ]; then
+      copy=$wall
+      run_once "sync ${synced[$i]}"
+      keep_min best_sync "$i" "$(awk -v a="$copy" -v b="$wall" 'BEGIN { printf "%.2f", a + b }')"
     fi
     run_once "${commands[$i]}"
-    if [ -z "${best_cmd[$i]:-}" ] || awk -v a="$wall" -v b="${best_cmd[$i]}" 'BEGIN { exit !(a < b) }'; then
-      best_cmd[$i]=$wall
-    fi
+    keep_min best_cmd "$i" "$wall"
     if [ -z "${peak_cmd[$i]:-}" ] || [ "$peak" -gt "${peak_cmd[$i]}" ]; then peak_cmd[$i]=$peak; fi
   done
 done
 
-printf '%-10s %10s %10s %7s %9s %9s %9s %7s\n' row input_MB ref_ms ms ratio MB/s peak_MB peak/in
+printf '%-10s %8s %8s %8s %7s %9s %6s %8s %7s\n' row input_MB ref_ms ms ratio MB/s synced peak_MB peak/in
 for i in "${!names[@]}"; do
   # shellcheck disable=SC2086
   bytes=$(cat ${inputs[$i]} | wc -c)
   awk -v n="${names[$i]}" -v b="$bytes" -v r="${best_ref[$i]}" -v c="${best_cmd[$i]}" \
-    -v p="${peak_cmd[$i]}" 'BEGIN {
-      printf "%-10s %10.1f %10.1f %7.1f %8.2fx %9.0f %9.1f %6.2fx\n", n, b / 1e6, r, c, c / r,
-        b / 1e6 / (c / 1000), p / 1024, p * 1024 / b }'
+    -v s="${best_sync[$i]:-}" -v p="${peak_cmd[$i]}" 'BEGIN {
+      synced = s == "" ? "" : sprintf("%.2fx", c / s)
+      printf "%-10s %8.1f %8.1f %8.1f %6.2fx %9.0f %6s %8.1f %6.2fx\n", n, b / 1e6, r, c, c / r,
+        b / 1e6 / (c / 1000), synced, p / 1024, p * 1024 / b }'
 done
+echo "ref: cp for the tlk rows, wc -w for the others; synced: the tlk rows against cp and sync"

@@ -373,10 +373,11 @@ void TlkTextIndex::catch_up(const Tlk& table) const {
   indexed_ = size;
 }
 
-// At most three slots in four hold a hash, for short probes.
+// At most four slots in five hold a hash: probes stay short, and a table of 400,000 entries
+// takes four megabytes of slots rather than eight.
 void TlkTextIndex::make_room(std::size_t hashes) const {
   std::size_t capacity = slots_.empty() ? 16 : slots_.size();
-  while (4 * hashes > 3 * capacity) capacity *= 2;
+  while (5 * hashes > 4 * capacity) capacity *= 2;
   if (capacity == slots_.size()) return;
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(capacity, Slot{});
