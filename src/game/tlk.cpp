@@ -499,7 +499,7 @@ void LocalString::store(std::string_view fields[4], int count) {
     const std::uint32_t n = i < count ? static_cast<std::uint32_t>(fields[i].size()) : k_same;
     std::memcpy(texts.get() + i * sizeof n, &n, sizeof n);
     if (i >= count) continue;
-    std::memcpy(at, fields[i].data(), fields[i].size());
+    if (!fields[i].empty()) std::memcpy(at, fields[i].data(), fields[i].size());
     at += fields[i].size();
   }
   texts_ = std::move(texts);
