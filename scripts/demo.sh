@@ -22,7 +22,12 @@ cd "$game"
 ln -sf ../tazel setup-sample-mod
 
 echo "== installing every component of the sample mod (language 0), with --yes"
-printf '0\n\n' | ./setup-sample-mod --yes | grep -E 'Install|SUCCESS|ERROR|Skipping|Using'
+# One component of the sample mod is meant to fail, so the run's exit status is 1.
+status=0
+printf '0\n\n' | ./setup-sample-mod --yes > install.out || status=$?
+grep -E 'Install|SUCCESS|ERROR|Skipping|Using' install.out
+echo "(exit status $status: the fourth component fails on purpose and is rolled back)"
+rm install.out
 echo "== Tazel.log, the installed-mods log"
 cat Tazel.log
 echo "== what the components changed"

@@ -61,6 +61,31 @@ std::vector<LogEntry> parse_log_text(const std::string& text) {
   return entries;
 }
 
+// The text of the log file for `entries`. A temporarily uninstalled entry is a comment
+// while the run that took it out is still going on (`during_run`), else an internal error.
+std::string log_text(const std::vector<LogEntry>& entries, bool during_run) {
+  std::string text = k_header;
+  for (const LogEntry& entry : entries) {
+    switch (entry.status) {
+      case LogStatus::Installed:
+        text += entry_line("", entry);
+        break;
+      case LogStatus::Permanently_Uninstalled:
+        text += entry_line("// Recently Uninstalled: ", entry);
+        break;
+      case LogStatus::Temporarily_Uninstalled:
+        if (during_run)
+          text += entry_line("// Temporarily Uninstalled: ", entry);
+        else
+          log_and_print(
+              "Internal Error: saving a log with temporarily uninstalled module [%s] %d %d\n",
+              entry.tp2_file, entry.language, entry.component);
+        break;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::vector<LogEntry>& installed_log() {
@@ -86,42 +111,10 @@ void load_installed_log() {
   }
 }
 
-void save_installed_log() {
-  std::string text = k_header;
-  for (const LogEntry& entry : installed_log()) {
-    switch (entry.status) {
-      case LogStatus::Installed:
-        text += entry_line("", entry);
-        break;
-      case LogStatus::Permanently_Uninstalled:
-        text += entry_line("// Recently Uninstalled: ", entry);
-        break;
-      case LogStatus::Temporarily_Uninstalled:
-        log_and_print(
-            "Internal Error: saving a log with temporarily uninstalled module [%s] %d %d\n",
-            entry.tp2_file, entry.language, entry.component);
-        break;
-    }
-  }
-  write_log_file(text);
-}
+void save_installed_log() { write_log_file(log_text(installed_log(), false)); }
 
 void save_installed_log_progress(const std::vector<LogEntry>& entries) {
-  std::string text = k_header;
-  for (const LogEntry& entry : entries) {
-    switch (entry.status) {
-      case LogStatus::Installed:
-        text += entry_line("", entry);
-        break;
-      case LogStatus::Permanently_Uninstalled:
-        text += entry_line("// Recently Uninstalled: ", entry);
-        break;
-      case LogStatus::Temporarily_Uninstalled:
-        text += entry_line("// Temporarily Uninstalled: ", entry);
-        break;
-    }
-  }
-  write_log_file(text);
+  write_log_file(log_text(entries, true));
 }
 
 bool same_tp2_file(const std::string& a, const std::string& b) { return equal_upper(a, b); }

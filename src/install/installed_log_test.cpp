@@ -1,0 +1,68 @@
+#include "install/installed_log.h"
+
+#include <gtest/gtest.h>
+
+#include "base/messages.h"
+#include "support/expected.h"
+#include "support/runner.h"
+
+namespace tazel {
+namespace {
+
+class InstalledLogTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    reset_installed_log();
+    reset_messages();
+  }
+  std::string log_file() { return testing::read_file(dir.file(k_installed_log_file)); }
+
+  testing::TempDir dir;
+  testing::ScopedCwd cwd{dir.path()};
+  const std::vector<LogEntry> entries = {
+      {"A.TP2", 0, 0, LogStatus::Installed},
+      {"A.TP2", 1, 2, LogStatus::Temporarily_Uninstalled},
+      {"b.tp2", 0, 1, LogStatus::Permanently_Uninstalled},
+  };
+};
+
+const std::string k_header =
+    "// Log of Currently Installed Tazel Mods\n"
+    "// The top of the file is the 'oldest' mod\n"
+    "// ~TP2_File~ #language_number #component_number\n";
+
+TEST_F(InstalledLogTest, WhileARunGoesOnComponentsTakenOutAreComments) {
+  save_installed_log_progress(entries);
+  EXPECT_EQ(testing::crlf(k_header +
+                          "~A.TP2~ #0 #0\n"
+                          "// Temporarily Uninstalled: ~A.TP2~ #1 #2\n"
+                          "// Recently Uninstalled: ~b.tp2~ #0 #1\n"),
+            log_file());
+  load_installed_log();
+  ASSERT_EQ(1u, installed_log().size());
+  EXPECT_EQ("A.TP2", installed_log()[0].tp2_file);
+}
+
+TEST_F(InstalledLogTest, AtTheEndATemporaryEntryIsAnInternalError) {
+  installed_log() = entries;
+  ::testing::internal::CaptureStdout();
+  save_installed_log();
+  EXPECT_EQ("Internal Error: saving a log with temporarily uninstalled module [A.TP2] 1 2\n",
+            ::testing::internal::GetCapturedStdout());
+  EXPECT_EQ(testing::crlf(k_header +
+                          "~A.TP2~ #0 #0\n"
+                          "// Recently Uninstalled: ~b.tp2~ #0 #1\n"),
+            log_file());
+}
+
+TEST_F(InstalledLogTest, QueriesIgnoreTheLetterCaseOfScriptNames) {
+  installed_log() = entries;
+  EXPECT_TRUE(is_installed("a.tp2", 0));
+  EXPECT_TRUE(is_installed("a.TP2", 2));
+  EXPECT_TRUE(is_temporarily_uninstalled("A.tp2", 2));
+  EXPECT_FALSE(is_installed("B.TP2", 1));
+  EXPECT_FALSE(is_installed("A.TP2", 1));
+}
+
+}  // namespace
+}  // namespace tazel
