@@ -135,12 +135,14 @@ LoadedResource load_resource(Game& game, bool search, const std::string& name,
 // The index learns the new entries when it is next used.
 void append_strings(Game& game, const std::vector<LocalString>& queued) {
   timed("add strings to TLK", [&] {
+    // Counted while appending, so each text is visited once; nothing is printed in between.
     std::size_t characters = 0;
-    for (const LocalString& local : queued) characters += local.male_text().size();
-    log_or_print("%d characters added to DIALOG.TLK\n", characters);
     game.dialog.reserve(game.dialog.size() + queued.size());
-    for (const LocalString& local : queued)
+    for (const LocalString& local : queued) {
+      characters += local.male_text().size();
       game.dialog.push_back(k_new_string_flags, local.male_sound(), 0, 0, local.male_text());
+    }
+    log_or_print("%d characters added to DIALOG.TLK\n", characters);
     if (game.dialogf) {
       game.dialogf->reserve(game.dialogf->size() + queued.size());
       for (const LocalString& local : queued)
