@@ -31,8 +31,10 @@ namespace {
 
 constexpr int k_table_strings = 100000;
 
+LoaderSettings no_settings() { return LoaderSettings{}; }
+
 Game game_of(int strings) {
-  Game game = empty_game();
+  Game game = empty_game(no_settings());
   game.dialog.reserve(strings);
   for (int i = 0; i < strings; ++i)
     game.dialog.push_back({0, "", 0, 0, TlkText(fmt::format("String {}", i))});
@@ -56,7 +58,8 @@ void BM_StringSetByText(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Game game = game_of(k_table_strings);
-    RunContext context{game, "bench.tp2", &tp, true, std::nullopt, 0, {}};
+    Translations translations;
+    RunContext context{game, translations, "bench.tp2", &tp, true, std::nullopt, 0, {}};
     std::filesystem::remove(dir.path() / "b/0/STRINGS.0");
     begin_string_record("b", 0);
     state.ResumeTiming();
@@ -88,9 +91,10 @@ void time_table_action(benchmark::State& state, Run&& run) {
   testing::ScopedCwd cwd(dir.path());
   write_table(dir, rows);
   forget_backup();
-  Game game = empty_game();
+  Game game = empty_game(no_settings());
+  Translations translations;
   TpFile tp;
-  RunContext context{game, "bench.tp2", &tp, true, std::nullopt, 0, {}};
+  RunContext context{game, translations, "bench.tp2", &tp, true, std::nullopt, 0, {}};
   for (auto _ : state) run(context, rows);
   state.counters["per_row"] =
       benchmark::Counter(static_cast<double>(rows) * state.iterations(),

@@ -47,7 +47,7 @@ void save_resource(Game& game, const std::string& out_dir, const std::string& na
     SplitName listed = split_ext(name);
     std::string path = join_resource_name(out_dir, listed.base, listed.ext);
     auto [base, ext] = split_ext(to_upper(name));
-    LoadedResource resource = load_resource(game, false, base, ext);
+    LoadedResource resource = load_resource(game, Lookup::ArchivesOnly, base, ext);
     timed("saving files", [&] {
       auto out = open_for_writing(path, true);
       out->write(resource.bytes);
@@ -70,7 +70,7 @@ void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& 
     if (types.count(resource.type) == 0) continue;
     std::string bytes;
     try {
-      bytes = load_resource(game, true, resource.name, ext_of_type(resource.type)).bytes;
+      bytes = load_resource(game, Lookup::SearchFolders, resource.name, ext_of_type(resource.type)).bytes;
     } catch (const Error&) {
       continue;
     }

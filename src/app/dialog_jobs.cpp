@@ -35,7 +35,7 @@ DlgJob load_argument(Game& game, const Options& options, const DlgArgument& argu
   job.argument = argument;
   LoadedResource loaded;
   try {
-    loaded = load_resource(game, true, argument.base, argument.ext);
+    loaded = load_resource(game, Lookup::SearchFolders, argument.base, argument.ext);
   } catch (const std::exception& e) {
     log_and_print("ERROR: problem handling [%s]: %s\n", argument.base, describe_exception(e));
     throw;
@@ -91,7 +91,7 @@ void emit_job(const Game& game, const Options& options, const DlgJob& job) {
 
 Dialogue load_for_comparison(Game& game, const std::string& file) {
   SplitName parts = split_ext(file);
-  LoadedResource loaded = load_resource(game, true, parts.base, parts.ext);
+  LoadedResource loaded = load_resource(game, Lookup::SearchFolders, parts.base, parts.ext);
   return load_dlg(file_name_part(parts.base), loaded.bytes);
 }
 

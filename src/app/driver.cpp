@@ -22,7 +22,6 @@
 #include "dialog/compiler.h"
 #include "dialog/translations.h"
 #include "game/game.h"
-#include "game/settings.h"
 #include "install/installed_log.h"
 #include "install/run.h"
 #include "lang/parse.h"
@@ -30,12 +29,6 @@
 
 namespace tazel {
 namespace {
-
-void initialise_game_dirs() {
-  auto& dirs = loader_settings().game_dirs;
-  dirs = {"."};
-  for (const auto& candidate : game_dir_candidates()) dirs.push_back(candidate);
-}
 
 // A --tlkout file that exists (or a folder in its place) must be writable before anything
 // is installed.
@@ -61,8 +54,13 @@ void check_tlkout_writable(Options& options) {
   }
 }
 
+// The game folder is looked for in the --game folders, the current folder, then the usual
+// places of the games.
 Game load_the_game(const Options& options) {
-  return options.load_game ? load_game() : empty_game();
+  std::vector<std::string> usual_dirs{"."};
+  for (const std::string& candidate : game_dir_candidates()) usual_dirs.push_back(candidate);
+  const LoaderSettings settings = loader_settings(options, usual_dirs);
+  return options.load_game ? load_game(settings) : empty_game(settings);
 }
 
 void run_comparisons(Game& game, const Options& options) {
@@ -77,16 +75,11 @@ void run_comparisons(Game& game, const Options& options) {
 
 // The D files, parsed from the front of their list, then compiled as one batch into the
 // output directory.
-void compile_d_files(Game& game, const Options& options, SaveGroup& saves) {
-  DBatch batch(game);
+void compile_d_files(Game& game, const Translations& translations, const Options& options,
+                     SaveGroup& saves) {
+  DBatch batch(game, translations);
   for (const auto& file : options.d_files) batch.queue_file(file);
   batch.process_and_save(options.out_dir, saves);
-}
-
-// The new strings, appended in the order they were queued.
-void append_queued_strings(Game& game) {
-  const std::vector<LocalString> queued = take_queued_strings();
-  if (!queued.empty()) append_strings(game, queued);
 }
 
 void save_table(const std::optional<std::string>& path, const Tlk& table, SaveGroup& saves) {
@@ -131,7 +124,8 @@ std::function<void()> table_commit(Game& game, const Options& options) {
 
 // The installer scripts, after what the command line compiled is in place (the scripts may
 // read it), and with the tables saved after each component when the run saves them.
-void run_installer_scripts(Game& game, Options& options, SaveGroup& saves) {
+void run_installer_scripts(Game& game, Translations& translations, Options& options,
+                           SaveGroup& saves) {
   if (options.tp2_files.empty()) return;
   options.pause_at_exit = true;
   if (!saves.empty()) commit_with_tables(game, options, saves);
@@ -142,7 +136,7 @@ void run_installer_scripts(Game& game, Options& options, SaveGroup& saves) {
     if (file_size(file) <= 0) continue;
     try {
       TpFile tp = parse_tp2_file(file);
-      run_tp2(game, file, tp, table_commit(game, options));
+      run_tp2(game, translations, file, tp, table_commit(game, options));
     } catch (const std::exception& e) {
       log_and_print("ERROR: problem parsing TP file [%s]: %s\n", file, describe_exception(e));
       throw;
@@ -163,7 +157,8 @@ void run_jobs(Options& options) {
   if (writes_game(options)) lock_game_folder(game.game_dir);
   // The dialogues and string tables of the run, put in place together at its end.
   SaveGroup saves(locked_game_folder());
-  set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
+  // The command line's translations, under those of each installer script.
+  Translations translations;
   if (options.traify && options.dout_names.size() == 1)
     traify(*options.traify, options.dout_names.front(), options.traify_number.value_or(0));
   run_comparisons(game, options);
@@ -172,11 +167,11 @@ void run_jobs(Options& options) {
   run_archive_jobs(game, options);
   queue_appended_strings(game, options.strapp_texts);
   dlg_to_d(game, options);
-  for (const auto& file : options.tra_files) load_tra_file(file);
-  if (options.testtrans) test_translations(options.text_out(), game);
-  compile_d_files(game, options, saves);
+  for (const auto& file : options.tra_files) translations.load_tra_file(file);
+  if (options.testtrans) test_translations(options.text_out(), game, translations);
+  compile_d_files(game, translations, options, saves);
   check_tlkout_writable(options);
-  run_installer_scripts(game, options, saves);
+  run_installer_scripts(game, translations, options, saves);
   list_effects(game, options.text_out(), options.effect_files);
   append_queued_strings(game);
   forget_backup();
@@ -228,7 +223,6 @@ int run_program(const std::vector<std::string>& words) {
   RunOutcome outcome;
   try {
     log_and_print("[%s] Tazel version %s\n", program, version);
-    initialise_game_dirs();
     const bool setup_by_name = program_base_name(program).find("SETUP") != std::string::npos;
     if (!setup_by_name && words.size() <= 1) {
       print_usage();

@@ -162,13 +162,13 @@ void apply(DialogueTable& table, const DAction& action) {
 }
 
 // Timed as a whole by the caller.
-void resolve_strings(Game& game, const Dialogue& dialogue) {
+void resolve_strings(Game& game, const Translations& translations, const Dialogue& dialogue) {
   for (const StatePtr& state : dialogue.states) {
     try {
-      state->say = resolve_text_untimed(game, state->say);
+      state->say = resolve_text_untimed(game, translations, state->say);
       for (const TransitionPtr& t : state->transitions) {
-        if (t->reply) t->reply = resolve_text_untimed(game, *t->reply);
-        if (t->journal) t->journal = resolve_text_untimed(game, *t->journal);
+        if (t->reply) t->reply = resolve_text_untimed(game, translations, *t->reply);
+        if (t->journal) t->journal = resolve_text_untimed(game, translations, *t->journal);
       }
     } catch (...) {
       log_and_print("ERROR: cannot resolve strings in %s\n", dialogue.name);
@@ -188,11 +188,11 @@ void resolve_labels(const DialogueTable& table, const Dialogue& dialogue) {
   }
 }
 
-void postprocess(Game& game, DialogueTable& table) {
+void postprocess(Game& game, const Translations& translations, DialogueTable& table) {
   for (const std::string& name : table.names()) {
     try {
       const Dialogue& dialogue = table.dialogue(name);
-      timed("resolve strings", [&] { resolve_strings(game, dialogue); });
+      timed("resolve strings", [&] { resolve_strings(game, translations, dialogue); });
       timed("resolve labels", [&] { resolve_labels(table, dialogue); });
     } catch (...) {
       log_and_print("ERROR: Cannot postprocess %s\n", name);
@@ -271,7 +271,7 @@ void DBatch::process_actions(std::vector<DAction> actions) {
   timed("process actions", [&] {
     for (const DAction& action : actions) apply(table_, action);
   });
-  postprocess(game_, table_);
+  postprocess(game_, translations_, table_);
 }
 
 }  // namespace tazel

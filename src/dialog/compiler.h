@@ -8,18 +8,20 @@
 
 #include "base/save_group.h"
 #include "dialog/dialogue_table.h"
+#include "dialog/translations.h"
 #include "game/game.h"
 #include "lang/d_syntax.h"
 #include "lang/text_hooks.h"
 
 namespace tazel {
 
-// One batch: its pending files and the table of the dialogues it builds. Batches share
-// nothing, so the command line and every COMPILE of an installer each run their own; only
-// what is process-wide by nature (new strings, chain labels, translations) is common.
+// One batch: its pending files and the table of the dialogues it builds, over a game (whose
+// queue takes the new strings) with the translations its texts are resolved through. Batches
+// share nothing, so the command line and every COMPILE of an installer each run their own.
 class DBatch {
  public:
-  explicit DBatch(Game& game) : game_(game), table_(game) {}
+  DBatch(Game& game, const Translations& translations)
+      : game_(game), translations_(translations), table_(game) {}
   DBatch(const DBatch&) = delete;
   DBatch& operator=(const DBatch&) = delete;
 
@@ -49,6 +51,7 @@ class DBatch {
 
  private:
   Game& game_;
+  const Translations& translations_;
   DialogueTable table_;
   // The actions of each queued file, the most recently queued first.
   std::deque<std::vector<DAction>> pending_files_;

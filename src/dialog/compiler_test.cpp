@@ -133,8 +133,8 @@ TEST_F(Compiler, TextsBecomeStrrefsStateByStateSayThenReplyThenJournal) {
   EXPECT_EQ(TlkString(TlkIndex{101}), *t->reply);
   EXPECT_EQ(TlkString(TlkIndex{102}), *t->journal);
   EXPECT_EQ(TlkString(TlkIndex{101}), second->say);
-  ASSERT_EQ(3u, queued_strings().size());
-  EXPECT_EQ("journal", queued_strings()[2].male_text());
+  ASSERT_EQ(3u, game.new_strings.queue.size());
+  EXPECT_EQ("journal", game.new_strings.queue[2].male_text());
 }
 
 TEST_F(Compiler, AMissingTranslationNamesTheDialogue) {
@@ -184,7 +184,7 @@ TEST_F(Compiler, TwoBatchesAtOnceShareNothing) {
   write_plain_dlg("G", 1);
   run({begin("A", {state("first")}), d::APPEND{"G", {state("one")}}});
   batch->queue_actions({d::APPEND{"G", {state("queued")}}});
-  DBatch other(game);
+  DBatch other(game, translations);
   EXPECT_TRUE(other.pending_actions().empty());
   // The same BEGIN again is no error in another batch, and G is loaded afresh.
   other.process_actions(

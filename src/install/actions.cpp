@@ -46,19 +46,20 @@ std::string base_name_without_extension(const std::string& path) {
 void load_auto_tra_files(const RunContext& ctx, const std::string& d_file) {
   for (const TpFlag& flag : ctx.tp->flags) {
     if (const auto* auto_tra = std::get_if<tp::AUTO_TRA>(&flag))
-      load_tra_file(with_language_folder(ctx, auto_tra->directory) + "/" +
+      ctx.translations.load_tra_file(with_language_folder(ctx, auto_tra->directory) + "/" +
                     base_name_without_extension(d_file) + ".TRA");
   }
 }
 
 void compile(RunContext& ctx, const tp::COMPILE& action) {
   log_and_print("Compiling %d dialogue(s) ...\n", action.d_files.size());
-  push_translations();
+  // The action's translations are gone when it ends, also when it fails.
+  TranslationScope scope(ctx.translations);
   for (const std::string& file : action.tra_files)
-    load_tra_file(with_language_folder(ctx, file));
-  DBatch batch(ctx.game);
+    ctx.translations.load_tra_file(with_language_folder(ctx, file));
+  DBatch batch(ctx.game, ctx.translations);
   // Every @ reference of the D files becomes a strref as it is read.
-  const TextHooks translating = translating_hooks(ctx.game);
+  const TextHooks translating = translating_hooks(ctx.game, ctx.translations);
   for (const std::string& d_file : action.d_files) {
     load_auto_tra_files(ctx, d_file);
     batch.queue_file(d_file, translating);
@@ -68,7 +69,6 @@ void compile(RunContext& ctx, const tp::COMPILE& action) {
   SaveGroup dialogues(locked_game_folder());
   batch.process_and_save("override", dialogues);
   dialogues.commit();
-  pop_translations();
 }
 
 void register_exit_command(const std::string& command) {

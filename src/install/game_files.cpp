@@ -16,7 +16,7 @@ void write_game_file(const std::string& path, std::string_view bytes) {
 
 std::string read_game_resource(Game& game, const std::string& file) {
   const SplitName name = split_ext(to_upper(file));
-  return load_resource(game, true, name.base, name.ext).bytes;
+  return load_resource(game, Lookup::SearchFolders, name.base, name.ext).bytes;
 }
 
 }  // namespace tazel

@@ -54,26 +54,22 @@ inline LocalString local(const std::string& text) {
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_loader_settings();
-    loader_settings().game_dirs = {"."};
     forget_directory_listings();
-    reset_translations();
     reset_variables();
     set_log(log_dir.file("test.log"));
   }
   void TearDown() override {
     reset_messages();
-    reset_translations();
     reset_variables();
-    reset_loader_settings();
     forget_directory_listings();
   }
 
   // Writes the game into the working directory and loads it; new strings follow its table.
   void load(const testing::TestGame& test_game) {
     test_game.write_to(dir.path().string());
-    game = load_game();
-    set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
+    LoaderSettings settings;
+    settings.game_dirs = {"."};
+    game = load_game(settings);
   }
 
   // Writes a file behind the program's back, so its cached listings are dropped.
@@ -104,8 +100,10 @@ class InstallTest : public ::testing::Test {
   testing::TempDir dir;
   testing::ScopedCwd cwd{dir.path()};
   Game game;
+  Translations translations;
   TpFile tp;
   RunContext context{.game = game,
+                     .translations = translations,
                      .tp2_file = "test.tp2",
                      .tp = &tp,
                      .current_language = {},

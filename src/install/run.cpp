@@ -7,7 +7,6 @@
 #include "base/output.h"
 #include "base/platform.h"
 #include "dialog/translations.h"
-#include "game/settings.h"
 #include "install/actions.h"
 #include "install/changed_strings.h"
 #include "install/installed_log.h"
@@ -31,7 +30,7 @@ void load_language(RunContext& ctx) {
   const TpLanguage& language = *ctx.current_language;
   log_and_print("Using Language [%s]\n", language.name);
   log_or_print("[%s] has %d top-level TRA files\n", language.name, language.tra_files.size());
-  for (const std::string& file : language.tra_files) load_tra_file(file);
+  for (const std::string& file : language.tra_files) ctx.translations.load_tra_file(file);
 }
 
 void choose_language(RunContext& ctx, const TpFile& tp) {
@@ -173,7 +172,7 @@ bool act_on_answer(RunContext& ctx, const TpFile& tp, int n, const std::string& 
 
 void offer_component(RunContext& ctx, const TpFile& tp, int n) {
   for (;;) {
-    std::string name = display_text(ctx.game, tp.components[n].name);
+    std::string name = display_text(ctx.game, ctx.translations, tp.components[n].name);
     bool installed = is_installed(ctx.tp2_file, n);
     note_installed_log();
     std::string answer = take_answer(installed, name);
@@ -217,7 +216,7 @@ std::optional<TpLanguage> language_of(const TpFile& tp, int number) {
 // Installs again one component that was taken out earlier in the run.
 void reinstall(RunContext& ctx, const LogEntry& entry) {
   TpFile tp = parse_tp2_file(entry.tp2_file);
-  push_translations();
+  TranslationScope translations(ctx.translations);
   RunContext other = ctx;
   other.tp2_file = entry.tp2_file;
   other.tp = &tp;
@@ -225,16 +224,16 @@ void reinstall(RunContext& ctx, const LogEntry& entry) {
     other.current_language = language_of(tp, entry.language);
     other.current_language_number = entry.language;
     log_and_print("Re-Installing Using Language [%s]\n", other.current_language->name);
-    for (const std::string& file : other.current_language->tra_files) load_tra_file(file);
+    for (const std::string& file : other.current_language->tra_files)
+      ctx.translations.load_tra_file(file);
   } catch (const std::exception&) {
     other.current_language.reset();
     other.current_language_number = 0;
   }
   if (entry.component < 0 || static_cast<std::size_t>(entry.component) >= tp.components.size())
     throw Failure(fmt::sprintf("%s has no component %d", entry.tp2_file, entry.component));
-  std::string name = display_text(ctx.game, tp.components[entry.component].name);
+  std::string name = display_text(ctx.game, ctx.translations, tp.components[entry.component].name);
   install_component(other, tp, entry.component, name, false);
-  pop_translations();
 }
 
 // Every component taken out for the time being is installed again, oldest first, and goes
@@ -293,15 +292,15 @@ InstallerState& installer_state() {
 
 void reset_installer_state() { installer_state() = InstallerState{}; }
 
-void run_tp2(Game& game, const std::string& tp2_file, const TpFile& tp,
-             std::function<void()> commit_string_tables) {
-  loader_settings().allowed_missing = tp.allow_missing;
-  RunContext ctx{game, tp2_file, &tp, true, std::nullopt, 0, std::move(commit_string_tables)};
+void run_tp2(Game& game, Translations& translations, const std::string& tp2_file,
+             const TpFile& tp, std::function<void()> commit_string_tables) {
+  AllowedMissing allowed(game, tp.allow_missing);
+  RunContext ctx{game,         translations, tp2_file, &tp, true, std::nullopt, 0,
+                 std::move(commit_string_tables)};
   roll_back_interrupted(ctx, tp);
   try {
     choose_language(ctx, tp);
   } catch (const InputEnded&) {
-    loader_settings().allowed_missing.clear();
     fail_input_ended();
   }
   load_language(ctx);
@@ -310,7 +309,6 @@ void run_tp2(Game& game, const std::string& tp2_file, const TpFile& tp,
   reinstall_pass(ctx);
   save_installed_log();
   finish_uninstalls();
-  loader_settings().allowed_missing.clear();
   if (!answered) fail_input_ended();
 }
 

@@ -26,12 +26,13 @@ struct InstallerState {
 InstallerState& installer_state();
 void reset_installer_state();
 
-// Runs the parsed script `tp`, received as `tp2_file`: asks for the language and for each
+// Runs the parsed script `tp`, received as `tp2_file`, with `translations` as the run's
+// translation stack: asks for the language and for each
 // component, installs, reinstalls or removes components, puts back the components taken
 // out meanwhile, and saves the installed-mods log. `commit_string_tables` (may be empty)
 // saves the string tables after each component. Errors of a component are reported and
 // handled here; other errors pass on.
-void run_tp2(Game& game, const std::string& tp2_file, const TpFile& tp,
-             std::function<void()> commit_string_tables);
+void run_tp2(Game& game, Translations& translations, const std::string& tp2_file,
+             const TpFile& tp, std::function<void()> commit_string_tables);
 
 }  // namespace tazel

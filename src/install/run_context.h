@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "dialog/translations.h"
 #include "game/game.h"
 #include "lang/tp2_syntax.h"
 
@@ -13,6 +14,9 @@ namespace tazel {
 
 struct RunContext {
   Game& game;
+  // The translation stack of the run: the command line's tables at the bottom, the language's
+  // and each COMPILE's on top.
+  Translations& translations;
   // The TP2 file name exactly as the run received it.
   std::string tp2_file;
   // The script whose component is being installed (another mod's during a reinstall).

@@ -83,7 +83,7 @@ template <typename Count>
 int counted(Game& game, const std::string& name, const char* message, Count&& count) {
   try {
     const SplitName split = split_ext(name);
-    return count(load_resource(game, true, split.base, split.ext).bytes);
+    return count(load_resource(game, Lookup::SearchFolders, split.base, split.ext).bytes);
   } catch (const std::exception&) {
     log_and_print(message, name);
     throw;
