@@ -42,17 +42,14 @@ void report_match(Game& game, OutputChannel& out, const ResourceRef& resource,
                          describe_strref(game.dialog, strref)));
 }
 
-void save_resource(Game& game, const std::string& out_dir, const std::string& name) {
+void save_resource(Game& game, const std::string& out_dir, const FileWriter& writer,
+                   const std::string& name) {
   try {
     SplitName listed = split_ext(name);
     std::string path = join_resource_name(out_dir, listed.base, listed.ext);
     auto [base, ext] = split_ext(to_upper(name));
     LoadedResource resource = load_resource(game, Lookup::ArchivesOnly, base, ext);
-    timed("saving files", [&] {
-      auto out = open_for_writing(path, true);
-      out->write(resource.bytes);
-      out->close();
-    });
+    timed("saving files", [&] { writer.write_file(path, resource.bytes, WriteMode::Binary); });
     log_and_print("[%s] %d bytes, created from [%s]\n", path, resource.bytes.size(), resource.path);
   } catch (const std::exception& e) {
     print_console("[%s] %s\n", printable(name), describe_exception(e));
@@ -78,7 +75,8 @@ void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& 
   }
 }
 
-void biff_get(Game& game, const std::string& out_dir, const std::deque<std::string>& patterns) {
+void biff_get(Game& game, const std::string& out_dir, const FileWriter& writer,
+              const std::deque<std::string>& patterns) {
   std::vector<std::string> names = resource_names(game.key);
   for (const auto& pattern : patterns) {
     Regexp regexp(pattern, true);
@@ -86,13 +84,13 @@ void biff_get(Game& game, const std::string& out_dir, const std::deque<std::stri
     for (const auto& name : names) {
       if (!regexp.match_at(name, 0)) continue;
       matched = true;
-      save_resource(game, out_dir, name);
+      save_resource(game, out_dir, writer, name);
     }
-    if (!matched) save_resource(game, out_dir, pattern);
+    if (!matched) save_resource(game, out_dir, writer, pattern);
   }
 }
 
-void run_archive_jobs(Game& game, const Options& options) {
+void run_archive_jobs(Game& game, const Options& options, const FileWriter& writer) {
   OutputChannel& out = options.text_out();
   if (options.list_biffs) list_biffs(game.key, out);
   if (options.list_files) list_resources(game.key, out);
@@ -105,7 +103,8 @@ void run_archive_jobs(Game& game, const Options& options) {
   } else if (have_types || have_patterns) {
     log_and_print("WARNING: Please specify both --biff-type EXT and --biff-str STRING\n");
   }
-  if (!options.biff_get_patterns.empty()) biff_get(game, options.out_dir, options.biff_get_patterns);
+  if (!options.biff_get_patterns.empty())
+    biff_get(game, options.out_dir, writer, options.biff_get_patterns);
   out.flush();
 }
 

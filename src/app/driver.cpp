@@ -18,10 +18,10 @@
 #include "base/platform.h"
 #include "base/timers.h"
 #include "base/version.h"
-#include "base/backup.h"
 #include "dialog/compiler.h"
 #include "dialog/translations.h"
 #include "game/game.h"
+#include "install/backup.h"
 #include "install/installed_log.h"
 #include "install/run.h"
 #include "lang/parse.h"
@@ -76,22 +76,25 @@ void run_comparisons(Game& game, const Options& options) {
 // The D files, parsed from the front of their list, then compiled as one batch into the
 // output directory.
 void compile_d_files(Game& game, const Translations& translations, const Options& options,
-                     SaveGroup& saves) {
+                     const FileWriter& writer, SaveGroup& saves) {
   DBatch batch(game, translations);
   for (const auto& file : options.d_files) batch.queue_file(file);
-  batch.process_and_save(options.out_dir, saves);
+  batch.process_and_save(options.out_dir, writer, saves);
 }
 
-void save_table(const std::optional<std::string>& path, const Tlk& table, SaveGroup& saves) {
+void save_table(const std::optional<std::string>& path, const Tlk& table, const FileWriter& writer,
+                SaveGroup& saves) {
   if (!path) return;
-  auto out = open_for_writing(*path, true, saves, SaveRank::StringTable);
+  auto out = writer.open_for_writing(*path, WriteMode::Binary, saves, SaveRank::StringTable);
   save_tlk(*path, table, *out);
 }
 
 // The tables that changed, to the paths given, staged with the run's dialogues.
-void save_changed_tables(const Game& game, const Options& options, SaveGroup& saves) {
-  if (game.dialog_modified) save_table(options.tlkout, game.dialog, saves);
-  if (game.dialogf && game.dialogf_modified) save_table(options.ftlkout, *game.dialogf, saves);
+void save_changed_tables(const Game& game, const Options& options, const FileWriter& writer,
+                         SaveGroup& saves) {
+  if (game.dialog_modified) save_table(options.tlkout, game.dialog, writer, saves);
+  if (game.dialogf && game.dialogf_modified)
+    save_table(options.ftlkout, *game.dialogf, writer, saves);
 }
 
 // Whether the run will write game files, so that it must not run beside another that does.
@@ -103,9 +106,10 @@ bool writes_game(const Options& options) {
 
 // Puts the strings queued so far into the tables and commits the tables that changed with
 // what `saves` holds, the tables first.
-void commit_with_tables(Game& game, const Options& options, SaveGroup& saves) {
+void commit_with_tables(Game& game, const Options& options, const FileWriter& writer,
+                        SaveGroup& saves) {
   append_queued_strings(game);
-  save_changed_tables(game, options, saves);
+  save_changed_tables(game, options, writer, saves);
   saves.commit();
   game.dialog_modified = false;
   game.dialogf_modified = false;
@@ -114,29 +118,29 @@ void commit_with_tables(Game& game, const Options& options, SaveGroup& saves) {
 // After each installer component, when the run saves the string tables: the strings queued
 // so far join the tables, which are saved at once, so that the component's files never
 // refer to strings that are not on disk.
-std::function<void()> table_commit(Game& game, const Options& options) {
+std::function<void()> table_commit(Game& game, const Options& options, FileWriter writer) {
   if (!options.tlkout && !options.ftlkout) return {};
-  return [&game, &options] {
+  return [&game, &options, writer] {
     SaveGroup tables(locked_game_folder());
-    commit_with_tables(game, options, tables);
+    commit_with_tables(game, options, writer, tables);
   };
 }
 
 // The installer scripts, after what the command line compiled is in place (the scripts may
 // read it), and with the tables saved after each component when the run saves them.
-void run_installer_scripts(Game& game, Translations& translations, Options& options,
-                           SaveGroup& saves) {
+void run_installer_scripts(Game& game, Translations& translations, InstallerState& installer,
+                           Options& options, const FileWriter& writer, SaveGroup& saves) {
   if (options.tp2_files.empty()) return;
   options.pause_at_exit = true;
-  if (!saves.empty()) commit_with_tables(game, options, saves);
-  installer_state().always_yes = options.always_yes;
-  installer_state().always_uninstall = options.always_uninstall;
-  load_installed_log();
+  if (!saves.empty()) commit_with_tables(game, options, writer, saves);
+  installer.always_yes = options.always_yes;
+  installer.always_uninstall = options.always_uninstall;
+  installer.installed_log = load_installed_log();
   for (const std::string& file : options.tp2_files) {
     if (file_size(file) <= 0) continue;
     try {
       TpFile tp = parse_tp2_file(file);
-      run_tp2(game, translations, file, tp, table_commit(game, options));
+      run_tp2(game, translations, installer, file, tp, table_commit(game, options, writer));
     } catch (const std::exception& e) {
       log_and_print("ERROR: problem parsing TP file [%s]: %s\n", file, describe_exception(e));
       throw;
@@ -144,15 +148,18 @@ void run_installer_scripts(Game& game, Translations& translations, Options& opti
   }
 }
 
-void print_success_messages() {
-  for (const std::string& message : installer_state().success_messages)
-    log_and_print("%s", message);
+void print_success_messages(const InstallerState& installer) {
+  for (const std::string& message : installer.success_messages) log_and_print("%s", message);
 }
 
 // The game, then every job the command line asked for, in their fixed order, and last the
 // string tables.
-void run_jobs(Options& options) {
-  if (options.backup_dir) set_plain_backup_dir(*options.backup_dir);
+void run_jobs(Options& options, InstallerState& installer) {
+  // With --backup, every file the run is about to overwrite is copied there first.
+  std::unique_ptr<BackupJournal> backup;
+  if (options.backup_dir) backup = BackupJournal::into_folder(*options.backup_dir);
+  const FileWriter writer = backup ? FileWriter(*backup) : FileWriter();
+  installer.user_backup = backup.get();
   Game game = load_the_game(options);
   if (writes_game(options)) lock_game_folder(game.game_dir);
   // The dialogues and string tables of the run, put in place together at its end.
@@ -160,25 +167,25 @@ void run_jobs(Options& options) {
   // The command line's translations, under those of each installer script.
   Translations translations;
   if (options.traify && options.dout_names.size() == 1)
-    traify(*options.traify, options.dout_names.front(), options.traify_number.value_or(0));
+    traify(*options.traify, options.dout_names.front(), options.traify_number.value_or(0),
+           writer);
   run_comparisons(game, options);
   show_strings(game, options.strings);
   if (!options.strfind_patterns.empty()) find_strings(game, options.strfind_patterns);
-  run_archive_jobs(game, options);
+  run_archive_jobs(game, options, writer);
   queue_appended_strings(game, options.strapp_texts);
-  dlg_to_d(game, options);
+  dlg_to_d(game, options, writer);
   for (const auto& file : options.tra_files) translations.load_tra_file(file);
   if (options.testtrans) test_translations(options.text_out(), game, translations);
-  compile_d_files(game, translations, options, saves);
+  compile_d_files(game, translations, options, writer, saves);
   check_tlkout_writable(options);
-  run_installer_scripts(game, translations, options, saves);
+  run_installer_scripts(game, translations, installer, options, writer, saves);
   list_effects(game, options.text_out(), options.effect_files);
   append_queued_strings(game);
-  forget_backup();
   for (const auto& file : options.tlkmerge_files) merge_tlk(game, file);
-  save_changed_tables(game, options, saves);
+  save_changed_tables(game, options, writer, saves);
   saves.commit();
-  print_success_messages();
+  print_success_messages(installer);
 }
 
 void run_exit_commands() {
@@ -221,6 +228,7 @@ int run_program(const std::vector<std::string>& words) {
   const std::string program = words.empty() ? "" : words[0];
   std::string failure;
   RunOutcome outcome;
+  InstallerState installer;
   try {
     log_and_print("[%s] Tazel version %s\n", program, version);
     const bool setup_by_name = program_base_name(program).find("SETUP") != std::string::npos;
@@ -230,14 +238,14 @@ int run_program(const std::vector<std::string>& words) {
     }
     options = parse_command_line(words, setup_by_name);
     apply_options(options);
-    run_jobs(options);
+    run_jobs(options, installer);
   } catch (const CommandLineExit& exit) {
     return exit.status;
   } catch (const std::exception& e) {
     failure = describe_exception(e);
     outcome.main_failed = true;
   }
-  outcome.failed_components = installer_state().failed_components;
+  outcome.failed_components = installer.failed_components;
   exit_sequence(options, outcome.main_failed ? &failure : nullptr);
   return outcome.exit_status();
 }

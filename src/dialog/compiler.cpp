@@ -202,11 +202,12 @@ void postprocess(Game& game, const Translations& translations, DialogueTable& ta
 }
 
 // Stages every dialogue of the table as out_dir/NAME.DLG, in the order they joined it.
-void save_dialogues(DialogueTable& table, const std::string& out_dir, SaveGroup& saves) {
+void save_dialogues(DialogueTable& table, const std::string& out_dir, const FileWriter& writer,
+                    SaveGroup& saves) {
   for (const std::string& name : table.names()) {
     const std::string path = out_dir + "/" + printable(name) + ".DLG";
     try {
-      save_dlg(table.dialogue(name), join_resource_name(out_dir, name, "DLG"), saves);
+      save_dlg(table.dialogue(name), join_resource_name(out_dir, name, "DLG"), writer, saves);
     } catch (const std::exception& e) {
       log_and_print("ERROR: problem saving [%s]: %s\n", path, describe_exception(e));
       throw;
@@ -238,7 +239,8 @@ std::vector<DAction> DBatch::pending_actions() const {
   return actions;
 }
 
-void DBatch::process_and_save(const std::string& out_dir, SaveGroup& saves) {
+void DBatch::process_and_save(const std::string& out_dir, const FileWriter& writer,
+                              SaveGroup& saves) {
   struct EmptyOnExit {
     DBatch& batch;
     ~EmptyOnExit() {
@@ -257,7 +259,7 @@ void DBatch::process_and_save(const std::string& out_dir, SaveGroup& saves) {
     log_and_print("ERROR: problem processing D files: %s\n", describe_exception(e));
     throw;
   }
-  save_dialogues(table_, out_dir, saves);
+  save_dialogues(table_, out_dir, writer, saves);
 }
 
 void DBatch::process_actions(std::vector<DAction> actions) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/save_group.h"
 #include "dialog/dialogue_table.h"
 #include "dialog/translations.h"
@@ -35,11 +36,11 @@ class DBatch {
   std::vector<DAction> pending_actions() const;
 
   // Processes the pending list (if any) under "process .D files" and stages every dialogue
-  // of the table as out_dir/NAME.DLG into `saves`: the files are replaced when the caller
-  // commits the group (with the string tables, which go first). A name that is not a plain
-  // file name fails the save. Failures print their ERROR line and pass on. On every path
-  // the batch is left empty, ready to be filled again.
-  void process_and_save(const std::string& out_dir, SaveGroup& saves);
+  // of the table as out_dir/NAME.DLG into `saves` through `writer`: the files are replaced
+  // when the caller commits the group (with the string tables, which go first). A name that
+  // is not a plain file name fails the save. Failures print their ERROR line and pass on. On
+  // every path the batch is left empty, ready to be filled again.
+  void process_and_save(const std::string& out_dir, const FileWriter& writer, SaveGroup& saves);
 
   // Applies one list of actions: creates the BEGIN dialogues, loads every other dialogue
   // named, expands COPY_TRANS, applies the actions in order, then turns texts into strrefs

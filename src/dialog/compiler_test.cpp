@@ -199,7 +199,7 @@ TEST_F(Compiler, ProcessAndSaveWritesEveryDialogueAndEmptiesTheBatch) {
   batch->queue_actions({begin("A", {state("x", {to("B", "0")})}), begin("B", {state("y")})});
   ::testing::internal::CaptureStdout();
   SaveGroup saves;
-  batch->process_and_save(out.path().string(), saves);
+  batch->process_and_save(out.path().string(), FileWriter(), saves);
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos,
             text.find("[A.DLG] saved\t1 states, 1 trans, 0 strig, 0 ttrig, 0 actions\n"));
@@ -211,7 +211,7 @@ TEST_F(Compiler, ProcessAndSaveWritesEveryDialogueAndEmptiesTheBatch) {
   EXPECT_TRUE(batch->pending_actions().empty());
   // With nothing pending nothing is saved, and the table is still emptied.
   table().add("STALE", Dialogue{"STALE", {}, 0});
-  batch->process_and_save(out.path().string(), saves);
+  batch->process_and_save(out.path().string(), FileWriter(), saves);
   EXPECT_TRUE(saves.empty());
   EXPECT_FALSE(table().contains("STALE"));
 }
@@ -221,7 +221,7 @@ TEST_F(Compiler, AFailedBatchSavesNothingAndIsEmptied) {
   batch->queue_actions({begin("A", {}), begin("C", {state("0", {to("C", "zz")})})});
   ::testing::internal::CaptureStdout();
   SaveGroup saves;
-  EXPECT_THROW(batch->process_and_save(out.path().string(), saves), Failure);
+  EXPECT_THROW(batch->process_and_save(out.path().string(), FileWriter(), saves), Failure);
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos,
             text.find("ERROR: problem processing D files: Failure(\"cannot resolve label\")\n"));
@@ -235,7 +235,7 @@ TEST_F(Compiler, ASaveFailureNamesThePathAndEmptiesTheBatch) {
   const std::string missing = out.file("no/such/dir");
   ::testing::internal::CaptureStdout();
   SaveGroup saves;
-  EXPECT_THROW(batch->process_and_save(missing, saves), Error);
+  EXPECT_THROW(batch->process_and_save(missing, FileWriter(), saves), Error);
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos, text.find("ERROR: problem saving [" + missing + "/A.DLG]: "));
   EXPECT_FALSE(table().contains("A"));

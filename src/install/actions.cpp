@@ -67,7 +67,7 @@ void compile(RunContext& ctx, const tp::COMPILE& action) {
   log_and_print("Processing %d dialogue(s) ... (please be patient)\n", action.d_files.size());
   // The dialogues are in place when the action ends, for the actions after it to read.
   SaveGroup dialogues(locked_game_folder());
-  batch.process_and_save("override", dialogues);
+  batch.process_and_save("override", ctx.transaction.writer(), dialogues);
   dialogues.commit();
 }
 
@@ -100,7 +100,7 @@ void run_action(RunContext& ctx, const TpAction& action) {
                  [&](const tp::ACTION_IF& a) { run_action_if(ctx, a, run_actions); },
                  [&](const tp::AT_EXIT& a) { register_exit_command(a.command); },
                  [&](const tp::AT_INTERACTIVE_EXIT& a) {
-                   if (ctx.interactive) register_exit_command(a.command);
+                   if (ctx.interaction == Interaction::WithUser) register_exit_command(a.command);
                  },
                  [](const tp::AT_UNINSTALL&) {},
                  [](const tp::AT_INTERACTIVE_UNINSTALL&) {},

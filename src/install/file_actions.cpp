@@ -71,7 +71,7 @@ void copy_one_file(RunContext& context, const tp::COPY& action, const std::strin
   if (!copy_conditions_hold(action.conditions, contents, source, destination)) return;
   contents = patched_copy(context, std::move(contents), action, source, destination);
   const std::string output = output_path(source, destination);
-  write_game_file(output, contents);
+  write_game_file(context.transaction.writer(), output, contents);
   log_only("Copied [%s] to [%s]\n", source, output);
 }
 

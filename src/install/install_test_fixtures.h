@@ -99,15 +99,22 @@ class InstallTest : public ::testing::Test {
   testing::TempDir log_dir;
   testing::TempDir dir;
   testing::ScopedCwd cwd{dir.path()};
+  // A run of test.tp2 (`tp`) on the game, its changes going through `changes`.
+  RunContext context_with(ComponentTransaction& changes) {
+    return RunContext{.game = game,
+                      .translations = translations,
+                      .installer = installer,
+                      .transaction = changes,
+                      .tp2_file = "test.tp2",
+                      .tp = &tp};
+  }
+
   Game game;
   Translations translations;
+  InstallerState installer;
+  ComponentTransaction transaction;
   TpFile tp;
-  RunContext context{.game = game,
-                     .translations = translations,
-                     .tp2_file = "test.tp2",
-                     .tp = &tp,
-                     .current_language = {},
-                     .commit_string_tables = {}};
+  RunContext context = context_with(transaction);
 
  private:
   std::string logged() {

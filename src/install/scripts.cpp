@@ -38,7 +38,7 @@ void extend_script(RunContext& context, const std::string& script, const std::st
   const std::string new_script = patched_mod_script(context, file, script, patches);
   const std::string game_body = strip_script_frame(old_script);
   const std::string mod_body = strip_script_frame(new_script);
-  write_game_file("override/" + script, framed(game_body, mod_body, placement));
+  write_game_file(context.transaction.writer(), "override/" + script, framed(game_body, mod_body, placement));
   log_or_print("Extended script [%s] with [%s]\n", script, file);
 }
 

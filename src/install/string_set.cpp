@@ -4,7 +4,6 @@
 #include "base/error.h"
 #include "base/messages.h"
 #include "dialog/translations.h"
-#include "install/changed_strings.h"
 
 namespace tazel {
 namespace {
@@ -32,7 +31,7 @@ void run_string_set(RunContext& context, const tp::STRING_SET& action) {
   for (std::int32_t strref : targets(context.game, action.old_text)) {
     log_and_print("Changing string #%d\n", strref);
     const EntryPair entries = new_entries(context.translations, action.new_text);
-    record_string_change(context.game, strref);
+    context.transaction.record_string_change(context.game, strref);
     set_string(context.game, strref, entries.main, entries.female);
   }
 }
