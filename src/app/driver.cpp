@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include <cerrno>
 #include <exception>
 #include <functional>
 
@@ -126,6 +127,24 @@ std::function<void()> table_commit(Game& game, const Options& options, FileWrite
   };
 }
 
+// A file named on the command line that does not exist fails the job that needed it; an
+// empty one is read as empty.
+void check_exists(const std::string& file) {
+  if (!is_regular_file(file) && !is_directory(file)) throw SystemError(ENOENT, file);
+}
+
+void load_translation_files(Translations& translations, const Options& options) {
+  for (const auto& file : options.tra_files) {
+    try {
+      check_exists(file);
+    } catch (const Error& e) {
+      log_and_print("ERROR: problem parsing TRA file [%s]: %s\n", file, e.describe());
+      throw;
+    }
+    translations.load_tra_file(file);
+  }
+}
+
 // The installer scripts, after what the command line compiled is in place (the scripts may
 // read it), and with the tables saved after each component when the run saves them.
 void run_installer_scripts(Game& game, Translations& translations, InstallerState& installer,
@@ -137,8 +156,9 @@ void run_installer_scripts(Game& game, Translations& translations, InstallerStat
   installer.always_uninstall = options.always_uninstall;
   installer.installed_log = load_installed_log();
   for (const std::string& file : options.tp2_files) {
-    if (file_size(file) <= 0) continue;
     try {
+      check_exists(file);
+      if (file_size(file) <= 0) continue;
       TpFile tp = parse_tp2_file(file);
       run_tp2(game, translations, installer, file, tp, table_commit(game, options, writer));
     } catch (const std::exception& e) {
@@ -154,7 +174,7 @@ void print_success_messages(const InstallerState& installer) {
 
 // The game, then every job the command line asked for, in their fixed order, and last the
 // string tables.
-void run_jobs(Options& options, InstallerState& installer) {
+void run_jobs(Options& options, InstallerState& installer, RunOutcome& outcome) {
   // With --backup, every file the run is about to overwrite is copied there first.
   std::unique_ptr<BackupJournal> backup;
   if (options.backup_dir) backup = BackupJournal::into_folder(*options.backup_dir);
@@ -170,12 +190,12 @@ void run_jobs(Options& options, InstallerState& installer) {
     traify(*options.traify, options.dout_names.front(), options.traify_number.value_or(0),
            writer);
   run_comparisons(game, options);
-  show_strings(game, options.strings);
+  outcome.requests_not_done += show_strings(game, options.strings);
   if (!options.strfind_patterns.empty()) find_strings(game, options.strfind_patterns);
-  run_archive_jobs(game, options, writer);
+  outcome.requests_not_done += run_archive_jobs(game, options, writer);
   queue_appended_strings(game, options.strapp_texts);
   dlg_to_d(game, options, writer);
-  for (const auto& file : options.tra_files) translations.load_tra_file(file);
+  load_translation_files(translations, options);
   if (options.testtrans) test_translations(options.text_out(), game, translations);
   compile_d_files(game, translations, options, writer, saves);
   check_tlkout_writable(options);
@@ -200,6 +220,13 @@ void run_exit_commands() {
   }
 }
 
+// The pause keeps a console window open for someone to read it: only when a person can
+// answer, and not when the answers were given on the command line.
+bool pauses_at_exit(const Options& options) {
+  return options.pause_at_exit && !options.always_yes && !options.always_uninstall &&
+         is_terminal(ConsoleStream::Input);
+}
+
 void exit_sequence(const Options& options, const std::string* failure) {
   // Another run may start while this one waits at the pause.
   unlock_game_folder();
@@ -212,7 +239,7 @@ void exit_sequence(const Options& options, const std::string* failure) {
       // A log that can no longer be written must not keep the run from ending normally.
     }
   }
-  if (options.pause_at_exit) {
+  if (pauses_at_exit(options)) {
     print_console("\nPress ENTER to exit.\n");
     read_console_line();
   }
@@ -230,15 +257,18 @@ int run_program(const std::vector<std::string>& words) {
   RunOutcome outcome;
   InstallerState installer;
   try {
-    log_and_print("[%s] Tazel version %s\n", program, version);
     const bool setup_by_name = program_base_name(program).find("SETUP") != std::string::npos;
     if (!setup_by_name && words.size() <= 1) {
-      print_usage();
+      log_and_print("[%s] Tazel version %s\n", program, version);
+      print_usage(ConsoleStream::Error);
       return 1;
     }
     options = parse_command_line(words, setup_by_name);
+    // The version alone, for scripts that read it.
+    bool version_only = options.stop && options.stop->kind == CommandLineStop::Kind::Version;
+    if (!version_only) log_and_print("[%s] Tazel version %s\n", program, version);
     apply_options(options);
-    run_jobs(options, installer);
+    run_jobs(options, installer, outcome);
   } catch (const CommandLineExit& exit) {
     return exit.status;
   } catch (const std::exception& e) {
@@ -247,6 +277,7 @@ int run_program(const std::vector<std::string>& words) {
   }
   outcome.failed_components = installer.failed_components;
   exit_sequence(options, outcome.main_failed ? &failure : nullptr);
+  outcome.errors_printed = errors_printed();
   return outcome.exit_status();
 }
 
