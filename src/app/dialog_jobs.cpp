@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/progress.h"
 #include "base/version.h"
 #include "dialog/dialogue_compare.h"
 #include "dialog/emitter.h"
@@ -117,7 +118,9 @@ void dlg_to_d(Game& game, const Options& options) {
   std::size_t next_dout = 0;
   for (const DlgArgument& argument : options.dlg_files)
     jobs.push_back(load_argument(game, options, argument, next_dout));
+  ProgressTask progress("dialogues written as D", jobs.size());
   for (const DlgJob& job : jobs) {
+    progress.advance();
     try {
       emit_job(game, options, job);
     } catch (const std::exception& e) {

@@ -15,8 +15,10 @@
 #include "base/exit_commands.h"
 #include "base/files.h"
 #include "base/game_lock.h"
+#include "base/interrupt.h"
 #include "base/messages.h"
 #include "base/platform.h"
+#include "base/progress.h"
 #include "base/timers.h"
 #include "base/version.h"
 #include "base/backup.h"
@@ -80,7 +82,13 @@ void run_comparisons(Game& game, const Options& options) {
 // output directory.
 void compile_d_files(Game& game, const Options& options, SaveGroup& saves) {
   DBatch batch(game);
-  for (const auto& file : options.d_files) batch.queue_file(file);
+  {
+    ProgressTask progress("D files parsed", options.d_files.size());
+    for (const auto& file : options.d_files) {
+      batch.queue_file(file);
+      progress.advance();
+    }
+  }
   batch.process_and_save(options.out_dir, saves);
 }
 
@@ -178,6 +186,8 @@ void print_success_messages() {
 // The game, then every job the command line asked for, in their fixed order, and last the
 // string tables.
 void run_jobs(Options& options, RunOutcome& outcome) {
+  // Until the jobs end, an interrupt removes the run's temporaries and says how to go on.
+  InterruptHandling interrupts;
   if (options.backup_dir) set_plain_backup_dir(*options.backup_dir);
   Game game = load_the_game(options);
   if (writes_game(options)) lock_game_folder(game.game_dir);
@@ -226,6 +236,7 @@ bool pauses_at_exit(const Options& options) {
 }
 
 void exit_sequence(const Options& options, const std::string* failure) {
+  set_progress_display(ProgressDisplay::Off);
   // Another run may start while this one waits at the pause.
   unlock_game_folder();
   if (failure != nullptr) log_and_print("\nERROR: %s\n", *failure);
@@ -266,6 +277,7 @@ int run_program(const std::vector<std::string>& words) {
     if (!version_only) log_and_print("[%s] Tazel version %s\n", program, version);
     initialise_game_dirs();
     apply_options(options);
+    set_progress_display(options.progress ? ProgressDisplay::OnTerminal : ProgressDisplay::Off);
     run_jobs(options, outcome);
   } catch (const CommandLineExit& exit) {
     return exit.status;

@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "base/overloaded.h"
 #include "base/paths.h"
+#include "base/progress.h"
 #include "base/timers.h"
 #include "dialog/actions.h"
 #include "dialog/chains.h"
@@ -189,7 +190,9 @@ void resolve_labels(const DialogueTable& table, const Dialogue& dialogue) {
 }
 
 void postprocess(Game& game, DialogueTable& table) {
+  ProgressTask progress("dialogues processed", table.names().size());
   for (const std::string& name : table.names()) {
+    progress.advance();
     try {
       const Dialogue& dialogue = table.dialogue(name);
       timed("resolve strings", [&] { resolve_strings(game, dialogue); });
@@ -203,7 +206,9 @@ void postprocess(Game& game, DialogueTable& table) {
 
 // Stages every dialogue of the table as out_dir/NAME.DLG, in the order they joined it.
 void save_dialogues(DialogueTable& table, const std::string& out_dir, SaveGroup& saves) {
+  ProgressTask progress("dialogues saved", table.names().size());
   for (const std::string& name : table.names()) {
+    progress.advance();
     const std::string path = out_dir + "/" + printable(name) + ".DLG";
     try {
       save_dlg(table.dialogue(name), join_resource_name(out_dir, name, "DLG"), saves);
@@ -269,7 +274,11 @@ void DBatch::process_actions(std::vector<DAction> actions) {
     for (DAction& action : actions) expand_action(table_, action);
   });
   timed("process actions", [&] {
-    for (const DAction& action : actions) apply(table_, action);
+    ProgressTask progress("D actions", actions.size());
+    for (const DAction& action : actions) {
+      apply(table_, action);
+      progress.advance();
+    }
   });
   postprocess(game_, table_);
 }

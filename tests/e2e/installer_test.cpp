@@ -4,6 +4,7 @@
 // installed-mods log, and runs that find the work of an interrupted one.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "support/expected.h"
@@ -259,6 +260,27 @@ TEST_F(InstallerTest, AFailureAsksForTheLogOrTheConsoleOutput) {
   EXPECT_TRUE(contains(logged.out, "PLEASE email the file run.log to me@example.com\n"));
   EXPECT_TRUE(contains(logged.err, "ERROR Installing [Second], rolling back to previous state\n"))
       << logged.err;
+}
+
+// Ctrl-C typed at a question ends the run at once with the line that says how to go on;
+// what was installed before stays installed, and the same command goes on from there.
+TEST_F(InstallerTest, CtrlCAtAQuestionEndsTheRunAndTheSameCommandGoesOn) {
+  script("BEGIN ~A~\nCOPY ~mymod/a.itm~ ~override~\nBEGIN ~B~\nCOPY ~mymod/b.itm~ ~override~\n");
+  write_file(dir.file("mymod/a.itm"), "a");
+  write_file(dir.file("mymod/b.itm"), "b");
+  RunOptions options = on_terminal(in_dir(dir));
+  options.typed = {{"[Y]es or [N]o? ", "y\n"}, {"[Y]es or [N]o? ", "\x03"}};
+  options.timeout_seconds = 30;
+  RunResult r = run_tazel({"mymod/mymod.tp2"}, options);
+  EXPECT_EQ(128 + SIGINT, r.status) << r.terminal;
+  EXPECT_TRUE(contains(r.terminal, "\nInstall Package [B]\n[Y]es or [N]o? \ninterrupted: run the same "
+                                   "command again to put the game back\n"))
+      << r.terminal;
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  RunResult again = run("n\ny\n");
+  EXPECT_EQ(0, again.status) << again.out;
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
+  EXPECT_EQ("b", file("override/b.itm"));
 }
 
 TEST_F(InstallerTest, FailingComponentIsRolledBack) {
