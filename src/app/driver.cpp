@@ -23,6 +23,7 @@
 #include "base/version.h"
 #include "base/backup.h"
 #include "dialog/compiler.h"
+#include "dialog/dialogue_graph.h"
 #include "dialog/translations.h"
 #include "game/game.h"
 #include "game/settings.h"
@@ -66,6 +67,12 @@ void check_tlkout_writable(Options& options) {
 
 Game load_the_game(const Options& options) {
   return options.load_game ? load_game() : empty_game();
+}
+
+std::optional<DialogueGraphs> graphs_for(Game& game, const Options& options) {
+  if (!options.dot_dir) return std::nullopt;
+  return DialogueGraphs(game, *options.dot_dir,
+                        options.dot_conditions ? GraphConditions::Shown : GraphConditions::Hidden);
 }
 
 void run_comparisons(Game& game, const Options& options) {
@@ -190,6 +197,8 @@ void run_jobs(Options& options, RunOutcome& outcome) {
   InterruptHandling interrupts;
   if (options.backup_dir) set_plain_backup_dir(*options.backup_dir);
   Game game = load_the_game(options);
+  std::optional<DialogueGraphs> graphs = graphs_for(game, options);
+  if (graphs) game.on_dialogue_saved = [&graphs](const Dialogue& d) { graphs->write(d); };
   if (writes_game(options)) lock_game_folder(game.game_dir);
   // The dialogues and string tables of the run, put in place together at its end.
   SaveGroup saves(locked_game_folder());
@@ -201,7 +210,7 @@ void run_jobs(Options& options, RunOutcome& outcome) {
   if (!options.strfind_patterns.empty()) find_strings(game, options.strfind_patterns);
   outcome.requests_not_done += run_archive_jobs(game, options);
   queue_appended_strings(game, options.strapp_texts);
-  dlg_to_d(game, options);
+  dlg_to_d(game, options, graphs ? &*graphs : nullptr);
   load_translation_files(options);
   if (options.testtrans) test_translations(options.text_out(), game);
   compile_d_files(game, options, saves);

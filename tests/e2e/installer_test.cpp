@@ -362,6 +362,17 @@ TEST_F(InstallerTest, ProgramNamedSetupRunsItsScriptAndSavesTheTables) {
   EXPECT_FALSE(contains(r.out, "Press ENTER"));
 }
 
+TEST_F(InstallerTest, CompiledDialoguesAreDrawnWithDot) {
+  script("BEGIN ~A~\nCOMPILE ~mymod/new.d~\n");
+  write_file(dir.file("mymod/new.d"),
+             "BEGIN NEW IF ~~ THEN BEGIN s SAY ~Brand new~ IF ~~ THEN EXIT END\n");
+  RunResult r = run("", {"--yes", "--dot", "graphs", "--tlkout", "dialog.tlk"});
+  EXPECT_EQ(0, r.status) << r.out;
+  // The new string is still queued when the graph is written: its text is shown all the same.
+  EXPECT_TRUE(contains(file("graphs/NEW.dot"), "  s0 [label=\"0: Brand new\"];\n"))
+      << file("graphs/NEW.dot");
+}
+
 TEST_F(InstallerTest, FilesWithTheSameNameInTwoFoldersGetTheirOwnContentsBack) {
   write_file(dir.file("X.2DA"), "root table");
   write_file(dir.file("override/X.2DA"), "override table");
