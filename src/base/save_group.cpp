@@ -174,7 +174,9 @@ void keep_attributes(int fd, const struct stat* old) {
     ::fchmod(fd, 0666 & ~process_umask());
     return;
   }
-  if (::geteuid() == 0) static_cast<void>(::fchown(fd, old->st_uid, old->st_gid));
+  // An owner that cannot be given leaves the file the run's own, which is no failure.
+  if (::geteuid() == 0 && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+  }
   ::fchmod(fd, old->st_mode & 07777);
 }
 
