@@ -3,6 +3,7 @@
 // (loose files first, then archives), and the appending and replacing of strings.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,8 @@
 #include "game/tlk.h"
 
 namespace tazel {
+
+struct Dialogue;
 
 // The strings waiting to join the string tables, in the order they were queued, with an
 // index by text. The k-th has strref N + k for a main table of N entries: the number follows
@@ -40,6 +43,9 @@ struct Game {
   std::string dialogf_path;
   bool dialog_modified = false;
   bool dialogf_modified = false;
+  // Sees each dialogue a D compile saves, the command line's and the installer's (--dot);
+  // empty when nothing watches.
+  std::function<void(const Dialogue&)> on_dialogue_saved;
 
   const Tlk* female() const { return dialogf ? &*dialogf : nullptr; }
 };
