@@ -76,9 +76,9 @@ TransitionPtr conditional_transition(std::string trigger) {
   return transition;
 }
 
-TransitionPtr copy_trans(std::string dialogue, std::string label) {
+TransitionPtr copy_trans(std::string dialogue, std::string label, CopyTime time) {
   auto transition = std::make_shared<Transition>();
-  transition->next = CopyTrans{std::move(dialogue), std::move(label)};
+  transition->next = CopyTrans{std::move(dialogue), std::move(label), time};
   return transition;
 }
 

@@ -134,7 +134,8 @@ using GrammarValues =
                std::vector<TraEntry>, std::vector<LogLine>, std::vector<TpFlag>,
                std::vector<TpLanguage>, std::vector<TpComponent>, std::vector<TpAction>,
                std::vector<std::pair<std::string, std::string>>, std::vector<TpPatch>,
-               std::vector<CopyCondition>>;
+               std::vector<CopyCondition>, std::optional<TextFilter>, std::vector<std::int32_t>,
+               std::vector<TransitionChange>>;
 
 class ParseContext {
  public:
@@ -202,8 +203,9 @@ LocalString local_string(Span male_text, Span male_sound, Span female_text, Span
 
 // A transition with `trigger`, which an empty text leaves absent.
 TransitionPtr conditional_transition(std::string trigger);
-// A COPY_TRANS placeholder for state `label` of `dialogue`.
-TransitionPtr copy_trans(std::string dialogue, std::string label);
+// A COPY_TRANS (or COPY_TRANS_LATE) placeholder for state `label` of `dialogue`.
+TransitionPtr copy_trans(std::string dialogue, std::string label,
+                         CopyTime time = CopyTime::BeforeActions);
 
 // The current dialogue, or the parse error "No current unit (use BEGIN)".
 std::string require_current_unit();
