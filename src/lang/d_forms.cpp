@@ -113,10 +113,4 @@ std::string value_error(TransitionField field) {
   return "EPILOGUE is not GOTO label, EXTERN dialogue label or EXIT";
 }
 
-std::vector<ChainLine> branched(const std::string& condition, std::vector<ChainLine> lines) {
-  for (ChainLine& line : lines)
-    line.trigger = line.trigger ? condition + "\r\n" + *line.trigger : condition;
-  return lines;
-}
-
 }  // namespace tazel

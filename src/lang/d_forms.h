@@ -1,5 +1,5 @@
 // Builders for the later .D forms: the changes ALTER_TRANS makes to a transition, read from
-// its field names and written values, and the conditions BRANCH puts on a chain's lines.
+// its field names and written values.
 #pragma once
 
 #include <optional>
@@ -44,8 +44,5 @@ TransitionChange text_change(TransitionField field, std::optional<TlkString> tex
 std::optional<TransitionChange> written_change(TransitionField field, std::string_view value,
                                                const std::string& dialogue);
 std::string value_error(TransitionField field);
-
-// The lines with `condition` in front of each line's own condition (separated by CR LF).
-std::vector<ChainLine> branched(const std::string& condition, std::vector<ChainLine> lines);
 
 }  // namespace tazel

@@ -530,6 +530,23 @@ TEST_F(DGrammar, TooDeeplyNestedBlocksFailBeforeTheirEnd) {
   EXPECT_TRUE(out.ends_with("\tnesting deeper than 100000 levels\n")) << out.substr(0, 200);
 }
 
+// Nested BRANCH blocks cost the parser a bounded stack, and the conditions they put in front
+// of the lines a bounded text.
+TEST_F(DGrammar, BranchBlocksAreBounded) {
+  std::string source = "I_C_T x 1 V ";
+  for (int i = 0; i <= k_max_open_blocks; ++i) source += "BRANCH c BEGIN ";
+  std::string out = failure(source);
+  EXPECT_TRUE(out.ends_with("\tnesting deeper than 100000 levels\n")) << out.substr(0, 200);
+
+  const std::string condition(std::size_t{1} << 20, 'c');
+  std::string lines;
+  for (int i = 0; i < 63; ++i) lines += "== y ~t~ ";
+  auto actions = parse("I_C_T x 1 V BRANCH ~" + condition + "~ BEGIN " + lines + "END END");
+  EXPECT_EQ(condition, std::get<d::INTERJECT_COPY_TRANS>(actions.at(0)).lines.at(62).trigger);
+  out = failure("I_C_T x 1 V BRANCH ~" + condition + "~ BEGIN " + lines + lines + "END END");
+  EXPECT_TRUE(out.ends_with("\tBRANCH conditions longer than 67108864 bytes in all\n")) << out;
+}
+
 TEST_F(DGrammar, FailedParseDeliversNoBlocksLater) {
   failure("APPEND a CHAIN2 c x ~t~ END d y END BEGIN COPY");
   EXPECT_EQ(show(parse("REPLACE_SAY d 1 ~a~")), "REPLACE_SAY d 1 ~a~\n");
