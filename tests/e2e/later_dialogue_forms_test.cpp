@@ -20,14 +20,6 @@ class LaterForms : public CompileTest {
     CompileTest::SetUp();
     std::filesystem::create_directories(dir.path() / "back");
   }
-  // Compiles `source` as m.d and expects it to go through without an error.
-  RunResult compile_source(const std::string& source) {
-    write_file(dir.file("m.d"), source);
-    RunResult r = compile({"m.d"}, {"--tlkout", "new.tlk"});
-    EXPECT_FALSE(contains(r.out, "ERROR")) << r.out;
-    return r;
-  }
-  std::string saved(const std::string& name) { return read_file(dir.file("out/" + name + ".DLG")); }
   // Emits each saved dialogue as D text and compiles that alone: the same bytes come back.
   void expect_round_trip(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
@@ -295,15 +287,7 @@ TEST_F(LaterForms, MissingPartsArePointedAt) {
       {"ALTER_TRANS ~foo~ BEGIN 0 END BEGIN END BEGIN REPLY END",
        "[e.d] PARSE ERROR at line 1 column 52-54\nNear Text: END\n" + syntax},
   };
-  for (const ErrorCase& c : cases) {
-    write_file(dir.file("e.d"), c.source);
-    RunResult r = compile({"e.d"});
-    EXPECT_EQ(version_line() + loading_lines(small_game()) + c.message +
-                  "ERROR: problem parsing D file [e.d]: Parsing.Parse_error\n" +
-                  final_error("Parsing.Parse_error"),
-              r.out)
-        << c.source;
-  }
+  for (const ErrorCase& c : cases) expect_parse_failure(c.source, c.message);
 }
 
 // A state that does not exist fails a later action as it fails the older one of its kind.

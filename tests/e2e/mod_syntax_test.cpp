@@ -11,16 +11,7 @@
 namespace tazel::testing {
 namespace {
 
-class ModSyntax : public CompileTest {
- protected:
-  // Compiles `source` as m.d and expects it to go through without an error.
-  void compile_source(const std::string& source) {
-    write_file(dir.file("m.d"), source);
-    RunResult r = compile({"m.d"}, {"--tlkout", "new.tlk"});
-    EXPECT_FALSE(contains(r.out, "ERROR")) << r.out;
-  }
-  std::string saved(const std::string& name) { return read_file(dir.file("out/" + name + ".DLG")); }
-};
+using ModSyntax = CompileTest;
 
 TEST_F(ModSyntax, ShortTransitionsAreRepliesWithAnOptionalTrigger) {
   compile_source(
@@ -193,15 +184,7 @@ TEST_F(ModSyntax, ErrorsPointAtTheOffendingToken) {
       {"APPEND ~foo~ IF ~~ a SAY #0 ++ #1 DO ~x~ END END",
        "[e.d] PARSE ERROR at line 1 column 41-43\nNear Text: END\n" + syntax},
   };
-  for (const ErrorCase& c : cases) {
-    write_file(dir.file("e.d"), c.source);
-    RunResult r = compile({"e.d"});
-    EXPECT_EQ(version_line() + loading_lines(small_game()) + c.message +
-                  "ERROR: problem parsing D file [e.d]: Parsing.Parse_error\n" +
-                  final_error("Parsing.Parse_error"),
-              r.out)
-        << c.source;
-  }
+  for (const ErrorCase& c : cases) expect_parse_failure(c.source, c.message);
 }
 
 }  // namespace
