@@ -3,6 +3,7 @@
 // and the appending and replacing of strings.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,8 @@
 #include "game/tlk.h"
 
 namespace tazel {
+
+struct Dialogue;
 
 struct Game {
   KeyIndex key;
@@ -26,6 +29,9 @@ struct Game {
   std::string dialogf_path;
   bool dialog_modified = false;
   bool dialogf_modified = false;
+  // Sees each dialogue a D compile saves, the command line's and the installer's (--dot);
+  // empty when nothing watches.
+  std::function<void(const Dialogue&)> on_dialogue_saved;
 
   const Tlk* female() const { return dialogf ? &*dialogf : nullptr; }
 };
