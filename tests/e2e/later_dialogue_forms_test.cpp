@@ -193,6 +193,27 @@ TEST_F(LaterForms, TransitionActionsAndFiltersInBatchOrder) {
   expect_round_trip({"FOO", "BAR"});
 }
 
+// ALTER_TRANS texts: "@N" in a string and @N are translations, other strings literal texts.
+TEST_F(LaterForms, AlterTransTextsAreTranslatedOrNew) {
+  write_file(dir.file("x.tra"), "@1 = ~Altered~\n@2 = ~Noted~\n");
+  write_file(dir.file("m.d"),
+             "ALTER_TRANS ~foo~ BEGIN 0 1 END BEGIN END\n"
+             "  BEGIN REPLY ~@1~ JOURNAL @2 END\n"
+             "ALTER_TRANS ~foo~ BEGIN 2 END BEGIN 0 END BEGIN \"REPLY\" ~Fresh~ END\n");
+  RunResult r = compile({"x.tra", "m.d"}, {"--tlkout", "new.tlk"});
+  EXPECT_FALSE(contains(r.out, "ERROR")) << r.out;
+  TestDlg foo = plain_dlg(3);
+  for (int i = 0; i < 2; ++i) foo.transitions[i] = {k_reply | k_journal | k_exit, 4, 5};
+  foo.transitions[2] = {k_reply | k_exit, 6};
+  EXPECT_EQ(make_dlg(foo), saved("FOO"));
+  RunResult strings = run_tazel(
+      {"--tlkin", "new.tlk", "--string", "6", "--string", "5", "--string", "4"}, in_dir(dir));
+  EXPECT_TRUE(
+      contains(strings.out, "String #4 is ~Altered~\nString #5 is ~Noted~\nString #6 is ~Fresh~\n"))
+      << strings.out;
+  expect_round_trip({"FOO"});
+}
+
 // COPY_TRANS_LATE copies a state as the batch's actions left it, also one the batch
 // appends; COPY_TRANS takes its copies before any action, so such a state is not there yet.
 TEST_F(LaterForms, CopyTransLateCopiesAfterTheActions) {
