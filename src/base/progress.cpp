@@ -32,9 +32,11 @@ struct ProgressState {
   Clock::time_point last_draw;
   // Whether the terminal's cursor is at the start of a line, where the line may be drawn.
   bool at_line_start = true;
-  // Read by a signal handler.
-  volatile sig_atomic_t shown = 0;
 };
+
+// Whether the line is on the screen. Outside the state above, so that a signal handler
+// reads it without constructing anything.
+volatile sig_atomic_t line_shown = 0;
 
 ProgressState& state() {
   static ProgressState instance;
@@ -62,9 +64,8 @@ std::string line_text(const ProgressState& s) {
 }
 
 void erase() {
-  ProgressState& s = state();
-  if (!s.shown) return;
-  s.shown = 0;
+  if (!line_shown) return;
+  line_shown = 0;
   write_all("\r\x1b[K");
 }
 
@@ -75,10 +76,10 @@ void draw(Redraw when = Redraw::WhenDue) {
   ProgressState& s = state();
   if (!s.enabled || s.tasks.empty() || !s.at_line_start) return;
   Clock::time_point now = Clock::now();
-  if (when == Redraw::WhenDue && s.shown && now - s.last_draw < k_redraw_interval) return;
+  if (when == Redraw::WhenDue && line_shown && now - s.last_draw < k_redraw_interval) return;
   s.last_draw = now;
   write_all("\r" + line_text(s) + "\x1b[K");
-  s.shown = 1;
+  line_shown = 1;
 }
 
 }  // namespace
@@ -123,8 +124,7 @@ void before_console_output(int fd, std::string_view text) {
 }
 
 bool erase_progress_line_from_signal() {
-  ProgressState& s = state();
-  if (!s.shown) return false;
+  if (!line_shown) return false;
   static const char k_erase[] = "\r\x1b[K";
   ssize_t ignored = ::write(2, k_erase, sizeof k_erase - 1);
   static_cast<void>(ignored);
