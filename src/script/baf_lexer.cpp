@@ -71,6 +71,9 @@ std::optional<std::int64_t> baf_number(std::string_view text) {
       if (digit < 0 || value > k_highest) return std::nullopt;
       value = value * 16 + digit;
     }
+    // Hexadecimal writes the bits of a 32-bit value, as IDS files do: 0x80101FEF is negative.
+    if (value > k_highest) return std::nullopt;
+    if (value > INT32_MAX) value -= 4294967296LL;
   } else {
     if (text.empty()) return std::nullopt;
     for (char c : text) {
