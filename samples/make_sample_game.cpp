@@ -1,12 +1,14 @@
 // Writes a small sample game (chitin.key, three archives, dialog.tlk, a shopkeeper's
-// dialogue, the rule tables a kit is added to, the game's main script and an override
-// folder) into the directory named on the command line, for trying the program out.
+// dialogue, the rule tables a kit is added to, the IDS files and AI scripts of the game,
+// its area and its shopkeeper, and an override folder) into the directory named on the
+// command line, for trying the program out.
 #include <cstdio>
 #include <string>
 
 #include "support/game_builder.h"
 #include "support/kit_tables.h"
 #include "support/runner.h"
+#include "support/script_files.h"
 
 using namespace tazel::testing;
 
@@ -43,11 +45,11 @@ int main(int argc, char** argv) {
       {"SPPR103", spl, make_item({{17, 8}}, "SPL V1  "), 1},
       {"HUMEFF", eff, make_eff(139, 3), 1},
       {"SHOPKP", dlg, make_dlg(shopkeeper), 0},
-      compiled_script("BALDUR", 2),
       {"XPCAP", k_2da_type,
        "2DA V1.0\r\n-1\r\n        VALUE\r\nFIGHTER 2950000\r\nMAGE    2950000\r\n", 2},
   };
   for (const TestResource& table : kit_tables(2)) game.resources.push_back(table);
+  for (const TestResource& file : script_resources(2)) game.resources.push_back(file);
   game.write_to(dir);
   write_file(dir + "/override/sw1h02.itm", make_item({{54, 2}, {139, 1}}));
   std::printf("sample game written to %s\n", dir.c_str());

@@ -8,8 +8,10 @@
 #include "app/dialog_jobs.h"
 #include "app/effect_jobs.h"
 #include "app/options.h"
+#include "app/script_jobs.h"
 #include "app/string_jobs.h"
 #include "app/translation_compare.h"
+#include "base/backup.h"
 #include "base/error.h"
 #include "base/exit_commands.h"
 #include "base/files.h"
@@ -18,7 +20,6 @@
 #include "base/platform.h"
 #include "base/timers.h"
 #include "base/version.h"
-#include "base/backup.h"
 #include "dialog/compiler.h"
 #include "dialog/translations.h"
 #include "game/game.h"
@@ -104,8 +105,8 @@ void save_changed_tables(const Game& game, const Options& options, SaveGroup& sa
 // Whether the run will write game files, so that it must not run beside another that does.
 bool writes_game(const Options& options) {
   return options.load_game &&
-         (!options.d_files.empty() || !options.tp2_files.empty() || options.tlkout ||
-          options.ftlkout || !options.biff_get_patterns.empty());
+         (!options.d_files.empty() || !options.baf_files.empty() || !options.tp2_files.empty() ||
+          options.tlkout || options.ftlkout || !options.biff_get_patterns.empty());
 }
 
 // Puts the strings queued so far into the tables and commits the tables that changed with
@@ -172,9 +173,13 @@ void run_jobs(Options& options) {
   run_archive_jobs(game, options);
   queue_appended_strings(game, options.strapp_texts);
   dlg_to_d(game, options);
+  // The game's IDS files, read once for all the scripts of the run.
+  IdsLibrary ids(game_ids_reader(game));
+  decompile_scripts(game, ids, options);
   for (const auto& file : options.tra_files) load_tra_file(file);
   if (options.testtrans) test_translations(options.text_out(), game);
   compile_d_files(game, options, saves);
+  compile_scripts(game, ids, options, saves);
   check_tlkout_writable(options);
   run_installer_scripts(game, options, saves);
   list_effects(game, options.text_out(), options.effect_files);

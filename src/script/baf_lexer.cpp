@@ -21,8 +21,12 @@ constexpr std::array<bool, 256> word_bytes() {
 }
 constexpr std::array<bool, 256> k_word_bytes = word_bytes();
 
-bool is_word_byte(char c) { return k_word_bytes[static_cast<unsigned char>(c)]; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_word_byte(char c) {
+  return k_word_bytes[static_cast<unsigned char>(c)];
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -146,8 +150,7 @@ void BafLexer::skip_space_and_comments() {
       ++pos_;
     } else if (c == '/' && pos_ + 1 < input_.size() && input_[pos_ + 1] == '/') {
       const void* newline = std::memchr(input_.data() + pos_, '\n', input_.size() - pos_);
-      pos_ = newline == nullptr ? input_.size()
-                                : static_cast<const char*>(newline) - input_.data();
+      pos_ = newline == nullptr ? input_.size() : static_cast<const char*>(newline) - input_.data();
     } else if (c == '/' && pos_ + 1 < input_.size() && input_[pos_ + 1] == '*') {
       skip_block_comment();
     } else {
@@ -197,9 +200,9 @@ BafToken BafLexer::lex_run() {
   if (first == '@' || first == '#') {
     std::string_view digits = run.substr(1);
     const bool reference =
-        !digits.empty() && (is_digit(digits.front()) ||
-                            (first == '#' && digits.size() > 1 && digits.front() == '-' &&
-                             is_digit(digits[1])));
+        !digits.empty() &&
+        (is_digit(digits.front()) ||
+         (first == '#' && digits.size() > 1 && digits.front() == '-' && is_digit(digits[1])));
     if (reference) {
       std::optional<std::int64_t> value = baf_number(digits);
       if (!value) fail("invalid reference", token.place, run);

@@ -41,8 +41,8 @@ struct BafPlace {
 
 struct BafToken {
   BafTokenKind kind = BafTokenKind::End;
-  std::string_view text;      // the token's bytes (a string's without its delimiters)
-  std::int64_t number = 0;    // Integer, TransRef, StringRef
+  std::string_view text;    // the token's bytes (a string's without its delimiters)
+  std::int64_t number = 0;  // Integer, TransRef, StringRef
   BafPlace place;
 };
 

@@ -26,8 +26,8 @@ void BafParser::shift() {
 
 void BafParser::fail(const std::string& message) const {
   const BafPlace& at = token_.place;
-  const std::string near = token_.kind == BafTokenKind::End ? std::string("end of file")
-                                                             : std::string(token_.text);
+  const std::string near =
+      token_.kind == BafTokenKind::End ? std::string("end of file") : std::string(token_.text);
   log_and_print("[%s] PARSE ERROR at line %d column %d-%d\nNear Text: %s\n\t%s\n", file_name(),
                 at.line, at.first_column, at.last_column, near, message);
   throw ParseError(SourceSpan{file_name(), at.line, at.first_column, at.last_column});
@@ -54,9 +54,9 @@ std::int32_t BafParser::parse_bracket(BafBlock& block) {
   for (;;) {
     if (token_.kind != BafTokenKind::Integer && token_.kind != BafTokenKind::Word)
       fail("syntax error: expected a number or a word inside [...]");
-    const std::int32_t atom =
-        add_node(block, token_.kind == BafTokenKind::Integer ? BafNodeKind::Integer : BafNodeKind::Word,
-                 token_);
+    const std::int32_t atom = add_node(
+        block, token_.kind == BafTokenKind::Integer ? BafNodeKind::Integer : BafNodeKind::Word,
+        token_);
     if (last < 0)
       block.nodes[bracket].first_child = atom;
     else
@@ -144,7 +144,8 @@ std::int32_t BafParser::parse_call_after_name(BafBlock& block, std::int32_t call
       shift();
       return call;
     }
-    if (token_.place.line > previous_line_ && equal_upper(block.nodes[call].text, "ActionOverride")) {
+    if (token_.place.line > previous_line_ &&
+        equal_upper(block.nodes[call].text, "ActionOverride")) {
       log_and_print(
           "WARNING: [%s] line %d: ActionOverride has no closing parenthesis; read as if it had "
           "one\n",
@@ -177,7 +178,8 @@ bool BafParser::next_block(BafBlock& block) {
     BafResponse response;
     response.place = token_.place;
     shift();
-    if (token_.kind != BafTokenKind::StringRef) fail("syntax error: expected #weight after RESPONSE");
+    if (token_.kind != BafTokenKind::StringRef)
+      fail("syntax error: expected #weight after RESPONSE");
     response.weight = token_.number;
     shift();
     response.first_action = static_cast<std::int32_t>(block.actions.size());

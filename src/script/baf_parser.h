@@ -29,12 +29,12 @@ enum class BafNodeKind { Integer, Word, String, TransRef, StringRef, Bracket, Ca
 // One node of a block's tree; nodes refer to each other by index into the block's list.
 struct BafNode {
   BafNodeKind kind = BafNodeKind::Integer;
-  std::string_view text;     // a word, a string, or a call's name
-  std::int64_t number = 0;   // an integer or a reference
+  std::string_view text;          // a word, a string, or a call's name
+  std::int64_t number = 0;        // an integer or a reference
   std::int32_t first_child = -1;  // a call's first argument, a bracket's first atom
   std::int32_t next = -1;         // the next argument or atom
   std::int32_t children = 0;
-  std::int32_t rectangle = -1;    // the bracket written after an object argument
+  std::int32_t rectangle = -1;  // the bracket written after an object argument
   BafPlace place;
 };
 

@@ -52,10 +52,10 @@ TEST(BafParser, ATreeOfCallsAndArguments) {
     texts.push_back(std::string(block.nodes[at].text));
     numbers.push_back(block.nodes[at].number);
   }
-  EXPECT_EQ((std::vector<BafNodeKind>{BafNodeKind::String, BafNodeKind::String,
-                                      BafNodeKind::TransRef, BafNodeKind::StringRef,
-                                      BafNodeKind::Integer, BafNodeKind::Word}),
-            kinds);
+  EXPECT_EQ(
+      (std::vector<BafNodeKind>{BafNodeKind::String, BafNodeKind::String, BafNodeKind::TransRef,
+                                BafNodeKind::StringRef, BafNodeKind::Integer, BafNodeKind::Word}),
+      kinds);
   EXPECT_EQ("b\"", texts[1]);
   EXPECT_EQ((std::vector<std::int64_t>{0, 0, 3, -2, 16, 0}), numbers);
   EXPECT_FALSE(parser.next_block(block));
@@ -68,7 +68,8 @@ TEST(BafParser, SyntaxErrorsNameWhereTheyStop) {
   };
   const Case cases[] = {
       {"IF See(Myself THEN END",
-       "[x.baf] PARSE ERROR at line 1 column 15-18\nNear Text: THEN\n\tsyntax error: expected , or )\n"},
+       "[x.baf] PARSE ERROR at line 1 column 15-18\nNear Text: THEN\n\tsyntax error: expected , or "
+       ")\n"},
       {"IF True() THEN\n  SetGlobal(\"a\",\"GLOBAL\",1)\nEND",
        "[x.baf] PARSE ERROR at line 2 column 3-11\nNear Text: SetGlobal\n"
        "\tsyntax error: expected RESPONSE or END\n"},
@@ -83,7 +84,8 @@ TEST(BafParser, SyntaxErrorsNameWhereTheyStop) {
        "\tsyntax error: expected a number or a word inside [...]\n"},
       // Only ActionOverride may miss its parenthesis at the end of a line.
       {"IF THEN RESPONSE #1 Foo(Bar(\"x\")\n Baz() END",
-       "[x.baf] PARSE ERROR at line 2 column 2-4\nNear Text: Baz\n\tsyntax error: expected , or )\n"},
+       "[x.baf] PARSE ERROR at line 2 column 2-4\nNear Text: Baz\n\tsyntax error: expected , or "
+       ")\n"},
       {"IF See(\"Myself) THEN END",
        "[x.baf] LEXER ERROR at line 1 column 8-8\nNear Text: \"\n\tunterminated string\n"},
       {"IF /* /* */ True() THEN END",
@@ -91,7 +93,8 @@ TEST(BafParser, SyntaxErrorsNameWhereTheyStop) {
       {"IF True() / THEN END",
        "[x.baf] LEXER ERROR at line 1 column 11-11\nNear Text: /\n\tinvalid character [/]\n"},
       {"IF Global(\"a\",\"GLOBAL\",99999999999) THEN END",
-       "[x.baf] LEXER ERROR at line 1 column 24-34\nNear Text: 99999999999\n\tnumber out of range\n"},
+       "[x.baf] LEXER ERROR at line 1 column 24-34\nNear Text: 99999999999\n\tnumber out of "
+       "range\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -99,7 +99,9 @@ void append_action(std::string& out, const ActionRecord& a, const ObjectLayout& 
   out += " AC\n";
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 }  // namespace
 

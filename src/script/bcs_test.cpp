@@ -10,7 +10,8 @@ namespace {
 const std::string k_baldur_block =
     "CR\nCO\nTR\n16399 0 1 0 0 \"GLOBALxy_met\" \"\" OB\n0 0 0 0 0 0 0 0 0 0 0 0 \"\"OB\nTR\nCO\n"
     "RS\nRE\n100AC\n30OB\n0 0 0 0 0 0 0 0 0 0 0 0 \"xy\"OB\nOB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n"
-    "OB\n0 0 0 0 0 0 0 0 0 0 0 0 \"\"OB\n1 -5 7 0 0\"GLOBALxy_met\" \"\" AC\nRE\nRE\n30RE\nRS\nCR\n";
+    "OB\n0 0 0 0 0 0 0 0 0 0 0 0 \"\"OB\n1 -5 7 0 0\"GLOBALxy_met\" \"\" "
+    "AC\nRE\nRE\n30RE\nRS\nCR\n";
 
 std::string read_error(std::string_view bytes, ScriptFormat format = ScriptFormat::Baldur) {
   try {
@@ -75,7 +76,8 @@ TEST(Bcs, ABrokenScriptFailsNamingTheOffset) {
        "broken BCS at offset 24: expected a number"},
       {"a number too many", before + "16399 0 0 0 0 0 \"\" \"\" " + object,
        "broken BCS at offset 26: a trigger has more than 5 numbers"},
-      {"an object short of a field", before + "1 0 0 0 0 \"\" \"\" OB\n0 0 0 0 0 0 0 0 0 0 0 \"\"OB\n",
+      {"an object short of a field",
+       before + "1 0 0 0 0 \"\" \"\" OB\n0 0 0 0 0 0 0 0 0 0 0 \"\"OB\n",
        "broken BCS at offset 30: an object has 11 numbers instead of 12"},
       {"an object with a field too many",
        before + "1 0 0 0 0 \"\" \"\" OB\n0 0 0 0 0 0 0 0 0 0 0 0 0 \"\"OB\n",
@@ -93,8 +95,9 @@ TEST(Bcs, ABrokenScriptFailsNamingTheOffset) {
     EXPECT_EQ(c.error, read_error(c.bytes));
   }
   // A Torment object read as a Baldur's Gate one.
-  EXPECT_EQ("broken BCS at offset 56: an object has more than 12 numbers",
-            read_error(before + "1 0 0 0 0 \"\" \"\" OB\n0 0 0 0 0 0 0 0 0 27 0 0 0 0 \"\"OB\nTR\n"));
+  EXPECT_EQ(
+      "broken BCS at offset 56: an object has more than 12 numbers",
+      read_error(before + "1 0 0 0 0 \"\" \"\" OB\n0 0 0 0 0 0 0 0 0 27 0 0 0 0 \"\"OB\nTR\n"));
 }
 
 TEST(Bcs, EveryPrefixOfAScriptFailsCleanly) {

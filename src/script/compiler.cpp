@@ -56,7 +56,8 @@ class BlockCompiler {
  private:
   template <typename Step>
   void guarded(Step&& step);
-  [[noreturn]] void fail(const BafNode& at, const std::string& text, std::string_view searched = {});
+  [[noreturn]] void fail(const BafNode& at, const std::string& text,
+                         std::string_view searched = {});
   void warn(int line, const std::string& text) const;
 
   void compile_trigger(const BafTrigger& trigger, std::vector<TriggerRecord>& out);
@@ -74,7 +75,8 @@ class BlockCompiler {
 
   ScriptNumber number_argument(const BafNode& node, const Parameter& parameter,
                                const Signature& signature);
-  ScriptNumber symbol_value(const BafNode& node, std::string_view ids_file, ParameterName parameter);
+  ScriptNumber symbol_value(const BafNode& node, std::string_view ids_file,
+                            ParameterName parameter);
   ScriptNumber text_number(const BafNode& node, const TlkString& text);
   std::string string_argument(const BafNode& node, ParameterName parameter);
   ScriptPoint point_argument(const BafNode& node, ParameterName parameter);
@@ -100,10 +102,6 @@ void BlockCompiler::guarded(Step&& step) {
     step();
   } catch (const CallFailed&) {
     ++errors_;
-  } catch (const Error&) {
-    // A text that cannot be resolved: its own message has been printed.
-    ++errors_;
-    if (!first_error_) first_error_ = std::current_exception();
   }
 }
 
@@ -128,8 +126,14 @@ const SignatureTable& BlockCompiler::signatures(ScriptRecordKind kind, const Baf
                                                 std::string_view name) {
   const SignatureTable* table = context_.ids.signatures(kind);
   if (table == nullptr) {
+    // No call of this kind can be compiled: one message is enough.
     const std::string_view file = IdsLibrary::signature_file(kind);
-    fail(at, fmt::sprintf("%s.IDS not found for [%s]", std::string(file), std::string(name)), file);
+    try {
+      fail(at, fmt::sprintf("%s.IDS not found for [%s]", std::string(file), std::string(name)),
+           file);
+    } catch (const CallFailed&) {
+      rethrow_first();
+    }
   }
   return *table;
 }
@@ -139,8 +143,10 @@ const Signature& BlockCompiler::choose(ScriptRecordKind kind, const BafNode& at,
   const SignatureTable& table = signatures(kind, at, name);
   const Signature* signature = table.choose(name, static_cast<std::size_t>(count));
   if (signature == nullptr) {
-    if (table.known_name(name)) fail(at, fmt::sprintf("too many arguments for %s", std::string(name)));
-    const char* what = kind == ScriptRecordKind::Trigger ? "unknown trigger [%s]" : "unknown action [%s]";
+    if (table.known_name(name))
+      fail(at, fmt::sprintf("too many arguments for %s", std::string(name)));
+    const char* what =
+        kind == ScriptRecordKind::Trigger ? "unknown trigger [%s]" : "unknown action [%s]";
     fail(at, fmt::sprintf(what, std::string(name)), IdsLibrary::signature_file(kind));
   }
   if (!signature->unusable.empty())
@@ -176,7 +182,13 @@ ScriptNumber BlockCompiler::symbol_value(const BafNode& node, std::string_view i
 
 ScriptNumber BlockCompiler::text_number(const BafNode& node, const TlkString& text) {
   if (!context_.texts.string_number) fail(node, "texts cannot be given string numbers here");
-  return context_.texts.string_number(text);
+  try {
+    return context_.texts.string_number(text);
+  } catch (const Error&) {
+    // An unbound @N: its own message has been printed.
+    if (!first_error_) first_error_ = std::current_exception();
+    throw CallFailed{};
+  }
 }
 
 ScriptNumber BlockCompiler::number_argument(const BafNode& node, const Parameter& parameter,
@@ -208,7 +220,12 @@ std::string BlockCompiler::string_argument(const BafNode& node, ParameterName pa
     text = node.text;
   } else if (node.kind == BafNodeKind::TransRef && context_.texts.translation &&
              node.number <= INT32_MAX) {
-    text = context_.texts.translation(static_cast<std::int32_t>(node.number));
+    try {
+      text = context_.texts.translation(static_cast<std::int32_t>(node.number));
+    } catch (const Error&) {
+      if (!first_error_) first_error_ = std::current_exception();
+      throw CallFailed{};
+    }
   } else {
     fail(node, fmt::sprintf("parameter %s of %s takes a string", std::string(parameter.label),
                             std::string(parameter.signature)));
@@ -221,7 +238,8 @@ ScriptPoint BlockCompiler::point_argument(const BafNode& bracket, ParameterName 
   if (bracket.kind == BafNodeKind::Bracket && bracket.children == 2) {
     const BafNode& x = node(bracket.first_child);
     const BafNode& y = node(x.next);
-    if (x.kind == BafNodeKind::Integer && y.kind == BafNodeKind::Integer) return {x.number, y.number};
+    if (x.kind == BafNodeKind::Integer && y.kind == BafNodeKind::Integer)
+      return {x.number, y.number};
   }
   fail(bracket, fmt::sprintf("parameter %s of %s takes a point [x.y]", std::string(parameter.label),
                              std::string(parameter.signature)));
@@ -237,8 +255,8 @@ ScriptNumber BlockCompiler::object_identifier(const BafNode& at, ParameterName p
 void BlockCompiler::object_fields(const BafNode& bracket, ScriptObject& object,
                                   ParameterName parameter) {
   if (static_cast<std::size_t>(bracket.children) > layout_.text_order.size())
-    fail(bracket, fmt::sprintf("[...] holds %d fields; this game's objects have %d", bracket.children,
-                               layout_.text_order.size()));
+    fail(bracket, fmt::sprintf("[...] holds %d fields; this game's objects have %d",
+                               bracket.children, layout_.text_order.size()));
   std::size_t i = 0;
   for (std::int32_t at = bracket.first_child; at >= 0; at = node(at).next, ++i) {
     const BafNode& atom = node(at);
@@ -285,7 +303,8 @@ ScriptObject BlockCompiler::object_argument(const BafNode& argument, ParameterNa
     if (function_count == functions.size()) fail(argument, "objects nest deeper than 5");
     functions[function_count++] = core;
     core = &node(core->first_child);
-    if (core->rectangle >= 0) fail(node(core->rectangle), "a rectangle goes after the whole object");
+    if (core->rectangle >= 0)
+      fail(node(core->rectangle), "a rectangle goes after the whole object");
   }
   std::array<ScriptNumber, k_object_identifiers + 1> identifiers{};
   std::size_t count = 0;
@@ -310,7 +329,8 @@ ScriptObject BlockCompiler::object_argument(const BafNode& argument, ParameterNa
   }
   if (count + function_count > k_object_identifiers) fail(argument, "objects nest deeper than 5");
   // The innermost function is the first identifier after the object it applies to.
-  while (function_count > 0) identifiers[count++] = object_identifier(*functions[--function_count], parameter);
+  while (function_count > 0)
+    identifiers[count++] = object_identifier(*functions[--function_count], parameter);
   for (std::size_t i = 0; i < k_object_identifiers; ++i) object.identifiers[i] = identifiers[i];
   if (argument.rectangle >= 0) object_rectangle(node(argument.rectangle), object);
   return object;
@@ -456,8 +476,7 @@ void BlockCompiler::compile(const BafBlock& block, BlockRecord& record) {
     ResponseRecord& compiled = record.responses.emplace_back();
     compiled.weight = response.weight;
     if (response.weight > 255)
-      warn(response.place.line,
-           fmt::sprintf("response weight %d is above 255", response.weight));
+      warn(response.place.line, fmt::sprintf("response weight %d is above 255", response.weight));
     for (std::int32_t i = 0; i < response.action_count; ++i)
       guarded([&] { compile_action(block.actions[response.first_action + i], compiled.actions); });
   }

@@ -1,7 +1,9 @@
 // The worked examples compiled and decompiled byte for byte.
 #include <gtest/gtest.h>
 
+#include "generated_scripts.h"
 #include "script/script_test_fixtures.h"
+#include "support/script_files.h"
 
 namespace tazel {
 namespace {
@@ -323,7 +325,8 @@ const CallCase k_trigger_cases[] = {
     {"CheckStatGT(Myself, 9, LEVEL)",
      "TR\n16453 9 0 34 0 \"\" \"\" OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\nTR\n"},
     {"Global(\"x\",\"locals\",-0x10)", "TR\n16399 -16 0 0 0 \"localsx\" \"\" " + k_nobody + "TR\n"},
-    {"GlobalTimerExpired(\"t\",\"GLOBAL\")", "TR\n16448 0 0 0 0 \"t\" \"GLOBAL\" " + k_nobody + "TR\n"},
+    {"GlobalTimerExpired(\"t\",\"GLOBAL\")",
+     "TR\n16448 0 0 0 0 \"t\" \"GLOBAL\" " + k_nobody + "TR\n"},
     {"GlobalEqualsGlobal(\"a\",\"GLOBAL\",\"b\",\"LOCALS\")",
      "TR\n16519 0 0 0 0 \"GLOBALa\" \"LOCALSb\" " + k_nobody + "TR\n"},
     {"NumTimesTalkedTo(4294967295)", "TR\n16464 4294967295 0 0 0 \"\" \"\" " + k_nobody + "TR\n"},
@@ -332,20 +335,19 @@ const CallCase k_trigger_cases[] = {
 const CallCase k_action_cases[] = {
     {"SetGlobal(\"x\",\"GLOBAL\",1)",
      "AC\n30" + k_nobody + k_nobody + k_nobody + "1 0 0 0 0\"GLOBALx\" \"\" AC\n"},
-    {"Spell(Myself,WIZARD_MAGIC_MISSILE)",
-     "AC\n31" + k_nobody + "OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n" + k_nobody +
-         "2112 0 0 0 0\"\" \"\" AC\n"},
-    {"SpellRES(\"sp\",[PC])",
-     "AC\n31" + k_nobody + "OB\n2 0 0 0 0 0 0 0 0 0 0 0 \"\"OB\n" + k_nobody +
-         "0 0 0 0 0\"sp\" \"\" AC\n"},
+    {"Spell(Myself,WIZARD_MAGIC_MISSILE)", "AC\n31" + k_nobody +
+                                               "OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n" + k_nobody +
+                                               "2112 0 0 0 0\"\" \"\" AC\n"},
+    {"SpellRES(\"sp\",[PC])", "AC\n31" + k_nobody + "OB\n2 0 0 0 0 0 0 0 0 0 0 0 \"\"OB\n" +
+                                  k_nobody + "0 0 0 0 0\"sp\" \"\" AC\n"},
     {"CreateCreature(\"imp\",[10.-20],4)",
      "AC\n7" + k_nobody + k_nobody + k_nobody + "4 10 -20 0 0\"imp\" \"\" AC\n"},
-    {"SwapObjects(Myself,Player1)",
-     "AC\n134" + k_nobody + "OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n" +
-         "OB\n0 0 0 0 0 0 0 21 0 0 0 0 \"\"OB\n" + "0 0 0 0 0\"\" \"\" AC\n"},
-    {"ActionOverride(Player1,MoveToPoint([1.2]))",
-     "AC\n23OB\n0 0 0 0 0 0 0 21 0 0 0 0 \"\"OB\n" + k_nobody + k_nobody +
-         "0 1 2 0 0\"\" \"\" AC\n"},
+    {"SwapObjects(Myself,Player1)", "AC\n134" + k_nobody + "OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n" +
+                                        "OB\n0 0 0 0 0 0 0 21 0 0 0 0 \"\"OB\n" +
+                                        "0 0 0 0 0\"\" \"\" AC\n"},
+    {"ActionOverride(Player1,MoveToPoint([1.2]))", "AC\n23OB\n0 0 0 0 0 0 0 21 0 0 0 0 \"\"OB\n" +
+                                                       k_nobody + k_nobody +
+                                                       "0 1 2 0 0\"\" \"\" AC\n"},
     {"SaveObjectLocation(\"LOCALS\",\"home\",Myself)",
      "AC\n245" + k_nobody + "OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n" + k_nobody +
          "0 0 0 0 0\"LOCALShome\" \"\" AC\n"},
@@ -355,19 +357,17 @@ const CallCase k_action_cases[] = {
      "AC\n252" + k_nobody + k_nobody + k_nobody + "0 908 526 0 0\"AR0510\" \"\" AC\n"},
     {"SetGlobalTimer(\"t\",\"GLOBAL\",ONE_DAY)",
      "AC\n115" + k_nobody + k_nobody + k_nobody + "7200 0 0 0 0\"GLOBALt\" \"\" AC\n"},
-    {"DisplayStringHead(Myself,@12)",
-     "AC\n269" + k_nobody + "OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n" + k_nobody +
-         "74000 0 0 0 0\"\" \"\" AC\n"},
-    {"DisplayStringHead(Myself,#5)",
-     "AC\n269" + k_nobody + "OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n" + k_nobody +
-         "5 0 0 0 0\"\" \"\" AC\n"},
-    {"SetName(~Haldamir~)", "AC\n251" + k_nobody + k_nobody + k_nobody + "74100 0 0 0 0\"\" \"\" AC\n"},
-    {"ForceSpellRES(\"X\",Myself)",
-     "AC\n181" + k_nobody + "OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n" + k_nobody +
-         "0 0 0 0 0\"X\" \"\" AC\n"},
-    {"Dialog(LastTalkedToBy)",
-     "AC\n8" + k_nobody + "OB\n0 0 0 0 0 0 0 55 0 0 0 0 \"\"OB\n" + k_nobody +
-         "0 0 0 0 0\"\" \"\" AC\n"},
+    {"DisplayStringHead(Myself,@12)", "AC\n269" + k_nobody +
+                                          "OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n" + k_nobody +
+                                          "74000 0 0 0 0\"\" \"\" AC\n"},
+    {"DisplayStringHead(Myself,#5)", "AC\n269" + k_nobody + "OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n" +
+                                         k_nobody + "5 0 0 0 0\"\" \"\" AC\n"},
+    {"SetName(~Haldamir~)",
+     "AC\n251" + k_nobody + k_nobody + k_nobody + "74100 0 0 0 0\"\" \"\" AC\n"},
+    {"ForceSpellRES(\"X\",Myself)", "AC\n181" + k_nobody + "OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n" +
+                                        k_nobody + "0 0 0 0 0\"X\" \"\" AC\n"},
+    {"Dialog(LastTalkedToBy)", "AC\n8" + k_nobody + "OB\n0 0 0 0 0 0 0 55 0 0 0 0 \"\"OB\n" +
+                                   k_nobody + "0 0 0 0 0\"\" \"\" AC\n"},
 };
 
 class Compiler : public ScriptTest {
@@ -403,8 +403,8 @@ TEST_F(Compiler, EachParameterKindFillsItsSlot) {
 }
 
 TEST_F(Compiler, SynonymsSpacingCommentsAndCaseGiveTheSameBytes) {
-  const std::string canonical = compile(
-      "IF\n  See([ENEMY])\nTHEN\n  RESPONSE #100\n    Dialogue(Myself)\nEND\n").output;
+  const std::string canonical =
+      compile("IF\n  See([ENEMY])\nTHEN\n  RESPONSE #100\n    Dialogue(Myself)\nEND\n").output;
   ASSERT_NE("", canonical);
   for (const char* variant : {
            "if see([enemy.0.0.0]) then response #100 dialog(myself) end",
@@ -419,7 +419,8 @@ TEST_F(Compiler, SynonymsSpacingCommentsAndCaseGiveTheSameBytes) {
 
 TEST_F(Compiler, EmptyScriptsBlocksAndResponses) {
   EXPECT_EQ("SC\nSC\n", compile("").output);
-  EXPECT_EQ("SC\nCR\nCO\nCO\nRS\nRE\n100RE\nRS\nCR\nSC\n", compile("IF THEN RESPONSE #100 END").output);
+  EXPECT_EQ("SC\nCR\nCO\nCO\nRS\nRE\n100RE\nRS\nCR\nSC\n",
+            compile("IF THEN RESPONSE #100 END").output);
   EXPECT_EQ("SC\nCR\nCO\nTR\n16419 0 0 0 0 \"\" \"\" " + k_nobody + "TR\nCO\nRS\nRS\nCR\nSC\n",
             compile("IF True() THEN END").output);
 }
@@ -467,13 +468,15 @@ TEST_F(Compiler, ResolutionErrorsNameTheWordWhereItStandsAndTheFileSearched) {
       {"too many arguments", "IF See(Myself,Player1) THEN END",
        "ERROR: [x.baf] line 1: too many arguments for See\n\tat column 4-6, near [See]\n",
        "Failure(\"too many arguments for See\")"},
-      {"six functions", "IF See(LastSeenBy(LastSeenBy(LastSeenBy(LastSeenBy(LastSeenBy(Myself)))))) THEN END",
+      {"six functions",
+       "IF See(LastSeenBy(LastSeenBy(LastSeenBy(LastSeenBy(LastSeenBy(Myself)))))) THEN END",
        "ERROR: [x.baf] line 1: objects nest deeper than 5\n\tat column 8-17, near [LastSeenBy]\n",
        "Failure(\"objects nest deeper than 5\")"},
       {"a quote in a string", "IF Global(~say \"hi\"~,\"GLOBAL\",1) THEN END",
        "ERROR: [x.baf] line 1: string [say \"hi\"] cannot be stored: it holds a double quote or a "
        "line break\n\tat column 11-20, near [say \"hi\"]\n",
-       "Failure(\"string [say \"hi\"] cannot be stored: it holds a double quote or a line break\")"},
+       "Failure(\"string [say \"hi\"] cannot be stored: it holds a double quote or a line "
+       "break\")"},
       {"a point in an object position", "IF See([1.2.3.4.5.6.7.8]) THEN END",
        "ERROR: [x.baf] line 1: [...] holds 8 fields; this game's objects have 7\n"
        "\tat column 8-24, near [[]\n",
@@ -529,6 +532,47 @@ TEST_F(Compiler, IdsFilesAreReadOncePerLibrary) {
   EXPECT_EQ((std::map<std::string, int>{
                 {"ACTION", 1}, {"EA", 1}, {"OBJECT", 1}, {"SPELL", 1}, {"TRIGGER", 1}}),
             reads);
+}
+
+class RoundTrips : public ScriptTest {
+ protected:
+  void SetUp() override {
+    use(std::map<std::string, std::string>(testing::sample_ids_files().begin(),
+                                           testing::sample_ids_files().end()));
+  }
+};
+
+TEST_F(RoundTrips, TheSampleGamesScriptsCompileFromTheirSourcesAndBack) {
+  const auto& sources = testing::sample_script_sources();
+  const auto& scripts = testing::sample_scripts();
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    SCOPED_TRACE(scripts[i].first);
+    EXPECT_EQ(scripts[i].second, compile(sources[i].second).output);
+    ScriptRun text = decompile(scripts[i].second);
+    EXPECT_EQ("", text.printed);
+    EXPECT_EQ(sources[i].second + "\n", text.output);
+  }
+}
+
+// S compiles to B; B decompiles to the canonical T, which compiles to B again and decompiles
+// to T again: in every format, on scripts in every style of the generator.
+TEST_F(RoundTrips, GeneratedScriptsReachTheirCanonicalTextAtOnce) {
+  for (ScriptFormat format : {ScriptFormat::Baldur, ScriptFormat::IcewindDale,
+                              ScriptFormat::IcewindDale2, ScriptFormat::Torment}) {
+    for (std::uint64_t seed : {1, 2, 3}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "format " << static_cast<int>(format) << " seed " << seed);
+      this->format = format;
+      const std::string source = bench::generated_baf(40000, seed, format);
+      ScriptRun compiled = compile(source);
+      ASSERT_EQ("", compiled.error) << compiled.printed;
+      ScriptRun text = decompile(compiled.output);
+      ASSERT_EQ("", text.error) << text.printed;
+      ScriptRun again = compile(text.output);
+      ASSERT_EQ(compiled.output, again.output);
+      EXPECT_EQ(text.output, decompile(again.output).output);
+    }
+  }
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ class BlockPrinter {
   void print(const BlockRecord& block);
 
  private:
-  const Signature& signature_for(ScriptRecordKind kind, ScriptNumber id, const RecordValues& values);
+  const Signature& signature_for(ScriptRecordKind kind, ScriptNumber id,
+                                 const RecordValues& values);
   void append_call(const Signature& signature, const RecordValues& values);
   void append_value(ScriptNumber value, std::string_view ids_file);
   void append_object(const ScriptObject& object);

@@ -7,7 +7,9 @@
 namespace tazel {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f';
+}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -31,7 +33,8 @@ bool UpperCaseEqual::operator()(std::string_view a, std::string_view b) const {
   return equal_upper(a, b);
 }
 
-IdsFile::IdsFile(std::string name, std::string text) : name_(std::move(name)), text_(std::move(text)) {
+IdsFile::IdsFile(std::string name, std::string text)
+    : name_(std::move(name)), text_(std::move(text)) {
   const std::string_view all(text_);
   bool first = true;
   int line_number = 0;

@@ -41,8 +41,8 @@ TEST(Ids, AFirstLineNotAHeaderIsALine) {
 
 TEST(IdsLibrary, EachFileIsReadOnceUntilForgotten) {
   std::map<std::string, int> reads;
-  auto library = fixtures::library_of({{"EA", "2 PC\n"}, {"TRIGGER", "0x401C See(O:Object*)\n"}},
-                                      &reads);
+  auto library =
+      fixtures::library_of({{"EA", "2 PC\n"}, {"TRIGGER", "0x401C See(O:Object*)\n"}}, &reads);
   EXPECT_EQ(library->file("ea"), library->file("EA"));
   EXPECT_EQ(nullptr, library->file("GENERAL"));
   EXPECT_EQ(nullptr, library->file("GENERAL"));

@@ -11,27 +11,72 @@ namespace {
 // The functions whose scope and name are stored as one string, scope first. Every other
 // function stores its strings one to a slot.
 constexpr std::array k_packed_triggers = {
-    "Global",           "GlobalGT",         "GlobalLT",         "GlobalBAND",
-    "BitCheck",         "BitCheckExact",    "Xor",              "BitGlobal",
-    "GlobalEqualsGlobal", "GlobalLTGlobal", "GlobalGTGlobal",   "GlobalANDGlobal",
-    "GlobalORGlobal",   "GlobalBANDGlobal", "GlobalBANDGlobalExact", "GlobalBitGlobal",
+    "Global",
+    "GlobalGT",
+    "GlobalLT",
+    "GlobalBAND",
+    "BitCheck",
+    "BitCheckExact",
+    "Xor",
+    "BitGlobal",
+    "GlobalEqualsGlobal",
+    "GlobalLTGlobal",
+    "GlobalGTGlobal",
+    "GlobalANDGlobal",
+    "GlobalORGlobal",
+    "GlobalBANDGlobal",
+    "GlobalBANDGlobalExact",
+    "GlobalBitGlobal",
     "TriggerSetGlobal",
 };
 constexpr std::array k_packed_actions = {
-    "SetGlobal",        "GlobalSet",         "IncrementGlobal",   "IncrementGlobalOnce",
-    "SetGlobalRandom",  "SetGlobalRandomPlus", "SetGlobalTimer",  "RealSetGlobalTimer",
-    "SetGlobalTimerOnce", "SetGlobalTimerRandom", "BitSet",       "BitClear",
-    "BitGlobal",        "GlobalBitGlobal",   "GlobalBAND",        "GlobalBOR",
-    "GlobalXOR",        "GlobalSHL",         "GlobalSHR",         "GlobalMAX",
-    "GlobalMIN",        "GlobalBANDGlobal",  "GlobalBORGlobal",   "GlobalXORGlobal",
-    "GlobalSHLGlobal",  "GlobalSHRGlobal",   "GlobalMAXGlobal",   "GlobalMINGlobal",
-    "GlobalSetGlobal",  "GlobalAddGlobal",   "GlobalSubGlobal",   "GlobalANDGlobal",
-    "GlobalORGlobal",   "MoveToSavedLocation", "MoveToSavedLocationn", "SetTokenGlobal",
-    "SaveLocation",     "SaveObjectLocation", "CreateCreatureAtLocation", "CreateItemGlobal",
-    "CreateItemNumGlobal", "PlaySequenceGlobal",
+    "SetGlobal",
+    "GlobalSet",
+    "IncrementGlobal",
+    "IncrementGlobalOnce",
+    "SetGlobalRandom",
+    "SetGlobalRandomPlus",
+    "SetGlobalTimer",
+    "RealSetGlobalTimer",
+    "SetGlobalTimerOnce",
+    "SetGlobalTimerRandom",
+    "BitSet",
+    "BitClear",
+    "BitGlobal",
+    "GlobalBitGlobal",
+    "GlobalBAND",
+    "GlobalBOR",
+    "GlobalXOR",
+    "GlobalSHL",
+    "GlobalSHR",
+    "GlobalMAX",
+    "GlobalMIN",
+    "GlobalBANDGlobal",
+    "GlobalBORGlobal",
+    "GlobalXORGlobal",
+    "GlobalSHLGlobal",
+    "GlobalSHRGlobal",
+    "GlobalMAXGlobal",
+    "GlobalMINGlobal",
+    "GlobalSetGlobal",
+    "GlobalAddGlobal",
+    "GlobalSubGlobal",
+    "GlobalANDGlobal",
+    "GlobalORGlobal",
+    "MoveToSavedLocation",
+    "MoveToSavedLocationn",
+    "SetTokenGlobal",
+    "SaveLocation",
+    "SaveObjectLocation",
+    "CreateCreatureAtLocation",
+    "CreateItemGlobal",
+    "CreateItemNumGlobal",
+    "PlaySequenceGlobal",
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f';
+}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -101,7 +146,8 @@ void assign_slots(ScriptRecordKind kind, Signature& signature) {
     }
   }
   if (signature.packed) {
-    for (std::size_t i = 0; i < strings.size(); ++i) strings[i]->string_slot = static_cast<int>(i / 2);
+    for (std::size_t i = 0; i < strings.size(); ++i)
+      strings[i]->string_slot = static_cast<int>(i / 2);
     for (std::size_t i = 0; i + 1 < strings.size(); i += 2) {
       strings[i]->paired = strings[i + 1]->paired = true;
       const bool first_is_scope = labels_scope(strings[i]->label);
@@ -165,8 +211,7 @@ SignatureTable::SignatureTable(ScriptRecordKind kind, const IdsFile& file)
     signature_of_line_[i] = static_cast<int>(signatures_.size());
     signatures_.push_back(std::move(*signature));
   }
-  for (std::uint32_t i = 0; i < signatures_.size(); ++i)
-    by_name_[signatures_[i].name].push_back(i);
+  for (std::uint32_t i = 0; i < signatures_.size(); ++i) by_name_[signatures_[i].name].push_back(i);
 }
 
 bool SignatureTable::known_name(std::string_view name) const {

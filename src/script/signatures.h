@@ -19,8 +19,8 @@ enum class ParameterType { Integer, String, Object, Point, Action };
 
 struct Parameter {
   ParameterType type = ParameterType::Integer;
-  std::string_view label;     // "Name", "Area", "Hit Points"
-  std::string ids_file;       // upper-cased; empty when the parameter has none
+  std::string_view label;  // "Name", "Area", "Hit Points"
+  std::string ids_file;    // upper-cased; empty when the parameter has none
   // Whether the string shares its slot with another (a packed scope and name), and if so
   // whether it is the scope, which is stored first.
   bool paired = false;
@@ -78,7 +78,7 @@ class SignatureTable {
  private:
   ScriptRecordKind kind_;
   const IdsFile& file_;
-  std::vector<Signature> signatures_;  // in file order
+  std::vector<Signature> signatures_;   // in file order
   std::vector<int> signature_of_line_;  // -1 for a line that is no signature
   std::unordered_map<std::string_view, std::vector<std::uint32_t>, UpperCaseHash, UpperCaseEqual>
       by_name_;

@@ -6,8 +6,9 @@ namespace tazel {
 namespace {
 
 TEST(Signatures, ParametersTheirFilesAndSlots) {
-  std::optional<Signature> s = parse_signature(
-      ScriptRecordKind::Action, 250, "CreateItemGlobal(S:Global*,s:Area*,S:ResRef*,i:Count*gtimes)");
+  std::optional<Signature> s =
+      parse_signature(ScriptRecordKind::Action, 250,
+                      "CreateItemGlobal(S:Global*,s:Area*,S:ResRef*,i:Count*gtimes)");
   ASSERT_TRUE(s);
   EXPECT_EQ("CreateItemGlobal", s->name);
   EXPECT_TRUE(s->packed);
@@ -28,9 +29,9 @@ TEST(Signatures, ParametersTheirFilesAndSlots) {
   EXPECT_TRUE(t->parameters[1].scope);
   EXPECT_FALSE(parse_signature(ScriptRecordKind::Trigger, 1, "Broken(X:What*)"));
   EXPECT_FALSE(parse_signature(ScriptRecordKind::Trigger, 1, "NoList"));
-  EXPECT_EQ("more than 2 strings",
-            parse_signature(ScriptRecordKind::Action, 1, "SpellCastEffect(S:Voice*,S:Sound1*,S:Sound2*)")
-                ->unusable);
+  EXPECT_EQ("more than 2 strings", parse_signature(ScriptRecordKind::Action, 1,
+                                                   "SpellCastEffect(S:Voice*,S:Sound1*,S:Sound2*)")
+                                       ->unusable);
 }
 
 TEST(Signatures, TheLastLineOfANameWithTheArgumentCountIsChosen) {
