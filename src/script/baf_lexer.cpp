@@ -140,23 +140,30 @@ void BafLexer::skip_block_comment() {
 }
 
 void BafLexer::skip_space_and_comments() {
-  while (pos_ < input_.size()) {
-    const char c = input_[pos_];
+  // Locals, so that the loop keeps them in registers rather than in the lexer.
+  const char* const data = input_.data();
+  const std::size_t size = input_.size();
+  std::size_t pos = pos_;
+  while (pos < size) {
+    const char c = data[pos];
     if (c == '\n') {
-      ++pos_;
+      ++pos;
       ++line_;
-      line_start_ = pos_;
+      line_start_ = pos;
     } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f') {
-      ++pos_;
-    } else if (c == '/' && pos_ + 1 < input_.size() && input_[pos_ + 1] == '/') {
-      const void* newline = std::memchr(input_.data() + pos_, '\n', input_.size() - pos_);
-      pos_ = newline == nullptr ? input_.size() : static_cast<const char*>(newline) - input_.data();
-    } else if (c == '/' && pos_ + 1 < input_.size() && input_[pos_ + 1] == '*') {
+      ++pos;
+    } else if (c == '/' && pos + 1 < size && data[pos + 1] == '/') {
+      const void* newline = std::memchr(data + pos, '\n', size - pos);
+      pos = newline == nullptr ? size : static_cast<const char*>(newline) - data;
+    } else if (c == '/' && pos + 1 < size && data[pos + 1] == '*') {
+      pos_ = pos;
       skip_block_comment();
+      pos = pos_;
     } else {
-      return;
+      break;
     }
   }
+  pos_ = pos;
 }
 
 BafToken BafLexer::single(BafTokenKind kind) {
@@ -190,7 +197,10 @@ BafToken BafLexer::lex_string(char close) {
 
 BafToken BafLexer::lex_run() {
   const std::size_t start = pos_;
-  while (pos_ < input_.size() && is_word_byte(input_[pos_])) ++pos_;
+  const char* const data = input_.data();
+  std::size_t end = start;
+  while (end < input_.size() && is_word_byte(data[end])) ++end;
+  pos_ = end;
   BafToken token;
   token.text = input_.substr(start, pos_ - start);
   token.place = BafPlace{line_, static_cast<int>(start - line_start_ + 1),

@@ -15,9 +15,21 @@ constexpr ScriptNumber k_highest_number = 4294967295LL;
 constexpr std::size_t k_max_digits = 10;
 
 void append_number(std::string& out, ScriptNumber value) {
+  // Most numbers of a script are single digits, zeros above all.
+  if (value >= 0 && value < 10) {
+    out += static_cast<char>('0' + value);
+    return;
+  }
   char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
+  char* end = digits + sizeof digits;
+  char* first = end;
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (value < 0) *--first = '-';
+  out.append(first, end);
 }
 
 void append_string(std::string& out, std::string_view text) {
@@ -39,7 +51,8 @@ void append_rectangle(std::string& out, const ScriptRectangle& r) {
 }
 
 // "OB⏎" then the fields, identifiers, rectangle and name as the layout orders them, "OB⏎".
-void append_object(std::string& out, const ScriptObject& object, const ObjectLayout& layout) {
+void append_object_fields(std::string& out, const ScriptObject& object,
+                          const ObjectLayout& layout) {
   out += "OB\n";
   for (std::size_t i = 0; i < layout.leading_fields; ++i) {
     append_number(out, object.fields[i]);
@@ -63,7 +76,44 @@ void append_object(std::string& out, const ScriptObject& object, const ObjectLay
   out += "OB\n";
 }
 
-void append_trigger(std::string& out, const TriggerRecord& t, const ObjectLayout& layout) {
+// The text of an empty object with and without a rectangle, in each format: most objects of
+// a script are empty.
+struct EmptyObjectTexts {
+  std::string plain[4];
+  std::string with_rectangle[4];
+
+  EmptyObjectTexts() {
+    for (ScriptFormat format : {ScriptFormat::Baldur, ScriptFormat::IcewindDale,
+                                ScriptFormat::IcewindDale2, ScriptFormat::Torment}) {
+      ScriptObject empty;
+      append_object_fields(plain[static_cast<int>(format)], empty, object_layout(format));
+      empty.has_rectangle = true;
+      append_object_fields(with_rectangle[static_cast<int>(format)], empty, object_layout(format));
+    }
+  }
+};
+
+bool is_empty_object(const ScriptObject& object) {
+  for (ScriptNumber n : object.identifiers)
+    if (n != 0) return false;
+  for (ScriptNumber n : object.fields)
+    if (n != 0) return false;
+  return object.name.empty() && object.rectangle == ScriptRectangle{};
+}
+
+void append_object(std::string& out, const ScriptObject& object, const ObjectLayout& layout,
+                   ScriptFormat format) {
+  static const EmptyObjectTexts empty_texts;
+  if (is_empty_object(object)) {
+    const int i = static_cast<int>(format);
+    out += object.has_rectangle ? empty_texts.with_rectangle[i] : empty_texts.plain[i];
+    return;
+  }
+  append_object_fields(out, object, layout);
+}
+
+void append_trigger(std::string& out, const TriggerRecord& t, const ObjectLayout& layout,
+                    ScriptFormat format) {
   out += "TR\n";
   for (ScriptNumber n : {t.id, t.i0, t.flags, t.i1, t.i2}) {
     append_number(out, n);
@@ -80,14 +130,15 @@ void append_trigger(std::string& out, const TriggerRecord& t, const ObjectLayout
   out += ' ';
   append_string(out, t.s1);
   out += ' ';
-  append_object(out, t.object, layout);
+  append_object(out, t.object, layout, format);
   out += "TR\n";
 }
 
-void append_action(std::string& out, const ActionRecord& a, const ObjectLayout& layout) {
+void append_action(std::string& out, const ActionRecord& a, const ObjectLayout& layout,
+                   ScriptFormat format) {
   out += "AC\n";
   append_number(out, a.id);
-  for (const ScriptObject& object : a.objects) append_object(out, object, layout);
+  for (const ScriptObject& object : a.objects) append_object(out, object, layout, format);
   for (ScriptNumber n : {a.i0, a.point.x, a.point.y, a.i1}) {
     append_number(out, n);
     out += ' ';
@@ -106,11 +157,7 @@ bool is_space(char c) {
 }  // namespace
 
 bool ScriptObject::empty() const {
-  for (ScriptNumber field : fields)
-    if (field != 0) return false;
-  for (ScriptNumber id : identifiers)
-    if (id != 0) return false;
-  return name.empty() && rectangle == ScriptRectangle{};
+  return is_empty_object(*this);
 }
 
 ScriptObject empty_object(ScriptFormat format) {
@@ -122,12 +169,12 @@ ScriptObject empty_object(ScriptFormat format) {
 void write_block(std::string& out, const BlockRecord& block, ScriptFormat format) {
   const ObjectLayout& layout = object_layout(format);
   out += "CR\nCO\n";
-  for (const TriggerRecord& trigger : block.triggers) append_trigger(out, trigger, layout);
+  for (const TriggerRecord& trigger : block.triggers) append_trigger(out, trigger, layout, format);
   out += "CO\nRS\n";
   for (const ResponseRecord& response : block.responses) {
     out += "RE\n";
     append_number(out, response.weight);
-    for (const ActionRecord& action : response.actions) append_action(out, action, layout);
+    for (const ActionRecord& action : response.actions) append_action(out, action, layout, format);
     out += "RE\n";
   }
   out += "RS\nCR\n";

@@ -25,15 +25,12 @@ constexpr std::string_view k_next_trigger_object = "NextTriggerObject";
 // A call that cannot be compiled; its message has been printed.
 struct CallFailed {};
 
-// What a call's arguments fill, before they go into a trigger or an action.
+// Where a call's arguments go in the trigger or action being compiled.
 struct Slots {
-  std::array<ScriptNumber, 3> integers{};
-  std::array<std::string, 2> scopes;  // the scope part of a packed string
-  std::array<std::string, 2> names;
-  std::array<ScriptObject, 2> objects;
-  ScriptPoint point;
-
-  std::string string(int slot) const { return scopes[slot] + names[slot]; }
+  std::array<ScriptNumber*, 3> integers;
+  std::array<std::string*, 2> strings;
+  std::array<ScriptObject*, 2> objects;  // null for a slot the record does not have
+  ScriptPoint* point;
 };
 
 // The parameter an argument stands for, for messages.
@@ -45,7 +42,11 @@ struct ParameterName {
 class BlockCompiler {
  public:
   BlockCompiler(ScriptContext& context, const std::string& file_name)
-      : context_(context), layout_(object_layout(context.format)), file_name_(file_name) {}
+      : context_(context), layout_(object_layout(context.format)), file_name_(file_name) {
+    const ScriptObject empty = empty_object(context.format);
+    blank_trigger_.object = empty;
+    blank_action_.objects = {empty, empty, empty};
+  }
 
   // Compiles one block; a call that fails is left out and counted.
   void compile(const BafBlock& block, BlockRecord& record);
@@ -70,8 +71,8 @@ class BlockCompiler {
   const SignatureTable& signatures(ScriptRecordKind kind, const BafNode& at, std::string_view name);
   const Signature& choose(ScriptRecordKind kind, const BafNode& at, std::string_view name,
                           std::int32_t count);
-  Slots fill(ScriptRecordKind kind, const BafNode& at, const Signature& signature,
-             std::int32_t first_argument, std::int32_t count);
+  void fill(ScriptRecordKind kind, const BafNode& at, const Signature& signature,
+            std::int32_t first_argument, std::int32_t count, const Slots& slots);
 
   ScriptNumber number_argument(const BafNode& node, const Parameter& parameter,
                                const Signature& signature);
@@ -80,18 +81,26 @@ class BlockCompiler {
   ScriptNumber text_number(const BafNode& node, const TlkString& text);
   std::string string_argument(const BafNode& node, ParameterName parameter);
   ScriptPoint point_argument(const BafNode& node, ParameterName parameter);
-  ScriptObject object_argument(const BafNode& node, ParameterName parameter);
+  // Fills `object`, which is empty.
+  void object_argument(const BafNode& node, ParameterName parameter, ScriptObject& object);
   ScriptNumber object_identifier(const BafNode& node, ParameterName parameter);
   void object_fields(const BafNode& bracket, ScriptObject& object, ParameterName parameter);
   void object_rectangle(const BafNode& bracket, ScriptObject& object);
   void check_storable(const BafNode& node, std::string_view text);
 
   const BafNode& node(std::int32_t index) const { return block_->nodes[index]; }
+  // The library's file, remembered by where its name is stored: the names come from the
+  // signatures and the object layout, which stay put while a file is compiled.
+  const IdsFile* ids_file(std::string_view name);
 
   ScriptContext& context_;
   const ObjectLayout& layout_;
   const std::string& file_name_;
   const BafBlock* block_ = nullptr;
+  // Records with every slot unused, as each trigger and action starts.
+  TriggerRecord blank_trigger_;
+  ActionRecord blank_action_;
+  std::vector<std::pair<std::string_view, const IdsFile*>> files_seen_;
   int errors_ = 0;
   std::exception_ptr first_error_;
 };
@@ -165,10 +174,18 @@ void BlockCompiler::check_storable(const BafNode& node, std::string_view text) {
                             std::string(text)));
 }
 
+const IdsFile* BlockCompiler::ids_file(std::string_view name) {
+  for (const auto& [seen, file] : files_seen_)
+    if (seen.data() == name.data() && seen.size() == name.size()) return file;
+  const IdsFile* file = context_.ids.file(name);
+  files_seen_.emplace_back(name, file);
+  return file;
+}
+
 ScriptNumber BlockCompiler::symbol_value(const BafNode& node, std::string_view ids_file,
                                          ParameterName parameter) {
   const std::string word(node.text);
-  const IdsFile* ids = context_.ids.file(ids_file);
+  const IdsFile* ids = this->ids_file(ids_file);
   if (ids == nullptr)
     fail(node, fmt::sprintf("%s.IDS not found for [%s]", std::string(ids_file), word), ids_file);
   std::optional<std::int32_t> value = ids->value_of(node.text);
@@ -266,7 +283,7 @@ void BlockCompiler::object_fields(const BafNode& bracket, ScriptObject& object,
       continue;
     }
     const std::string_view file = layout_.field_files[field];
-    const IdsFile* ids = context_.ids.file(file);
+    const IdsFile* ids = ids_file(file);
     if (std::optional<std::int32_t> value = ids ? ids->value_of(atom.text) : std::nullopt) {
       object.fields[field] = *value;
     } else if (equal_upper(atom.text, "ANYONE")) {
@@ -291,8 +308,8 @@ void BlockCompiler::object_rectangle(const BafNode& bracket, ScriptObject& objec
   object.rectangle = {corners[0], corners[1], corners[2], corners[3]};
 }
 
-ScriptObject BlockCompiler::object_argument(const BafNode& argument, ParameterName parameter) {
-  ScriptObject object = empty_object(context_.format);
+void BlockCompiler::object_argument(const BafNode& argument, ParameterName parameter,
+                                    ScriptObject& object) {
   // The functions from the outermost in, then what they apply to.
   std::array<const BafNode*, k_object_identifiers + 1> functions{};
   std::size_t function_count = 0;
@@ -333,13 +350,10 @@ ScriptObject BlockCompiler::object_argument(const BafNode& argument, ParameterNa
     identifiers[count++] = object_identifier(*functions[--function_count], parameter);
   for (std::size_t i = 0; i < k_object_identifiers; ++i) object.identifiers[i] = identifiers[i];
   if (argument.rectangle >= 0) object_rectangle(node(argument.rectangle), object);
-  return object;
 }
 
-Slots BlockCompiler::fill(ScriptRecordKind kind, const BafNode& at, const Signature& signature,
-                          std::int32_t first_argument, std::int32_t count) {
-  Slots slots;
-  slots.objects = {empty_object(context_.format), empty_object(context_.format)};
+void BlockCompiler::fill(ScriptRecordKind kind, const BafNode& at, const Signature& signature,
+                         std::int32_t first_argument, std::int32_t count, const Slots& slots) {
   std::size_t next_integer = 0;
   std::size_t next_object = 0;
   std::int32_t argument = first_argument;
@@ -353,16 +367,18 @@ Slots BlockCompiler::fill(ScriptRecordKind kind, const BafNode& at, const Signat
     const BafNode& place = given != nullptr ? *given : at;
     switch (parameter.type) {
       case ParameterType::Integer:
-        slots.integers[next_integer++] = given ? number_argument(*given, parameter, signature) : 0;
+        *slots.integers[next_integer++] = given ? number_argument(*given, parameter, signature) : 0;
         break;
-      case ParameterType::String: {
-        std::string text = given ? string_argument(*given, name) : std::string();
-        (parameter.paired && parameter.scope ? slots.scopes : slots.names)[parameter.string_slot] =
-            std::move(text);
+      case ParameterType::String:
+        if (given != nullptr) {
+          // A packed pair's scope goes before its name, whichever is written first.
+          std::string& stored = *slots.strings[parameter.string_slot];
+          const std::string text = string_argument(*given, name);
+          stored.insert(parameter.paired && parameter.scope ? 0 : stored.size(), text);
+        }
         break;
-      }
       case ParameterType::Object:
-        if (given != nullptr) slots.objects[next_object] = object_argument(*given, name);
+        if (given != nullptr) object_argument(*given, name, *slots.objects[next_object]);
         ++next_object;
         break;
       case ParameterType::Point:
@@ -370,38 +386,34 @@ Slots BlockCompiler::fill(ScriptRecordKind kind, const BafNode& at, const Signat
           fail(place, fmt::sprintf("parameter %s of %s is a point, which this game's triggers "
                                    "cannot hold",
                                    std::string(parameter.label), std::string(signature.text)));
-        if (given != nullptr) slots.point = point_argument(*given, name);
+        if (given != nullptr) *slots.point = point_argument(*given, name);
         break;
       case ParameterType::Action:
         fail(place, fmt::sprintf("only ActionOverride takes an action (parameter %s of %s)",
                                  std::string(parameter.label), std::string(signature.text)));
     }
   }
-  return slots;
 }
 
 void BlockCompiler::compile_trigger_call(const BafNode& at, std::string_view name,
                                          std::int32_t first_argument, std::int32_t count,
                                          ScriptNumber flags, TriggerRecord& record) {
   const Signature& signature = choose(ScriptRecordKind::Trigger, at, name, count);
-  Slots slots = fill(ScriptRecordKind::Trigger, at, signature, first_argument, count);
   record.id = signature.value;
   record.flags = flags;
-  record.i0 = slots.integers[0];
-  record.i1 = slots.integers[1];
-  record.i2 = slots.integers[2];
-  record.point = slots.point;
-  record.s0 = slots.string(0);
-  record.s1 = slots.string(1);
-  record.object = std::move(slots.objects[0]);
+  fill(ScriptRecordKind::Trigger, at, signature, first_argument, count,
+       Slots{{&record.i0, &record.i1, &record.i2},
+             {&record.s0, &record.s1},
+             {&record.object, nullptr},
+             &record.point});
 }
 
+// A call that fails leaves its record half filled; the block is then not written.
 void BlockCompiler::compile_trigger(const BafTrigger& trigger, std::vector<TriggerRecord>& out) {
   const BafNode& call = node(trigger.call);
   if (!equal_upper(call.text, k_trigger_override)) {
-    TriggerRecord record;
-    compile_trigger_call(call, call.text, call.first_child, call.children, trigger.flags, record);
-    out.push_back(std::move(record));
+    compile_trigger_call(call, call.text, call.first_child, call.children, trigger.flags,
+                         out.emplace_back(blank_trigger_));
     return;
   }
   // TriggerOverride(object, trigger) is the trigger that sets the object of the next one,
@@ -409,36 +421,27 @@ void BlockCompiler::compile_trigger(const BafTrigger& trigger, std::vector<Trigg
   const BafNode* inner = call.children == 2 ? &node(node(call.first_child).next) : nullptr;
   if (inner == nullptr || inner->kind != BafNodeKind::Call)
     fail(inner != nullptr ? *inner : call, "TriggerOverride takes an object and a trigger");
-  TriggerRecord next_object;
-  compile_trigger_call(call, k_next_trigger_object, call.first_child, 1, 0, next_object);
-  TriggerRecord record;
+  compile_trigger_call(call, k_next_trigger_object, call.first_child, 1, 0,
+                       out.emplace_back(blank_trigger_));
   compile_trigger_call(*inner, inner->text, inner->first_child, inner->children, trigger.flags,
-                       record);
-  out.push_back(std::move(next_object));
-  out.push_back(std::move(record));
+                       out.emplace_back(blank_trigger_));
 }
 
 void BlockCompiler::compile_action_call(const BafNode& call, ActionRecord& record) {
   const Signature& signature = choose(ScriptRecordKind::Action, call, call.text, call.children);
-  Slots slots = fill(ScriptRecordKind::Action, call, signature, call.first_child, call.children);
   record.id = signature.value;
-  record.objects[0] = empty_object(context_.format);
-  record.objects[1] = std::move(slots.objects[0]);
-  record.objects[2] = std::move(slots.objects[1]);
-  record.i0 = slots.integers[0];
-  record.i1 = slots.integers[1];
-  record.i2 = slots.integers[2];
-  record.point = slots.point;
-  record.s0 = slots.string(0);
-  record.s1 = slots.string(1);
+  fill(ScriptRecordKind::Action, call, signature, call.first_child, call.children,
+       Slots{{&record.i0, &record.i1, &record.i2},
+             {&record.s0, &record.s1},
+             {&record.objects[1], &record.objects[2]},
+             &record.point});
 }
 
 void BlockCompiler::compile_action(std::int32_t index, std::vector<ActionRecord>& out) {
   const BafNode& call = node(index);
-  ActionRecord record;
+  ActionRecord& record = out.emplace_back(blank_action_);
   if (!equal_upper(call.text, k_action_override)) {
     compile_action_call(call, record);
-    out.push_back(std::move(record));
     return;
   }
   // The inner action, with the actor in its object 0.
@@ -449,8 +452,7 @@ void BlockCompiler::compile_action(std::int32_t index, std::vector<ActionRecord>
   if (equal_upper(inner->text, k_action_override))
     fail(*inner, "ActionOverride cannot hold another ActionOverride");
   compile_action_call(*inner, record);
-  record.objects[0] = object_argument(*actor, {"Actor", k_action_override_signature});
-  out.push_back(std::move(record));
+  object_argument(*actor, {"Actor", k_action_override_signature}, record.objects[0]);
 }
 
 void BlockCompiler::check_or_counts(const BafBlock& block) {

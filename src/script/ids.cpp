@@ -1,6 +1,7 @@
 #include "script/ids.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/bytes.h"
 
@@ -10,6 +11,14 @@ namespace {
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\f';
 }
+
+// upper_byte of every byte, for the hash and comparison of symbols.
+std::array<unsigned char, 256> upper_bytes() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = upper_byte(static_cast<unsigned char>(c));
+  return table;
+}
+const std::array<unsigned char, 256> k_upper = upper_bytes();
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -23,14 +32,18 @@ std::size_t UpperCaseHash::operator()(std::string_view text) const {
   // FNV-1a over the upper-cased bytes.
   std::uint64_t hash = 14695981039346656037ULL;
   for (char c : text) {
-    hash ^= upper_byte(static_cast<unsigned char>(c));
+    hash ^= k_upper[static_cast<unsigned char>(c)];
     hash *= 1099511628211ULL;
   }
   return static_cast<std::size_t>(hash);
 }
 
 bool UpperCaseEqual::operator()(std::string_view a, std::string_view b) const {
-  return equal_upper(a, b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (k_upper[static_cast<unsigned char>(a[i])] != k_upper[static_cast<unsigned char>(b[i])])
+      return false;
+  return true;
 }
 
 IdsFile::IdsFile(std::string name, std::string text)

@@ -12,9 +12,9 @@ std::string_view IdsLibrary::signature_file(ScriptRecordKind kind) {
 }
 
 const IdsFile* IdsLibrary::file(std::string_view name) {
-  const std::string key = to_upper(name);
-  auto found = files_.find(key);
+  auto found = files_.find(name);
   if (found != files_.end()) return found->second.get();
+  const std::string key = to_upper(name);
   std::unique_ptr<IdsFile> loaded;
   if (std::optional<std::string> bytes = reader_(key)) {
     loaded = std::make_unique<IdsFile>(key, std::move(*bytes));
@@ -37,7 +37,7 @@ void IdsLibrary::forget(std::string_view name) {
   const std::string key = to_upper(name);
   if (key == signature_file(ScriptRecordKind::Trigger)) triggers_.reset();
   if (key == signature_file(ScriptRecordKind::Action)) actions_.reset();
-  files_.erase(key);
+  if (auto found = files_.find(key); found != files_.end()) files_.erase(found);
 }
 
 IdsReader game_ids_reader(Game& game) {

@@ -39,8 +39,8 @@ class IdsLibrary {
 
  private:
   IdsReader reader_;
-  // Null for a file the game does not have.
-  std::unordered_map<std::string, std::unique_ptr<IdsFile>> files_;
+  // By upper-cased name; null for a file the game does not have.
+  std::unordered_map<std::string, std::unique_ptr<IdsFile>, UpperCaseHash, UpperCaseEqual> files_;
   std::unique_ptr<SignatureTable> triggers_;
   std::unique_ptr<SignatureTable> actions_;
 };
