@@ -3,6 +3,7 @@
 // and the appending and replacing of strings.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,8 @@
 #include "game/tlk.h"
 
 namespace tazel {
+
+struct Dialogue;
 
 struct Game {
   KeyIndex key;
@@ -26,6 +29,9 @@ struct Game {
   std::string dialogf_path;
   bool dialog_modified = false;
   bool dialogf_modified = false;
+  // Sees each dialogue a D compile saves, the command line's and the installer's (--dot);
+  // empty when nothing watches.
+  std::function<void(const Dialogue&)> on_dialogue_saved;
 
   const Tlk* female() const { return dialogf ? &*dialogf : nullptr; }
 };
@@ -47,6 +53,14 @@ struct LoadedResource {
 // empty when the installer allows it to miss; otherwise it is reported and fails.
 LoadedResource load_resource(Game& game, bool search, const std::string& name,
                              const std::string& extension);
+
+// Whether load_resource (searching) would find the resource, without reading it and
+// without reporting a miss.
+bool resource_exists(const Game& game, const std::string& name, const std::string& extension);
+
+// The upper-cased names of every resource with this extension in the KEY and in the game's
+// override directory, each once: the KEY's in table order, then the others.
+std::vector<std::string> resource_names_of_type(const Game& game, const std::string& extension);
 
 // Whether a name is looked up (rather than read as a path): it does not start with "/",
 // "\", "./", ".\", "../" or "..\" and has no ":" as its second character.

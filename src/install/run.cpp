@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/platform.h"
+#include "base/progress.h"
 #include "dialog/translations.h"
 #include "game/settings.h"
 #include "install/actions.h"
@@ -161,7 +162,10 @@ bool act_on_answer(RunContext& ctx, const TpFile& tp, int n, const std::string& 
     InstallerState& state = installer_state();
     ++state.failed_components;
     log_and_print("ERROR: %s\n", describe_exception(e));
-    log_and_print("PLEASE email the file %s to %s\n", log_file_name(), tp.author);
+    if (log_file_name().empty())
+      log_and_print("PLEASE email the console output to %s\n", tp.author);
+    else
+      log_and_print("PLEASE email the file %s to %s\n", log_file_name(), tp.author);
     commit_component(ctx);
     // Without a person to answer, the same answer would fail again: go on with the next.
     bool automatic = state.always_yes || state.always_uninstall;
@@ -270,9 +274,12 @@ void reinstall_pass(RunContext& ctx) {
 
 // Offers every component; false when the console input ended before all were answered.
 bool offer_components(RunContext& ctx, const TpFile& tp) {
+  ProgressTask progress("components", tp.components.size());
   try {
-    for (std::size_t n = 0; n < tp.components.size(); ++n)
+    for (std::size_t n = 0; n < tp.components.size(); ++n) {
       offer_component(ctx, tp, static_cast<int>(n));
+      progress.advance();
+    }
     return true;
   } catch (const InputEnded&) {
     return false;
