@@ -5,8 +5,8 @@
 #  2. installs the sample mod's kit component alone: its script block, table rows and kit,
 #     and a renamed string, which its uninstall gives back;
 #  3. compiles the sample mod's .D file from the command line, draws its dialogues with
-#     Graphviz, turns the changed dialogues back into .D text, and lists a few resources and
-#     strings.
+#     Graphviz, turns the changed dialogues back into .D text, decompiles the shopkeeper's AI
+#     script, changes it and compiles it back, and lists a few resources and strings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -71,5 +71,11 @@ done
 echo "== the changed dialogues as .D text"
 ../tazel SHOPKP.DLG SHOPAPP.DLG --noheader
 cat SHOPKP.D SHOPAPP.D
+echo "== the shopkeeper's AI script as .BAF text, changed, and compiled back into override/"
+../tazel SHOPKP.BCS --out .
+mkdir -p changed
+sed 's/NearestEnemyOf(Myself),90)/NearestEnemyOf(Myself),180)/' SHOPKP.BAF > changed/shopkp.baf
+diff SHOPKP.BAF changed/shopkp.baf || true
+../tazel changed/shopkp.baf --out override | grep compiled
 echo "== archives, strings and effects"
 ../tazel --list-biffs --string 1 --strfind sword --list-eff SW1H01.ITM sw1h02.itm

@@ -3,6 +3,7 @@
 
 #include "generated_scripts.h"
 #include "script/script_test_fixtures.h"
+#include "support/random.h"
 #include "support/script_files.h"
 
 namespace tazel {
@@ -572,6 +573,38 @@ TEST_F(RoundTrips, GeneratedScriptsReachTheirCanonicalTextAtOnce) {
       ASSERT_EQ(compiled.output, again.output);
       EXPECT_EQ(text.output, decompile(again.output).output);
     }
+  }
+}
+
+// Sources and compiled scripts with random bytes changed: each either works or fails with
+// its message, never crashes (the sanitizer build runs this too).
+TEST_F(RoundTrips, DamagedInputFailsWithAMessage) {
+  const std::string source = bench::generated_baf(3000, 9);
+  const std::string compiled = compile(source).output;
+  testing::Random random(5);
+  const std::string bytes = "()[].,!\"~/*#@-0x9 \n\rAZaz%";
+  auto damaged = [&](std::string text) {
+    for (std::uint32_t n = 1 + random.below(4); n > 0; --n) {
+      const std::size_t at = random.below(static_cast<std::uint32_t>(text.size()));
+      const char c = bytes[random.below(static_cast<std::uint32_t>(bytes.size()))];
+      switch (random.below(3)) {
+        case 0:
+          text.erase(at, 1 + random.below(20));
+          break;
+        case 1:
+          text.insert(at, 1, c);
+          break;
+        default:
+          text[at] = c;
+      }
+    }
+    return text;
+  };
+  for (int i = 0; i < 300; ++i) {
+    ScriptRun baf = compile(damaged(source));
+    EXPECT_TRUE(baf.error.empty() == !baf.output.empty()) << baf.printed;
+    ScriptRun bcs = decompile(damaged(compiled));
+    if (!bcs.error.empty()) EXPECT_NE("", bcs.printed);
   }
 }
 
