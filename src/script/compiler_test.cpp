@@ -604,7 +604,7 @@ TEST_F(RoundTrips, DamagedInputFailsWithAMessage) {
     ScriptRun baf = compile(damaged(source));
     EXPECT_TRUE(baf.error.empty() == !baf.output.empty()) << baf.printed;
     ScriptRun bcs = decompile(damaged(compiled));
-    if (!bcs.error.empty()) EXPECT_NE("", bcs.printed);
+    EXPECT_TRUE(bcs.error.empty() || !bcs.printed.empty()) << bcs.error;
   }
 }
 

@@ -3,7 +3,6 @@
 #include "base/bytes.h"
 #include "base/files.h"
 #include "base/messages.h"
-#include "game/settings.h"
 
 namespace tazel {
 
@@ -43,10 +42,10 @@ void IdsLibrary::forget(std::string_view name) {
 IdsReader game_ids_reader(Game& game) {
   return [&game](const std::string& name) -> std::optional<std::string> {
     bool present = find_resource(game.key, name, "IDS") != nullptr;
-    for (const std::string& dir : loader_settings().search_dirs)
+    for (const std::string& dir : game.settings.search_dirs)
       present = present || file_size(dir + "/" + name + ".IDS") > 0;
     if (!present) return std::nullopt;
-    return load_resource(game, true, name, "IDS").bytes;
+    return load_resource(game, Lookup::SearchFolders, name, "IDS").bytes;
   };
 }
 
