@@ -22,6 +22,8 @@
 #include "dialog/compiler.h"
 #include "dialog/translations.h"
 #include "game/game.h"
+#include "game/game_id.h"
+#include "game/languages.h"
 #include "game/settings.h"
 #include "install/installed_log.h"
 #include "install/run.h"
@@ -63,6 +65,14 @@ void check_tlkout_writable(Options& options) {
 
 Game load_the_game(const Options& options) {
   return options.load_game ? load_game() : empty_game();
+}
+
+// --tlkout and --ftlkout naming the game's own tables save to those read from its language
+// folder.
+void save_to_tables_read(const Game& game, Options& options) {
+  if (options.tlkout) options.tlkout = table_save_path(game, TableKind::Main, *options.tlkout);
+  if (options.ftlkout)
+    options.ftlkout = table_save_path(game, TableKind::Female, *options.ftlkout);
 }
 
 void run_comparisons(Game& game, const Options& options) {
@@ -160,10 +170,12 @@ void print_success_messages() {
 void run_jobs(Options& options) {
   if (options.backup_dir) set_plain_backup_dir(*options.backup_dir);
   Game game = load_the_game(options);
+  save_to_tables_read(game, options);
   if (writes_game(options)) lock_game_folder(game.game_dir);
   // The dialogues and string tables of the run, put in place together at its end.
   SaveGroup saves(locked_game_folder());
   set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
+  if (options.game_info) options.text_out().write(describe_game(game));
   if (options.traify && options.dout_names.size() == 1)
     traify(*options.traify, options.dout_names.front(), options.traify_number.value_or(0));
   run_comparisons(game, options);

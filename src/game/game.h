@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "game/biff.h"
+#include "game/game_id.h"
 #include "game/key.h"
+#include "game/languages.h"
 #include "game/tlk.h"
 
 namespace tazel {
@@ -26,6 +28,12 @@ struct Game {
   std::string dialogf_path;
   bool dialog_modified = false;
   bool dialogf_modified = false;
+  // The language folder the tables come from (empty when none), and where each came from.
+  std::string language;
+  TableSource dialog_source = TableSource::Given;
+  TableSource dialogf_source = TableSource::Given;
+  // Which game this is, found once when it is loaded (game/game_id).
+  GameIdentity identity;
 
   const Tlk* female() const { return dialogf ? &*dialogf : nullptr; }
 };
