@@ -12,7 +12,6 @@
 #include "dialog/compiler.h"
 #include "dialog/translations.h"
 #include "game/game.h"
-#include "lang/grammar_support.h"
 #include "lang/parse.h"
 #include "mixed_d.h"
 
@@ -24,7 +23,6 @@ constexpr std::size_t k_base_bytes = 5 * 1024 * 1024 / 16;
 void BM_ParseMixedD(benchmark::State& state) {
   const std::string text = bench::mixed_d_of_size(k_base_bytes * state.range(0)).text;
   for (auto _ : state) {
-    reset_current_unit();
     auto actions = parse_d("mixed.d", text);
     benchmark::DoNotOptimize(actions.data());
   }
@@ -41,7 +39,6 @@ void BM_CompileMixedD(benchmark::State& state) {
     state.PauseTiming();
     reset_translations();
     set_first_new_strref(0);
-    reset_current_unit();
     std::vector<DAction> actions = parse_d("mixed.d", text);
     auto batch = std::make_unique<DBatch>(game);
     state.ResumeTiming();

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "generated_sources.h"
-#include "lang/grammar_support.h"
 #include "lang/lexer.h"
 #include "lang/parse.h"
 
@@ -20,7 +19,6 @@ constexpr std::size_t k_tra_base_bytes = 7680 * 1024 / 16;
 
 void BM_ParseD(benchmark::State& state) {
   const std::string text = bench::generated_d(k_d_base_bytes * state.range(0));
-  reset_current_unit();
   for (auto _ : state) {
     auto actions = parse_d("bench.d", text);
     benchmark::DoNotOptimize(actions.data());

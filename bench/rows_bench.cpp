@@ -18,7 +18,6 @@
 #include "game/game.h"
 #include "generated_sources.h"
 #include "generated_tlk.h"
-#include "lang/grammar_support.h"
 #include "lang/parse.h"
 
 namespace tazel {
@@ -69,7 +68,6 @@ void BM_CompileGeneratedD(benchmark::State& state) {
     state.PauseTiming();
     reset_translations();
     set_first_new_strref(0);
-    reset_current_unit();
     Game game;
     state.ResumeTiming();
     DBatch batch(game);
@@ -96,7 +94,6 @@ CompiledDialogues compiled_dialogues(int scale) {
   const std::string text = bench::generated_d(k_compile_base_bytes * scale, true);
   reset_translations();
   set_first_new_strref(0);
-  reset_current_unit();
   Game game;
   DBatch batch(game);
   batch.process_actions(parse_d("bench.d", text));

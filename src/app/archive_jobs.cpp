@@ -42,7 +42,8 @@ void report_match(Game& game, OutputChannel& out, const ResourceRef& resource,
                          describe_strref(game.dialog, strref)));
 }
 
-void save_resource(Game& game, const std::string& out_dir, const std::string& name) {
+// Saves one resource; false when it could not be written.
+bool save_resource(Game& game, const std::string& out_dir, const std::string& name) {
   try {
     SplitName listed = split_ext(name);
     std::string path = join_resource_name(out_dir, listed.base, listed.ext);
@@ -54,8 +55,10 @@ void save_resource(Game& game, const std::string& out_dir, const std::string& na
       out->close();
     });
     log_and_print("[%s] %d bytes, created from [%s]\n", path, resource.bytes.size(), resource.path);
+    return true;
   } catch (const std::exception& e) {
     print_console("[%s] %s\n", printable(name), describe_exception(e));
+    return false;
   }
 }
 
@@ -78,21 +81,23 @@ void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& 
   }
 }
 
-void biff_get(Game& game, const std::string& out_dir, const std::deque<std::string>& patterns) {
+int biff_get(Game& game, const std::string& out_dir, const std::deque<std::string>& patterns) {
   std::vector<std::string> names = resource_names(game.key);
+  int not_written = 0;
   for (const auto& pattern : patterns) {
     Regexp regexp(pattern, true);
     bool matched = false;
     for (const auto& name : names) {
       if (!regexp.match_at(name, 0)) continue;
       matched = true;
-      save_resource(game, out_dir, name);
+      if (!save_resource(game, out_dir, name)) ++not_written;
     }
-    if (!matched) save_resource(game, out_dir, pattern);
+    if (!matched && !save_resource(game, out_dir, pattern)) ++not_written;
   }
+  return not_written;
 }
 
-void run_archive_jobs(Game& game, const Options& options) {
+int run_archive_jobs(Game& game, const Options& options) {
   OutputChannel& out = options.text_out();
   if (options.list_biffs) list_biffs(game.key, out);
   if (options.list_files) list_resources(game.key, out);
@@ -105,8 +110,11 @@ void run_archive_jobs(Game& game, const Options& options) {
   } else if (have_types || have_patterns) {
     log_and_print("WARNING: Please specify both --biff-type EXT and --biff-str STRING\n");
   }
-  if (!options.biff_get_patterns.empty()) biff_get(game, options.out_dir, options.biff_get_patterns);
+  int not_written = 0;
+  if (!options.biff_get_patterns.empty())
+    not_written = biff_get(game, options.out_dir, options.biff_get_patterns);
   out.flush();
+  return not_written;
 }
 
 }  // namespace tazel

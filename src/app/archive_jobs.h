@@ -18,11 +18,12 @@ void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& 
 
 // --biff-get: saves every resource whose NAME.EXT matches a pattern from its start into
 // `out_dir`; a pattern matching nothing is saved as a file name. Failures are reported
-// per name and the job goes on.
-void biff_get(Game& game, const std::string& out_dir, const std::deque<std::string>& patterns);
+// per name and the job goes on. Returns how many of the names were not written.
+int biff_get(Game& game, const std::string& out_dir, const std::deque<std::string>& patterns);
 
 // The archive jobs of a run, in this order: --list-biffs, --list-files, --biff,
-// --biff-type/--biff-str, --biff-get.
-void run_archive_jobs(Game& game, const Options& options);
+// --biff-type/--biff-str, --biff-get. Returns how many requested resources were not
+// written.
+int run_archive_jobs(Game& game, const Options& options);
 
 }  // namespace tazel

@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include <cerrno>
 #include <exception>
 #include <functional>
 
@@ -139,6 +140,24 @@ std::function<void()> table_commit(Game& game, const Options& options) {
   };
 }
 
+// A file named on the command line that does not exist fails the job that needed it; an
+// empty one is read as empty.
+void check_exists(const std::string& file) {
+  if (!is_regular_file(file) && !is_directory(file)) throw SystemError(ENOENT, file);
+}
+
+void load_translation_files(const Options& options) {
+  for (const auto& file : options.tra_files) {
+    try {
+      check_exists(file);
+    } catch (const Error& e) {
+      log_and_print("ERROR: problem parsing TRA file [%s]: %s\n", file, e.describe());
+      throw;
+    }
+    load_tra_file(file);
+  }
+}
+
 // The installer scripts, after what the command line compiled is in place (the scripts may
 // read it), and with the tables saved after each component when the run saves them.
 void run_installer_scripts(Game& game, Options& options, SaveGroup& saves) {
@@ -149,8 +168,9 @@ void run_installer_scripts(Game& game, Options& options, SaveGroup& saves) {
   installer_state().always_uninstall = options.always_uninstall;
   load_installed_log();
   for (const std::string& file : options.tp2_files) {
-    if (file_size(file) <= 0) continue;
     try {
+      check_exists(file);
+      if (file_size(file) <= 0) continue;
       TpFile tp = parse_tp2_file(file);
       run_tp2(game, file, tp, table_commit(game, options));
     } catch (const std::exception& e) {
@@ -167,7 +187,7 @@ void print_success_messages() {
 
 // The game, then every job the command line asked for, in their fixed order, and last the
 // string tables.
-void run_jobs(Options& options) {
+void run_jobs(Options& options, RunOutcome& outcome) {
   if (options.backup_dir) set_plain_backup_dir(*options.backup_dir);
   Game game = load_the_game(options);
   save_to_tables_read(game, options);
@@ -179,12 +199,12 @@ void run_jobs(Options& options) {
   if (options.traify && options.dout_names.size() == 1)
     traify(*options.traify, options.dout_names.front(), options.traify_number.value_or(0));
   run_comparisons(game, options);
-  show_strings(game, options.strings);
+  outcome.requests_not_done += show_strings(game, options.strings);
   if (!options.strfind_patterns.empty()) find_strings(game, options.strfind_patterns);
-  run_archive_jobs(game, options);
+  outcome.requests_not_done += run_archive_jobs(game, options);
   queue_appended_strings(game, options.strapp_texts);
   dlg_to_d(game, options);
-  for (const auto& file : options.tra_files) load_tra_file(file);
+  load_translation_files(options);
   if (options.testtrans) test_translations(options.text_out(), game);
   compile_d_files(game, options, saves);
   check_tlkout_writable(options);
@@ -210,6 +230,13 @@ void run_exit_commands() {
   }
 }
 
+// The pause keeps a console window open for someone to read it: only when a person can
+// answer, and not when the answers were given on the command line.
+bool pauses_at_exit(const Options& options) {
+  return options.pause_at_exit && !options.always_yes && !options.always_uninstall &&
+         is_terminal(ConsoleStream::Input);
+}
+
 void exit_sequence(const Options& options, const std::string* failure) {
   // Another run may start while this one waits at the pause.
   unlock_game_folder();
@@ -222,7 +249,7 @@ void exit_sequence(const Options& options, const std::string* failure) {
       // A log that can no longer be written must not keep the run from ending normally.
     }
   }
-  if (options.pause_at_exit) {
+  if (pauses_at_exit(options)) {
     print_console("\nPress ENTER to exit.\n");
     read_console_line();
   }
@@ -239,16 +266,19 @@ int run_program(const std::vector<std::string>& words) {
   std::string failure;
   RunOutcome outcome;
   try {
-    log_and_print("[%s] Tazel version %s\n", program, version);
-    initialise_game_dirs();
     const bool setup_by_name = program_base_name(program).find("SETUP") != std::string::npos;
     if (!setup_by_name && words.size() <= 1) {
-      print_usage();
+      log_and_print("[%s] Tazel version %s\n", program, version);
+      print_usage(ConsoleStream::Error);
       return 1;
     }
     options = parse_command_line(words, setup_by_name);
+    // The version alone, for scripts that read it.
+    bool version_only = options.stop && options.stop->kind == CommandLineStop::Kind::Version;
+    if (!version_only) log_and_print("[%s] Tazel version %s\n", program, version);
+    initialise_game_dirs();
     apply_options(options);
-    run_jobs(options);
+    run_jobs(options, outcome);
   } catch (const CommandLineExit& exit) {
     return exit.status;
   } catch (const std::exception& e) {
@@ -257,6 +287,7 @@ int run_program(const std::vector<std::string>& words) {
   }
   outcome.failed_components = installer_state().failed_components;
   exit_sequence(options, outcome.main_failed ? &failure : nullptr);
+  outcome.errors_printed = errors_printed();
   return outcome.exit_status();
 }
 

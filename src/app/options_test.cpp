@@ -76,34 +76,57 @@ TEST(ParseCommandLine, SetupModeActsWhereItStands) {
 }
 
 TEST(ParseCommandLine, StopsAtHelpOrTheFirstErrorKeepingTheStepsBeforeIt) {
+  using StopKind = CommandLineStop::Kind;
   struct Case {
     std::vector<std::string> words;
-    int status;
+    StopKind kind;
     std::string message;
-    bool logged;
   };
   const Case cases[] = {
-      {{"p", "--log", "a.log", "-x", "--log", "b.log"}, 2, "p: unknown option `-x'.\n", false},
-      {{"p", "--log", "a.log", "--help", "--log", "b.log"}, 0, "", false},
-      {{"p", "--log", "a.log", "-help"}, 0, "", false},
-      {{"p", "--log", "a.log", "--string"}, 2, "p: option `--string' needs an argument.\n", false},
-      {{"p", "--log", "a.log", "--string", "1x", "--log", "b.log"},
-       2,
-       "p: wrong argument `1x'; option `--string' expects an integer.\n",
-       false},
-      {{"p", "--log", "a.log", "foo.bmp", "--log", "b.log"},
-       1,
-       "Unknown argument: [foo.bmp]\n\n",
-       true},
+      {{"p", "--log", "a.log", "-x", "--log", "b.log"}, StopKind::BadOption,
+       "p: unknown option `-x'.\n"},
+      {{"p", "--log", "a.log", "--help", "--log", "b.log"}, StopKind::Help, ""},
+      {{"p", "--log", "a.log", "-help"}, StopKind::Help, ""},
+      {{"p", "--log", "a.log", "-h", "-x"}, StopKind::Help, ""},
+      {{"p", "--log", "a.log", "--version", "--help"}, StopKind::Version, ""},
+      {{"p", "--log", "a.log", "--string"}, StopKind::BadOption,
+       "p: option `--string' needs an argument.\n"},
+      {{"p", "--log", "a.log", "--string=", "5"}, StopKind::BadOption,
+       "p: wrong argument `'; option `--string' expects an integer.\n"},
+      {{"p", "--log", "a.log", "--string", "1x", "--log", "b.log"}, StopKind::BadOption,
+       "p: wrong argument `1x'; option `--string' expects an integer.\n"},
+      {{"p", "--log", "a.log", "--nogame=yes"}, StopKind::BadOption,
+       "p: option `--nogame' takes no argument.\n"},
+      {{"p", "--log", "a.log", "--bogus=1"}, StopKind::BadOption, "p: unknown option `--bogus'.\n"},
+      {{"p", "--log", "a.log", "foo.bmp", "--log", "b.log"}, StopKind::UnknownArgument,
+       "Unknown argument: [foo.bmp]\n\n"},
+      {{"p", "--log", "a.log", "--", "--help"}, StopKind::UnknownArgument,
+       "Unknown argument: [--help]\n\n"},
   };
   for (const Case& c : cases) {
     Options o = parse_command_line(c.words, false);
     ASSERT_TRUE(o.stop) << c.words[3];
-    EXPECT_EQ(c.status, o.stop->status) << c.words[3];
+    EXPECT_EQ(c.kind, o.stop->kind) << c.words[3];
     EXPECT_EQ(c.message, o.stop->message) << c.words[3];
-    EXPECT_EQ(c.logged, o.stop->logged) << c.words[3];
     EXPECT_EQ("log:a.log ", steps_of(o)) << c.words[3];
   }
+}
+
+TEST(ParseCommandLine, ValuesJoinedWithEqualsAndFilesAfterTheDoubleDash) {
+  Options o = parse_command_line({"p", "--out=over=ride", "--string=0x10", "--tlkout=", "--",
+                                  "-odd.d", "--game.tp2"},
+                                 false);
+  EXPECT_FALSE(o.stop);
+  EXPECT_EQ("over=ride", o.out_dir);
+  EXPECT_EQ((std::deque<long long>{16}), o.strings);
+  EXPECT_EQ("", o.tlkout);
+  EXPECT_EQ((std::deque<std::string>{"-odd.d"}), o.d_files);
+  EXPECT_EQ((std::vector<std::string>{"--game.tp2"}), o.tp2_files);
+  // A value taken as the next word is taken whatever it looks like.
+  Options next = parse_command_line({"p", "--out", "--", "--textout", "-x"}, false);
+  EXPECT_EQ("--", next.out_dir);
+  ASSERT_EQ(1u, next.file_steps.size());
+  EXPECT_EQ("-x", next.file_steps[0].path);
 }
 
 // Runs apply_options with the console captured; returns the exit status it ended with, or

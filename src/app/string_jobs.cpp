@@ -13,8 +13,10 @@
 
 namespace tazel {
 
-void show_strings(const Game& game, const std::deque<long long>& strrefs) {
+int show_strings(const Game& game, const std::deque<long long>& strrefs) {
+  int outside = 0;
   for (long long strref : strrefs) {
+    if (strref < 0 || strref >= static_cast<long long>(game.dialog.size())) ++outside;
     std::string main = describe_strref(game.dialog, strref);
     std::string female = describe_female(game.female(), strref);
     if (!female.empty() && female != main) {
@@ -24,6 +26,7 @@ void show_strings(const Game& game, const std::deque<long long>& strrefs) {
       print_console("String #%d is %s\n", strref, main);
     }
   }
+  return outside;
 }
 
 void find_strings(const Game& game, const std::deque<std::string>& patterns) {

@@ -14,7 +14,8 @@ Failure::Failure(std::string message)
 
 NotFound::NotFound() : Error(Kind::NotFound, "", "Not_found") {}
 
-ParseError::ParseError() : Error(Kind::ParseError, "", "Parsing.Parse_error") {}
+ParseError::ParseError(SourceSpan where)
+    : Error(Kind::ParseError, "", "Parsing.Parse_error"), where_(std::move(where)) {}
 
 SystemError::SystemError(int code, const std::string& context)
     : Error(Kind::System, std::strerror(code),

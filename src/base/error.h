@@ -39,10 +39,22 @@ class NotFound : public Error {
   NotFound();
 };
 
-// The parser could not read its input.
+// Where in a source file something was read: its file, line and first and last column.
+struct SourceSpan {
+  std::string file_name;
+  int line = 0;
+  int first_column = 0;
+  int last_column = 0;
+};
+
+// The parser could not read its input; `where` is the token it stopped at.
 class ParseError : public Error {
  public:
-  ParseError();
+  explicit ParseError(SourceSpan where);
+  const SourceSpan& where() const { return where_; }
+
+ private:
+  SourceSpan where_;
 };
 
 // An operating-system call failed with errno `code` while working on `context`.

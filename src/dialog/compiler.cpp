@@ -216,10 +216,10 @@ void save_dialogues(DialogueTable& table, const std::string& out_dir, SaveGroup&
 
 }  // namespace
 
-void DBatch::queue_file(const std::string& file_name) {
+void DBatch::queue_file(const std::string& file_name, const TextHooks& hooks) {
   try {
-    std::vector<DAction> actions =
-        timed("parsing .D files", [&] { return parse_d(file_name, read_source_file(file_name)); });
+    std::vector<DAction> actions = timed(
+        "parsing .D files", [&] { return parse_d(file_name, read_source_file(file_name), hooks); });
     log_or_print("[%s] parsed\n", file_name);
     queue_actions(std::move(actions));
   } catch (const std::exception& e) {

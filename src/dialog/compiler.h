@@ -10,6 +10,7 @@
 #include "dialog/dialogue_table.h"
 #include "game/game.h"
 #include "lang/d_syntax.h"
+#include "lang/text_hooks.h"
 
 namespace tazel {
 
@@ -22,9 +23,10 @@ class DBatch {
   DBatch(const DBatch&) = delete;
   DBatch& operator=(const DBatch&) = delete;
 
-  // Reads and parses a D file under "parsing .D files" and puts its actions in front of the
-  // pending list. On failure prints "ERROR: problem parsing D file" and passes on.
-  void queue_file(const std::string& file_name);
+  // Reads and parses a D file under "parsing .D files", its texts going through `hooks`,
+  // and puts its actions in front of the pending list. On failure prints "ERROR: problem
+  // parsing D file" and passes on.
+  void queue_file(const std::string& file_name, const TextHooks& hooks = {});
   // Puts the actions of one parsed file in front of the pending list.
   void queue_actions(std::vector<DAction> actions);
   // The pending actions, most recently queued file first.

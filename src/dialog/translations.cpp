@@ -14,7 +14,6 @@
 #include "base/messages.h"
 #include "base/timers.h"
 #include "lang/parse.h"
-#include "lang/text_hooks.h"
 
 namespace tazel {
 namespace {
@@ -59,7 +58,6 @@ struct TranslationState {
   HashSlots queued;
   std::int32_t loaded_count = 0;
   std::int32_t next_strref = 0;
-  Game* immediate_game = nullptr;
 };
 
 // Never destroyed: freeing every translation and queued string as the process ends would
@@ -177,15 +175,9 @@ std::string display_text(Game& game, const TlkString& text) {
   return std::string(std::get<LocalString>(shown).male_text());
 }
 
-void set_immediate_translation_game(Game* game) {
-  state().immediate_game = game;
-  text_hooks().immediate_translation = game ? immediate_translation : nullptr;
-}
-
-TlkString immediate_translation(const TlkString& text) {
-  Game* game = state().immediate_game;
-  if (game == nullptr) return text;
-  return resolve_text(*game, text);
+TextHooks translating_hooks(Game& game) {
+  return TextHooks{[&game](const TlkString& text) -> TlkString { return resolve_text(game, text); },
+                   {}};
 }
 
 const std::vector<LocalString>& queued_strings() {
@@ -226,7 +218,6 @@ void load_tra_file(const std::string& file_name) {
 
 void reset_translations() {
   state() = TranslationState{};
-  text_hooks().immediate_translation = nullptr;
 }
 
 }  // namespace tazel

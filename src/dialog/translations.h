@@ -10,6 +10,7 @@
 #include "base/output.h"
 #include "game/dialogue.h"
 #include "game/game.h"
+#include "lang/text_hooks.h"
 
 namespace tazel {
 
@@ -41,10 +42,9 @@ std::int32_t find_or_queue(Game& game, const LocalString& local);
 // The text shown in installer messages.
 std::string display_text(Game& game, const TlkString& text);
 
-// While a game is set, the parser resolves every @ reference as soon as it reads it (the
-// parser's hook is installed for that time).
-void set_immediate_translation_game(Game* game);
-TlkString immediate_translation(const TlkString& text);
+// The hooks of a parse that resolves every @ reference against the top table as soon as
+// it reads it, turning it into the strref of `game`'s string table.
+TextHooks translating_hooks(Game& game);
 
 // The new strings queued so far, in queue order.
 const std::vector<LocalString>& queued_strings();
@@ -60,7 +60,7 @@ void test_translations(OutputChannel& out, Game& game);
 // Reads a .TRA file into the top table; a missing or empty file is skipped silently.
 void load_tra_file(const std::string& file_name);
 
-// Empties the translation stack (leaving one empty table), the queue and the switch.
+// Empties the translation stack (leaving one empty table) and the queue.
 void reset_translations();
 
 }  // namespace tazel

@@ -134,16 +134,15 @@ TEST(Translations, APushedTableHidesTheOuterOneUntilPopped) {
   EXPECT_EQ(TlkIndex{0}, resolve_text(game, TransString{1}));
 }
 
-TEST(ImmediateTranslation, TheParserResolvesReferencesOnlyWhileAGameIsSet) {
+TEST(ImmediateTranslation, TheParserResolvesReferencesOnlyWithTheTranslatingHooks) {
   Game game = game_of({"a"});
   add_translations({{1, TlkIndex{0}}});
   EXPECT_EQ(TlkString{TransString{1}}, parse_tra("x.tra", "@2 = @1").at(0).text);
-  set_immediate_translation_game(&game);
-  EXPECT_EQ(TlkString{TlkIndex{0}}, parse_tra("x.tra", "@2 = @1").at(0).text);
+  const TextHooks translating = translating_hooks(game);
+  EXPECT_EQ(TlkString{TlkIndex{0}}, parse_tra("x.tra", "@2 = @1", translating).at(0).text);
   ::testing::internal::CaptureStdout();
-  EXPECT_THROW(parse_tra("x.tra", "@2 = @9"), NotFound);
+  EXPECT_THROW(parse_tra("x.tra", "@2 = @9", translating), NotFound);
   EXPECT_EQ("ERROR: No translation provided for @9\n", ::testing::internal::GetCapturedStdout());
-  set_immediate_translation_game(nullptr);
   EXPECT_EQ(TlkString{TransString{9}}, parse_tra("x.tra", "@2 = @9").at(0).text);
 }
 

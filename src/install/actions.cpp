@@ -51,27 +51,17 @@ void load_auto_tra_files(const RunContext& ctx, const std::string& d_file) {
   }
 }
 
-// Parses one .D file with every @ reference turned into a strref as it is read.
-void queue_with_translations(RunContext& ctx, DBatch& batch, const std::string& d_file) {
-  set_immediate_translation_game(&ctx.game);
-  try {
-    batch.queue_file(d_file);
-  } catch (...) {
-    set_immediate_translation_game(nullptr);
-    throw;
-  }
-  set_immediate_translation_game(nullptr);
-}
-
 void compile(RunContext& ctx, const tp::COMPILE& action) {
   log_and_print("Compiling %d dialogue(s) ...\n", action.d_files.size());
   push_translations();
   for (const std::string& file : action.tra_files)
     load_tra_file(with_language_folder(ctx, file));
   DBatch batch(ctx.game);
+  // Every @ reference of the D files becomes a strref as it is read.
+  const TextHooks translating = translating_hooks(ctx.game);
   for (const std::string& d_file : action.d_files) {
     load_auto_tra_files(ctx, d_file);
-    queue_with_translations(ctx, batch, d_file);
+    batch.queue_file(d_file, translating);
   }
   log_and_print("Processing %d dialogue(s) ... (please be patient)\n", action.d_files.size());
   // The dialogues are in place when the action ends, for the actions after it to read.

@@ -161,7 +161,10 @@ bool act_on_answer(RunContext& ctx, const TpFile& tp, int n, const std::string& 
     InstallerState& state = installer_state();
     ++state.failed_components;
     log_and_print("ERROR: %s\n", describe_exception(e));
-    log_and_print("PLEASE email the file %s to %s\n", log_file_name(), tp.author);
+    if (log_file_name().empty())
+      log_and_print("PLEASE email the console output to %s\n", tp.author);
+    else
+      log_and_print("PLEASE email the file %s to %s\n", log_file_name(), tp.author);
     commit_component(ctx);
     // Without a person to answer, the same answer would fail again: go on with the next.
     bool automatic = state.always_yes || state.always_uninstall;

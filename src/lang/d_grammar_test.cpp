@@ -1,4 +1,5 @@
-// The .D grammar: the values built, current_unit, SAY chains, nested blocks and errors.
+// The .D grammar: the values built, the current dialogue, SAY chains, nested blocks, nested
+// parses and errors.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -15,13 +16,9 @@ namespace {
 
 class DGrammar : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_current_unit();
-    text_hooks() = TextHooks{};
+  std::vector<DAction> parse(const std::string& text, const TextHooks& hooks = {}) {
+    return parse_d("t.d", text, hooks);
   }
-  void TearDown() override { text_hooks() = TextHooks{}; }
-
-  std::vector<DAction> parse(const std::string& text) { return parse_d("t.d", text); }
 
   // Parses text that must fail and returns what was printed.
   std::string failure(const std::string& text) {
@@ -268,27 +265,32 @@ TEST_F(DGrammar, InnerBlockIsDeliveredBeforeItsOuterBlockAndRestoresTheUnit) {
             "APPEND c [1: ~x~]\n");
 }
 
-TEST_F(DGrammar, CurrentUnitFollowsTheActions) {
-  parse("BEGIN ~foo~");
-  EXPECT_EQ(current_unit(), "FOO");
-  // BEGIN's dialogue stays current into the next file.
-  EXPECT_EQ(show(parse("EXTEND_BOTTOM x 1 IF ~~ EXIT END")), "EXTEND_BOTTOM X 1 #0 {EXIT}\n");
-  EXPECT_EQ(current_unit(), std::nullopt);
-  parse("CHAIN ~x~ l ~t~ END ~y~ m");
-  EXPECT_EQ(current_unit(), "X");
-  parse("REPLACE_SAY q 1 ~t~ SET_WEIGHT q 1 #2 R_T_T q a b");
-  EXPECT_EQ(current_unit(), "X");
-  parse("ADD_STATE_TRIGGER q 1 ~t~");
-  EXPECT_EQ(current_unit(), std::nullopt);
+// A parse run from inside another (here from a hook, as an included file would be) has its
+// own current dialogue and position: the outer one goes on where it was.
+TEST_F(DGrammar, ParsesNest) {
+  std::vector<DAction> inner;
+  TextHooks hooks;
+  hooks.immediate_translation = [&](const TlkString&) -> TlkString {
+    inner = parse_d("inner.d", "BEGIN inner IF ~~ c SAY ~i~ IF ~~ GOTO d END");
+    return TlkIndex{7};
+  };
+  EXPECT_EQ(show(parse("BEGIN outer IF ~~ a SAY @1 IF ~~ GOTO b END", hooks)),
+            "BEGIN OUTER 0 [a: #7 {->OUTER:b}]\n");
+  EXPECT_EQ(show(inner), "BEGIN INNER 0 [c: ~i~ {->INNER:d}]\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(parse("BEGIN outer IF ~~ a SAY @1 IF ~~ GOTO b END END", hooks), ParseError);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "[t.d] PARSE ERROR at line 1 column 44-46\nNear Text: END\n\tsyntax error\n");
 }
 
 TEST_F(DGrammar, TextsGoThroughTheHooks) {
   std::vector<LocalString> offered;
-  text_hooks().string_collector = [&](const LocalString& s) { offered.push_back(s); };
-  text_hooks().immediate_translation = [](const TlkString& t) -> TlkString {
+  TextHooks hooks;
+  hooks.string_collector = [&](const LocalString& s) { offered.push_back(s); };
+  hooks.immediate_translation = [](const TlkString& t) -> TlkString {
     return TlkIndex{std::get<TransString>(t).number + 1000};
   };
-  auto actions = parse("BEGIN d IF ~~ a SAY ~m~ [S] IF ~~ REPLY @5 JOURNAL ~j~ EXIT END");
+  auto actions = parse("BEGIN d IF ~~ a SAY ~m~ [S] IF ~~ REPLY @5 JOURNAL ~j~ EXIT END", hooks);
   const auto& state = *std::get<d::BEGIN>(actions.at(0)).dialogue.states.at(0);
   EXPECT_EQ(show(*state.transitions.at(0)), "{reply #1005 journal ~j~ EXIT}");
   ASSERT_EQ(offered.size(), 2u);
@@ -360,9 +362,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Every state list and transition list sits in an action that names its dialogue, so the
 // check itself is tested here.
 TEST_F(DGrammar, MissingCurrentUnitIsAnError) {
-  reset_source_position();
+  Lexer lexer = start_lexing("", "");
+  const TextHooks hooks;
+  const ParseContext context(lexer, SourceKind::D, hooks);
   ::testing::internal::CaptureStdout();
-  EXPECT_THROW(require_current_unit(), ParseError);
+  EXPECT_THROW(context.require_current_unit(), ParseError);
   EXPECT_EQ(
       ::testing::internal::GetCapturedStdout(),
       "[] PARSE ERROR at line 1 column 0--1\nNear Text: ???\n\tNo current unit (use BEGIN)\n");
@@ -382,7 +386,6 @@ TEST_F(DGrammar, DeeplyNestedBlocksParse) {
   // The innermost block ends first, so it is delivered last.
   EXPECT_EQ(show({actions[1]}), "APPEND b \n");
   EXPECT_EQ(show({actions.back()}), "APPEND b [1: ~x~ {->b:2}]\n");
-  EXPECT_EQ(current_unit(), std::nullopt);
 }
 
 TEST_F(DGrammar, TooDeeplyNestedBlocksFailBeforeTheirEnd) {

@@ -19,13 +19,13 @@ void ParseContext::finish_d(std::vector<DAction> actions) {
 // An APPENDI block refers to its dialogue by the name as written.
 void ParseContext::enter_appendi(const std::string& name) {
   enter_open_block();
-  saved_units_.push_back(current_unit());
-  current_unit() = name;
+  saved_units_.push_back(current_unit);
+  current_unit = name;
 }
 
 void ParseContext::leave_appendi(std::string name, std::vector<StatePtr> states) {
   --open_blocks_;
-  current_unit() = std::move(saved_units_.back());
+  current_unit = std::move(saved_units_.back());
   saved_units_.pop_back();
   pending_actions_.push_back(d::APPEND{std::move(name), std::move(states)});
 }
@@ -59,7 +59,20 @@ void ParseContext::enter_open_block() {
 }
 
 void ParseContext::report_too_deep(int limit) {
-  report_parse_error("nesting deeper than " + std::to_string(limit) + " levels");
+  report_error("nesting deeper than " + std::to_string(limit) + " levels");
+}
+
+void ParseContext::report_error(const std::string& message) const {
+  report_parse_error(lexer, message);
+}
+
+std::int32_t ParseContext::number_value(std::string_view text) const {
+  return tazel::number_value(lexer, text);
+}
+
+std::string ParseContext::require_current_unit() const {
+  if (!current_unit) report_error("No current unit (use BEGIN)");
+  return *current_unit;
 }
 
 LocalString local_string(Span male_text, Span male_sound) {
@@ -82,14 +95,10 @@ TransitionPtr copy_trans(std::string dialogue, std::string label) {
   return transition;
 }
 
-std::string require_current_unit() {
-  if (!current_unit()) report_parse_error("No current unit (use BEGIN)");
-  return *current_unit();
-}
-
-std::vector<StatePtr> build_states(std::string trigger, std::optional<std::int32_t> weight,
-                                   std::string label, std::vector<TlkString> says,
-                                   std::vector<TransitionPtr> transitions) {
+std::vector<StatePtr> ParseContext::build_states(std::string trigger,
+                                               std::optional<std::int32_t> weight,
+                                               std::string label, std::vector<TlkString> says,
+                                               std::vector<TransitionPtr> transitions) const {
   std::vector<StatePtr> states;
   states.reserve(says.size());
   std::string next_label = std::move(label);

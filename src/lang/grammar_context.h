@@ -1,6 +1,8 @@
-// The state of one parse and the helpers that the grammar's actions build values with: SAY
-// chains, CHAIN2 speakers, APPENDI and CHAIN2 blocks delivered after the file's actions,
-// item lists, and the nesting limit of ACTION_IF blocks and predicates.
+// The state of one parse and the helpers that the grammar's actions build values with: the
+// lexer with its position, the parse's text hooks, the current dialogue, SAY chains, CHAIN2
+// speakers, APPENDI and CHAIN2 blocks delivered after the file's actions, item lists, and
+// the nesting limit of ACTION_IF blocks and predicates. Parses share nothing, so one may run
+// inside another.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "lang/d_syntax.h"
 #include "lang/lexer.h"
 #include "lang/parse.h"
+#include "lang/text_hooks.h"
 #include "lang/tp2_syntax.h"
 
 namespace tazel {
@@ -138,7 +141,8 @@ using GrammarValues =
 
 class ParseContext {
  public:
-  ParseContext(Lexer& lexer, SourceKind kind) : lexer(lexer), kind(kind) {}
+  ParseContext(Lexer& lexer, SourceKind kind, const TextHooks& hooks)
+      : lexer(lexer), kind(kind), hooks_(hooks) {}
 
   template <typename T>
   Ref<T> put(T value) {
@@ -152,6 +156,20 @@ class ParseContext {
   T& at(Ref<T> ref) {
     return values_.at(ref);
   }
+
+  // The PARSE ERROR message at the lexer's position, then ParseError.
+  [[noreturn]] void report_error(const std::string& message) const;
+  // A number written as a word; "Not An Integer" otherwise.
+  std::int32_t number_value(std::string_view text) const;
+  // A text just built, through the parse's hooks.
+  TlkString offer_text(TlkString text) const { return tazel::offer_text(hooks_, std::move(text)); }
+
+  // The current dialogue, or the parse error "No current unit (use BEGIN)".
+  std::string require_current_unit() const;
+  // One state, or a chain of states in the current dialogue when it says several texts.
+  std::vector<StatePtr> build_states(std::string trigger, std::optional<std::int32_t> weight,
+                                     std::string label, std::vector<TlkString> says,
+                                     std::vector<TransitionPtr> transitions) const;
 
   // The file's top-level actions followed by the blocks, most recently pushed first.
   void finish_d(std::vector<DAction> actions);
@@ -178,6 +196,8 @@ class ParseContext {
   Lexer& lexer;
   SourceKind kind;
   bool start_sent = false;
+  // The dialogue that GOTO, SAY chains and CHAIN2 refer to.
+  std::optional<std::string> current_unit;
 
   std::vector<DAction> d;
   std::vector<TraEntry> tra;
@@ -188,6 +208,7 @@ class ParseContext {
   [[noreturn]] void report_too_deep(int limit = k_max_nesting);
   void enter_open_block();
 
+  const TextHooks& hooks_;
   GrammarValues values_;
   std::vector<DAction> pending_actions_;
   std::vector<std::optional<std::string>> saved_units_;
@@ -204,14 +225,6 @@ LocalString local_string(Span male_text, Span male_sound, Span female_text, Span
 TransitionPtr conditional_transition(std::string trigger);
 // A COPY_TRANS placeholder for state `label` of `dialogue`.
 TransitionPtr copy_trans(std::string dialogue, std::string label);
-
-// The current dialogue, or the parse error "No current unit (use BEGIN)".
-std::string require_current_unit();
-
-// One state, or a chain of states when it says several texts.
-std::vector<StatePtr> build_states(std::string trigger, std::optional<std::int32_t> weight,
-                                   std::string label, std::vector<TlkString> says,
-                                   std::vector<TransitionPtr> transitions);
 
 // The lines with their speaker set.
 std::vector<ChainLine> spoken_by(const std::string& speaker, std::vector<ChainLine> lines);

@@ -12,11 +12,6 @@
 namespace tazel {
 namespace {
 
-SourcePosition& position() {
-  static SourcePosition value;
-  return value;
-}
-
 // The keywords by length, each length's few compared directly: a lookup per bare word costs
 // a handful of byte comparisons rather than a hash of the word.
 struct KeywordTable {
@@ -101,58 +96,30 @@ std::int32_t decimal_value(std::string_view digits, bool negative) {
 
 }  // namespace
 
-SourcePosition& source_position() {
-  return position();
+Lexer::Lexer(std::string file_name, std::string_view input) : input_(input) {
+  position_.file_name = std::move(file_name);
 }
 
-void reset_source_position() {
-  position() = SourcePosition{};
+std::string Lexer::near_text() const {
+  return counted_ ? std::string(lexeme()) : std::string("???");
 }
 
-std::string LexemeSource::text() const {
-  return lexer_ != nullptr ? std::string(lexer_->lexeme()) : kept_;
+SourceSpan Lexer::last_token_span() const {
+  return SourceSpan{position_.file_name, position_.line, position_.column - position_.token_length,
+                    position_.column - 1};
 }
 
-std::string near_text() {
-  const auto& last = position().last_lexer;
-  return last ? last->text() : std::string("???");
-}
-
-Lexer::Lexer(std::string_view input)
-    : input_(input), position_(position()), source_(std::make_shared<LexemeSource>(this)) {}
-
-// The last lexer's text outlives it: the Near Text of a later file's first error may be
-// this file's last token.
-Lexer::~Lexer() {
-  if (!source_) return;
-  source_->kept_ = std::string(lexeme());
-  source_->lexer_ = nullptr;
-}
-
-Lexer::Lexer(Lexer&& other) noexcept
-    : input_(other.input_),
-      pos_(other.pos_),
-      lexeme_start_(other.lexeme_start_),
-      position_(other.position_),
-      source_(std::move(other.source_)) {
-  if (source_) source_->lexer_ = this;
+void Lexer::report_error(const std::string& message) const {
+  const SourceSpan where = last_token_span();
+  print_console("[%s] LEXER ERROR at line %d column %d-%d\nNear Text: %s\n\t%s\n", where.file_name,
+                where.line, where.first_column, where.last_column, near_text(), message);
+  throw ParseError(where);
 }
 
 // A UTF-8 byte-order mark at the start of a source is no part of its text.
 Lexer start_lexing(const std::string& file_name, std::string_view input) {
-  SourcePosition& pos = position();
-  pos.line = 1;
-  pos.column = 0;
-  pos.file_name = file_name;
   if (input.starts_with(k_byte_order_mark)) input.remove_prefix(k_byte_order_mark.size());
-  return Lexer(input);
-}
-
-void report_lexer_error(const std::string& message) {
-  const SourcePosition& pos = position();
-  print_console("[%s] LEXER ERROR at line %d column %d-%d\nNear Text: %s\n\t%s\n", pos.file_name,
-                pos.line, pos.column - pos.token_length, pos.column - 1, near_text(), message);
-  throw ParseError();
+  return Lexer(file_name, input);
 }
 
 // Each LF advances the line, every other byte the column and the token length, counted
@@ -173,7 +140,7 @@ void Lexer::count_literal(std::size_t start) {
     position_.column = 1 + after;
     position_.token_length = after;
   }
-  become_last_lexer();
+  counted_ = true;
 }
 
 Token Lexer::next() {
@@ -246,7 +213,7 @@ void Lexer::skip_blanks() {
   lexeme_start_ = pos_ - 1;
   position_.column += static_cast<int>(pos_ - start);
   position_.token_length = 1;
-  become_last_lexer();
+  counted_ = true;
 }
 
 Token Lexer::lex_bare_word() {
@@ -307,7 +274,7 @@ Token Lexer::lex_reference(TokenKind kind) {
 void Lexer::skip_block_comment() {
   int depth = 1;
   while (depth > 0) {
-    if (pos_ >= input_.size()) report_lexer_error("unterminated comment");
+    if (pos_ >= input_.size()) report_error("unterminated comment");
     const char c = input_[pos_];
     if (c == '\n') {
       lexeme_start_ = pos_++;
@@ -329,7 +296,7 @@ void Lexer::skip_block_comment() {
     lexeme_start_ = pos_ - 1;
     position_.column += static_cast<int>(pos_ - start);
     position_.token_length = 1;
-    become_last_lexer();
+    counted_ = true;
   }
 }
 
@@ -352,7 +319,7 @@ void Lexer::skip_line_comment() {
 
 // The character matches no token, so the Near Text stays the last token matched.
 void Lexer::invalid_character() {
-  report_lexer_error("invalid character [" + std::string(input_.substr(pos_, 1)) + "]");
+  report_error("invalid character [" + std::string(input_.substr(pos_, 1)) + "]");
 }
 
 }  // namespace tazel

@@ -1,12 +1,13 @@
 // The one lexer of the four source languages (.D, .TP2, .TRA, installed-mods log): tokens,
-// comments, and the process-wide source position that every parse message prints.
+// comments, and the source position that every message of one parse prints.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
+
+#include "base/error.h"
 
 namespace tazel {
 
@@ -54,43 +55,19 @@ struct Token {
   std::int32_t number = 0;
 };
 
-class Lexer;
-
-// The most recent token text of one lexer, shared with the source position while that lexer
-// is the last one used: read from the lexer's input while it lives, kept as a copy after.
-class LexemeSource {
- public:
-  explicit LexemeSource(const Lexer* lexer) : lexer_(lexer) {}
-  std::string text() const;
-
- private:
-  friend class Lexer;
-  const Lexer* lexer_;  // null once the lexer is gone
-  std::string kept_;
-};
-
-// Where the lexer stands, shared by every lexer and parse message of the run.
+// Where one lexer stands, which every lexer and parse message of its parse prints.
 struct SourcePosition {
   int line = 1;
   int column = 0;        // just after the last token read
   int token_length = 0;  // of the last token read
   std::string file_name;
-  // The lexer last used; null until the first token.
-  std::shared_ptr<LexemeSource> last_lexer;
 };
-SourcePosition& source_position();
-// Forgets the position and the last lexer (for tests).
-void reset_source_position();
-
-// The text of the last lexer's most recent token, or "???" before any.
-std::string near_text();
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view input);
-  ~Lexer();
-  Lexer(Lexer&& other) noexcept;
-  Lexer& operator=(Lexer&&) = delete;
+  // Reads `input` (which must outlive the lexer) from its start, line 1 column 0, for
+  // messages naming `file_name`.
+  Lexer(std::string file_name, std::string_view input);
 
   // The next token; END_OF_INPUT after the last one, on every call.
   Token next();
@@ -98,6 +75,16 @@ class Lexer {
   // The most recent token text: the last token matched, or the last blank, line end or
   // comment character skipped; empty at the end of the input.
   std::string_view lexeme() const { return input_.substr(lexeme_start_, pos_ - lexeme_start_); }
+
+  const SourcePosition& position() const { return position_; }
+  // The text that messages show as Near Text: the most recent token text, or "???" before
+  // the first token of this lexer's input.
+  std::string near_text() const;
+  // Where the last token read stands, for the error that names it.
+  SourceSpan last_token_span() const;
+
+  // Prints the LEXER ERROR message on standard output and throws ParseError.
+  [[noreturn]] void report_error(const std::string& message) const;
 
  private:
   Token lex_bare_word();
@@ -110,12 +97,12 @@ class Lexer {
   void skip_line_comment();
   [[noreturn]] void invalid_character();
 
-  // A token of `length` bytes on one line, ending at pos_: advances the column and becomes
-  // the last lexer.
+  // A token of `length` bytes on one line, ending at pos_: advances the column and is the
+  // token messages name.
   void count_token(int length) {
     position_.token_length = length;
     position_.column += length;
-    become_last_lexer();
+    counted_ = true;
   }
   // The bytes input_[start, pos_) of a literal, which may span lines.
   void count_literal(std::size_t start);
@@ -124,25 +111,19 @@ class Lexer {
     position_.column = 1;
     position_.token_length = 0;
   }
-  void become_last_lexer() {
-    if (position_.last_lexer.get() != source_.get()) position_.last_lexer = source_;
-  }
-
   std::string_view input_;
   std::size_t pos_ = 0;
   std::size_t lexeme_start_ = 0;  // the most recent token text is input_[lexeme_start_, pos_)
-  SourcePosition& position_;
-  std::shared_ptr<LexemeSource> source_;
+  SourcePosition position_;
+  // Whether a token has been counted yet: until then messages show no Near Text.
+  bool counted_ = false;
 };
 
-// Resets line, column and file name and returns a lexer reading `input` from its start.
-// The input must outlive the lexer.
+// A lexer reading `input` from its start, past a UTF-8 byte-order mark. The input must
+// outlive the lexer.
 Lexer start_lexing(const std::string& file_name, std::string_view input);
 inline Token next_token(Lexer& lexer) {
   return lexer.next();
 }
-
-// Prints the LEXER ERROR message on standard output and throws ParseError.
-[[noreturn]] void report_lexer_error(const std::string& message);
 
 }  // namespace tazel

@@ -145,18 +145,18 @@ TEST(Lexer, KeepsGivingEndOfInput) {
 TEST(Lexer, LiteralSpanningLinesAdvancesTheLine) {
   Lexer lexer = start_lexing("t.d", "~one\ntwo\nthree~ x");
   next_token(lexer);
-  EXPECT_EQ(source_position().line, 3);
+  EXPECT_EQ(lexer.position().line, 3);
   // "three~" is six characters after the last LF.
-  EXPECT_EQ(source_position().token_length, 6);
-  EXPECT_EQ(source_position().column, 7);
+  EXPECT_EQ(lexer.position().token_length, 6);
+  EXPECT_EQ(lexer.position().column, 7);
 }
 
 TEST(Lexer, TabMovesToTheNextMultipleOfEight) {
   Lexer lexer = start_lexing("t.d", "ab\tcd");
   next_token(lexer);
   next_token(lexer);
-  EXPECT_EQ(source_position().column, 10);
-  EXPECT_EQ(source_position().token_length, 2);
+  EXPECT_EQ(lexer.position().column, 10);
+  EXPECT_EQ(lexer.position().token_length, 2);
 }
 
 struct LexErrorCase {
@@ -167,7 +167,6 @@ struct LexErrorCase {
 class LexerErrors : public ::testing::TestWithParam<LexErrorCase> {};
 
 TEST_P(LexerErrors, PrintTheMessage) {
-  reset_source_position();
   ::testing::internal::CaptureStdout();
   std::string tokens = lex_all(GetParam().input);
   std::string out = ::testing::internal::GetCapturedStdout();
@@ -213,21 +212,34 @@ INSTANTIATE_TEST_SUITE_P(
                      "[t.d] LEXER ERROR at line 3 column 3-4\nNear Text: */\n\tinvalid "
                      "character [%]\n"}));
 
-// The Near Text of a file's first error may be the last token of the file read before it.
-TEST(Lexer, LastTokenOutlivesItsLexer) {
-  reset_source_position();
-  {
-    Lexer first = start_lexing("a.d", "BEGIN x");
-    next_token(first);
-  }
+// Each lexer keeps its own position: one read inside another (a file included by the one
+// being read) leaves the outer one where it was, and starts with no Near Text of its own.
+TEST(Lexer, LexersKeepTheirOwnPositions) {
+  Lexer outer = start_lexing("a.d", "BEGIN\n  x");
+  next_token(outer);
   ::testing::internal::CaptureStdout();
   lex_all("\n@");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "[t.d] LEXER ERROR at line 2 column 1-0\nNear Text: BEGIN\n\tinvalid character [@]\n");
+            "[t.d] LEXER ERROR at line 2 column 1-0\nNear Text: ???\n\tinvalid character [@]\n");
+  EXPECT_EQ(outer.near_text(), "BEGIN");
+  EXPECT_EQ(describe(next_token(outer)), "STRING(x)");
+  EXPECT_EQ(outer.position().line, 2);
+  EXPECT_EQ(outer.position().column, 4);
+  ::testing::internal::CaptureStdout();
+  try {
+    outer.report_error("late");
+    ADD_FAILURE() << "no error";
+  } catch (const ParseError& e) {
+    EXPECT_EQ(e.where().file_name, "a.d");
+    EXPECT_EQ(e.where().line, 2);
+    EXPECT_EQ(e.where().first_column, 3);
+    EXPECT_EQ(e.where().last_column, 3);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "[a.d] LEXER ERROR at line 2 column 3-3\nNear Text: x\n\tlate\n");
 }
 
 TEST(Lexer, NearTextBeforeAnyTokenIsQuestionMarks) {
-  reset_source_position();
   ::testing::internal::CaptureStdout();
   lex_all("\t@");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -236,11 +248,10 @@ TEST(Lexer, NearTextBeforeAnyTokenIsQuestionMarks) {
 
 // A literal read first names itself, line end included, as the Near Text of the error
 // that follows it.
-TEST(Lexer, LiteralMakesItsLexerTheLastOne) {
-  reset_source_position();
+TEST(Lexer, LiteralIsTheNearText) {
   Lexer lexer = start_lexing("t.d", "~x\ny~.");
   EXPECT_EQ(next_token(lexer).kind, TokenKind::STRING);
-  EXPECT_EQ(near_text(), "~x\ny~");
+  EXPECT_EQ(lexer.near_text(), "~x\ny~");
   ::testing::internal::CaptureStdout();
   EXPECT_THROW(next_token(lexer), ParseError);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -251,8 +262,11 @@ TEST(Lexer, DeepBlockCommentsAreCounted) {
   std::string input;
   for (int i = 0; i < 100000; ++i) input += "/*";
   for (int i = 0; i < 100000; ++i) input += "*/";
-  EXPECT_EQ(lex_all(input + "END"), "END EOF");
-  EXPECT_EQ(source_position().column, 400003);
+  input += "END";
+  Lexer lexer = start_lexing("t.d", input);
+  EXPECT_EQ(next_token(lexer).kind, TokenKind::END);
+  EXPECT_EQ(next_token(lexer).kind, TokenKind::END_OF_INPUT);
+  EXPECT_EQ(lexer.position().column, 400003);
 }
 
 }  // namespace

@@ -86,31 +86,33 @@ namespace {
 
 template <typename Result>
 Result run_parser(const std::string& file_name, std::string_view text, SourceKind kind,
-                  Result ParseContext::*result) {
+                  const TextHooks& hooks, Result ParseContext::*result) {
   Lexer lexer = start_lexing(file_name, text);
-  ParseContext context(lexer, kind);
+  ParseContext context(lexer, kind, hooks);
   grammar::Parser parser(context);
   // Errors throw from inside; a non-zero result is the parser giving up on its own.
-  if (parser.parse() != 0) throw ParseError();
+  if (parser.parse() != 0) throw ParseError(lexer.last_token_span());
   return std::move(context.*result);
 }
 
 }  // namespace
 
-std::vector<DAction> parse_d(const std::string& file_name, std::string_view text) {
-  return run_parser(file_name, text, SourceKind::D, &ParseContext::d);
+std::vector<DAction> parse_d(const std::string& file_name, std::string_view text,
+                             const TextHooks& hooks) {
+  return run_parser(file_name, text, SourceKind::D, hooks, &ParseContext::d);
 }
 
-std::vector<TraEntry> parse_tra(const std::string& file_name, std::string_view text) {
-  return run_parser(file_name, text, SourceKind::TRA, &ParseContext::tra);
+std::vector<TraEntry> parse_tra(const std::string& file_name, std::string_view text,
+                                const TextHooks& hooks) {
+  return run_parser(file_name, text, SourceKind::TRA, hooks, &ParseContext::tra);
 }
 
-TpFile parse_tp2(const std::string& file_name, std::string_view text) {
-  return run_parser(file_name, text, SourceKind::TP2, &ParseContext::tp);
+TpFile parse_tp2(const std::string& file_name, std::string_view text, const TextHooks& hooks) {
+  return run_parser(file_name, text, SourceKind::TP2, hooks, &ParseContext::tp);
 }
 
 std::vector<LogLine> parse_log(const std::string& file_name, std::string_view text) {
-  return run_parser(file_name, text, SourceKind::LOG, &ParseContext::log);
+  return run_parser(file_name, text, SourceKind::LOG, TextHooks{}, &ParseContext::log);
 }
 
 // Each CR that ends a line is dropped in place: the bytes between two of them move down at

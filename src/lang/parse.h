@@ -27,10 +27,14 @@ struct LogLine {
 
 
 // Each parses the whole text of one file (already read; `file_name` is for the source
-// position and messages). A lexer or parse error prints its message and throws ParseError.
-std::vector<DAction> parse_d(const std::string& file_name, std::string_view text);
-std::vector<TraEntry> parse_tra(const std::string& file_name, std::string_view text);
-TpFile parse_tp2(const std::string& file_name, std::string_view text);
+// position and messages), handing every text it builds to `hooks`. A lexer or parse error
+// prints its message and throws ParseError, which says where. Each parse keeps its own
+// position and state, so a parse may run inside another (from a hook, say).
+std::vector<DAction> parse_d(const std::string& file_name, std::string_view text,
+                             const TextHooks& hooks = {});
+std::vector<TraEntry> parse_tra(const std::string& file_name, std::string_view text,
+                                const TextHooks& hooks = {});
+TpFile parse_tp2(const std::string& file_name, std::string_view text, const TextHooks& hooks = {});
 std::vector<LogLine> parse_log(const std::string& file_name, std::string_view text);
 
 // A source file read in text mode: CR LF becomes LF.

@@ -75,15 +75,17 @@ TEST(NumberValue, AcceptsTheWrittenForms) {
         // Too many digits for 32 bits: the value wraps around.
         Case{"4294967296", 0}, Case{"99999999999999999999999", -159383553},
         Case{"-0xffffffffffffffffff", 1}}) {
-    EXPECT_EQ(number_value(c.text), c.value) << c.text;
+    const Lexer lexer = start_lexing("t.tp2", "");
+    EXPECT_EQ(number_value(lexer, c.text), c.value) << c.text;
   }
 }
 
 TEST(NumberValue, RejectsEverythingElse) {
   for (const char* text : {"", "-", "+1", "1e3", " 1", "1 ", "1_000", "0x", "0b2", "0o8", "12a",
                            "0x1g", "--1", "0d10", "x10"}) {
+    const Lexer lexer = start_lexing("t.tp2", "");
     ::testing::internal::CaptureStdout();
-    EXPECT_THROW(number_value(text), ParseError) << text;
+    EXPECT_THROW(number_value(lexer, text), ParseError) << text;
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(out.ends_with("\tNot An Integer\n")) << text << ": " << out;
   }

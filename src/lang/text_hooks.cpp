@@ -2,13 +2,7 @@
 
 namespace tazel {
 
-TextHooks& text_hooks() {
-  static TextHooks hooks;
-  return hooks;
-}
-
-TlkString offer_text(TlkString text) {
-  const TextHooks& hooks = text_hooks();
+TlkString offer_text(const TextHooks& hooks, TlkString text) {
   if (const auto* local = std::get_if<LocalString>(&text)) {
     if (hooks.string_collector) hooks.string_collector(*local);
   } else if (std::holds_alternative<TransString>(text) && hooks.immediate_translation) {

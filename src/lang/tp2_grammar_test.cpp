@@ -91,7 +91,6 @@ struct ErrorCase {
 class Tp2Errors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(Tp2Errors, ReportTheParseError) {
-  reset_source_position();
   EXPECT_EQ(failure(GetParam().source), GetParam().message) << GetParam().source;
 }
 

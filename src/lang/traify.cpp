@@ -21,13 +21,14 @@ namespace {
 // Every distinct literal text the parser builds, in order of first appearance.
 class StringCollector {
  public:
-  StringCollector() {
-    text_hooks().string_collector = [this](const LocalString& local) { offer(local); };
-  }
-  ~StringCollector() { text_hooks().string_collector = nullptr; }
+  StringCollector() = default;
   StringCollector(const StringCollector&) = delete;
   StringCollector& operator=(const StringCollector&) = delete;
 
+  // The hooks of a parse whose literal texts this collects.
+  TextHooks hooks() {
+    return TextHooks{{}, [this](const LocalString& local) { offer(local); }};
+  }
   const std::vector<LocalString>& texts() const { return texts_; }
 
  private:
@@ -49,11 +50,12 @@ void add_quoted(std::vector<LiteralReplacement>& passes, std::string_view litera
   passes.push_back({"\"" + std::string(literal) + "\"", to});
 }
 
-void parse_for_texts(const std::string& input, const std::string& kind, const std::string& raw) {
+void parse_for_texts(const std::string& input, const std::string& kind, const std::string& raw,
+                     const TextHooks& hooks) {
   if (kind == "D") {
-    timed("parsing .D files", [&] { parse_d(input, raw); });
+    timed("parsing .D files", [&] { parse_d(input, raw, hooks); });
   } else if (kind == "TP2") {
-    timed("parsing .TP2 files", [&] { parse_tp2(input, raw); });
+    timed("parsing .TP2 files", [&] { parse_tp2(input, raw, hooks); });
   } else {
     log_and_print("ERROR: don't know how to --traify files with extension [%s]\n", kind);
     throw Failure(kind);
@@ -90,7 +92,7 @@ void traify_steps(const std::string& input, const std::string& output, long long
   {
     const std::string raw = read_whole_file(input);
     StringCollector collector;
-    parse_for_texts(input, kind, raw);
+    parse_for_texts(input, kind, raw, collector.hooks());
     texts = collector.texts();
   }
   log_or_print("[%s] parsed\n", input);

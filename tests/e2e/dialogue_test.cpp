@@ -282,7 +282,8 @@ TEST(DlgToD, BadFilesBecomeEmptyDialogues) {
   write_file(dir.file("override/CUT.DLG"), cut);
   write_file(dir.file("override/TINY.DLG"), "DLG V1.0");
   RunResult r = run_tazel({"--noheader", "CUT.DLG", "TINY.DLG"}, in_dir(dir));
-  EXPECT_EQ(0, r.status);
+  // The run goes on after the ERROR line, which its status reports.
+  EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos,
             r.out.find(loaded_line("./override/TINY.DLG", 8) +
                        "WARNING: TINY is not a valid DLG file (too small)[TINY.DLG] loaded\n" +

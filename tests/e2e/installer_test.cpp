@@ -92,8 +92,7 @@ TEST_F(InstallerTest, OneComponentInstalledFromTheConsole) {
                 "\nInstall Package [Empty]\n[Y]es or [N]o? "
                 "\nInstalling [Empty]\n"
                 "\n\n"
-                "\nSUCCESSFULLY INSTALLED [Empty]\n"
-                "\nPress ENTER to exit.\n",
+                "\nSUCCESSFULLY INSTALLED [Empty]\n",
             r.out);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
@@ -250,13 +249,25 @@ TEST_F(InstallerTest, ReinstallTakesLaterComponentsOutAndPutsThemBack) {
   EXPECT_TRUE(contains(r.out, "\nSUCCESSFULLY INSTALLED [Second]\n\nSUCCESSFULLY INSTALLED [First]\n"));
 }
 
+// The failure report names the log to send when there is one, else the console output;
+// a failed component makes the exit status 1 and its problem lines reach standard error.
+TEST_F(InstallerTest, AFailureAsksForTheLogOrTheConsoleOutput) {
+  write_two_dialogue_components(*this);
+  write_file(dir.file("mymod/second.d"), "APPEND FOO IF ~~ THEN BEGIN x SAY ~Two~\n");
+  RunResult logged = run("y\ny\nn\n", {"--log", "run.log"});
+  EXPECT_EQ(1, logged.status);
+  EXPECT_TRUE(contains(logged.out, "PLEASE email the file run.log to me@example.com\n"));
+  EXPECT_TRUE(contains(logged.err, "ERROR Installing [Second], rolling back to previous state\n"))
+      << logged.err;
+}
+
 TEST_F(InstallerTest, FailingComponentIsRolledBack) {
   write_two_dialogue_components(*this);
   write_file(dir.file("mymod/second.d"), "APPEND FOO IF ~~ THEN BEGIN x SAY ~Two~\n");
   auto before = game_state();
   RunResult r = run("y\ny\nn\n");
   EXPECT_TRUE(contains(r.out, "\nERROR Installing [Second], rolling back to previous state\n"));
-  EXPECT_TRUE(contains(r.out, "PLEASE email the file  to me@example.com\n"));
+  EXPECT_TRUE(contains(r.out, "PLEASE email the console output to me@example.com\n"));
   // Without --yes the question comes again, and "n" skips it.
   EXPECT_EQ(2u, count(r.out, "\nInstall Package [Second]\n[Y]es or [N]o? "));
   EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
@@ -325,7 +336,8 @@ TEST_F(InstallerTest, ProgramNamedSetupRunsItsScriptAndSavesTheTables) {
   EXPECT_EQ(log_file("~MYMOD.TP2~ #0 #0\n"), file("Tazel.log"));
   EXPECT_TRUE(exists("SETUP-MYMOD.DEBUG"));
   EXPECT_TRUE(contains(file("dialog.tlk"), "Brand new"));
-  EXPECT_TRUE(contains(r.out, "\nPress ENTER to exit.\n"));
+  // Standard input is no terminal: no pause at exit.
+  EXPECT_FALSE(contains(r.out, "Press ENTER"));
 }
 
 TEST_F(InstallerTest, FilesWithTheSameNameInTwoFoldersGetTheirOwnContentsBack) {

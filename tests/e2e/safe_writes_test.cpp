@@ -85,7 +85,8 @@ TEST(SafeNames, KeyNamesThatAreNoFileNamesAreSkipped) {
   game.write_to(dir.path().string());
   std::filesystem::create_directory(dir.file("out"));
   RunResult r = run_tazel({"--out", "out", "--biff-get", ".*"}, in_dir(dir));
-  EXPECT_EQ(0, r.status);
+  // The refused names were not written.
+  EXPECT_EQ(1, r.status);
   EXPECT_TRUE(contains(r.out, "[out/GOOD.ITM] 4 bytes, created from [./data\\Default.bif]\n"));
   for (const std::string shown :
        {"../EVIL", "Z\\..\\..\\", "A/B", "C:X", "\\x01AB", "\\xFF", ".", ".."}) {

@@ -29,9 +29,12 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 check_tree "$work/prefix"
 
 # The installed program is the one built: same usage text, and it does real work.
-TERM=xterm "$work/prefix/bin/tazel" --help >/dev/null 2>"$work/installed.txt" ||
+# The usage text after the version line, which names the program's path.
+"$work/prefix/bin/tazel" --help 2>/dev/null | sed 1d >"$work/installed.txt" ||
   fail "installed tazel --help failed"
-TERM=xterm "$build/tazel" --help >/dev/null 2>"$work/built.txt" || true
+"$build/tazel" --help 2>/dev/null | sed 1d >"$work/built.txt" || true
+[ "$("$work/prefix/bin/tazel" --version)" = "$("$build/tazel" --version)" ] ||
+  fail "installed tazel --version differs"
 cmp -s "$work/installed.txt" "$work/built.txt" || fail "installed usage text differs"
 "$build/make_sample_game" "$work/game" >/dev/null
 (cd "$work/game" && "$work/prefix/bin/tazel" --string 1 >"$work/string.txt" 2>&1) ||
