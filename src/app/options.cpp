@@ -373,9 +373,8 @@ void check_game_id(const Options& options) {
   if (!options.game_id || is_known_game_id(*options.game_id)) return;
   std::string known;
   for (std::string_view id : known_game_ids()) known += (known.empty() ? "" : " ") + std::string(id);
-  print_error(fmt::sprintf("%s: wrong argument `%s'; option `%s' expects %s.\n", options.program,
-                           *options.game_id, "--game-id", "one of " + known));
-  usage_and_exit(2);
+  bad_option_exit(fmt::sprintf("%s: wrong argument `%s'; option `%s' expects %s.\n",
+                               options.program, *options.game_id, "--game-id", "one of " + known));
 }
 
 void apply_loader_settings(const Options& options) {

@@ -298,10 +298,11 @@ TEST(GameIdentity, AnUnknownGameIdIsAWrongArgument) {
   RunResult r = run_in(dir, {"--game-id", "bg3", "--game-info"});
   EXPECT_EQ(2, r.status);
   EXPECT_EQ(version_line(), r.out);
-  EXPECT_EQ(0u, r.err.find(tazel_path() +
-                           ": wrong argument `bg3'; option `--game-id' expects one of eet bg2ee "
-                           "iwdee pstee sod bgee bgt tutu_totsc tutu tob soa bg2 iwd2 pst totlm "
-                           "how iwd totsc bg1.\n\t\tTazel (verison 73"));
+  EXPECT_EQ(tazel_path() +
+                ": wrong argument `bg3'; option `--game-id' expects one of eet bg2ee iwdee pstee "
+                "sod bgee bgt tutu_totsc tutu tob soa bg2 iwd2 pst totlm how iwd totsc bg1.\n"
+                "Try 'tazel --help' for the list of options.\n",
+            r.err);
 }
 
 }  // namespace
