@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/progress.h"
 #include "base/regexp.h"
 #include "base/timers.h"
 
@@ -69,7 +70,9 @@ void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& 
   std::unordered_set<std::uint16_t> types;
   for (const auto& ext : extensions) types.insert(type_of_ext(ext));
   std::vector<Regexp> regexps = compile_all(patterns);
+  ProgressTask progress("resources searched", game.key.resources().size());
   for (const ResourceRef& resource : game.key.resources()) {
+    progress.advance();
     if (types.count(resource.type) == 0) continue;
     std::string bytes;
     try {

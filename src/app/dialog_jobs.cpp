@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/progress.h"
 #include "base/version.h"
 #include "dialog/dialogue_compare.h"
 #include "dialog/emitter.h"
@@ -112,12 +113,15 @@ std::string translation_file_name(const std::string& d_file) {
   return d_file.substr(0, dot) + ".TRA";
 }
 
-void dlg_to_d(Game& game, const Options& options) {
+void dlg_to_d(Game& game, const Options& options, const DialogueGraphs* graphs) {
   std::vector<DlgJob> jobs;
   std::size_t next_dout = 0;
   for (const DlgArgument& argument : options.dlg_files)
     jobs.push_back(load_argument(game, options, argument, next_dout));
+  ProgressTask progress("dialogues written as D", jobs.size());
   for (const DlgJob& job : jobs) {
+    progress.advance();
+    if (graphs != nullptr) graphs->write(job.dialogue);
     try {
       emit_job(game, options, job);
     } catch (const std::exception& e) {

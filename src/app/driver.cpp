@@ -15,12 +15,15 @@
 #include "base/exit_commands.h"
 #include "base/files.h"
 #include "base/game_lock.h"
+#include "base/interrupt.h"
 #include "base/messages.h"
 #include "base/platform.h"
+#include "base/progress.h"
 #include "base/timers.h"
 #include "base/version.h"
 #include "base/backup.h"
 #include "dialog/compiler.h"
+#include "dialog/dialogue_graph.h"
 #include "dialog/translations.h"
 #include "game/game.h"
 #include "game/game_id.h"
@@ -76,6 +79,12 @@ void save_to_tables_read(const Game& game, Options& options) {
     options.ftlkout = table_save_path(game, TableKind::Female, *options.ftlkout);
 }
 
+std::optional<DialogueGraphs> graphs_for(Game& game, const Options& options) {
+  if (!options.dot_dir) return std::nullopt;
+  return DialogueGraphs(game, *options.dot_dir,
+                        options.dot_conditions ? GraphConditions::Shown : GraphConditions::Hidden);
+}
+
 void run_comparisons(Game& game, const Options& options) {
   if (options.cmp_from && options.cmp_to)
     compare_bytes(*options.cmp_from, *options.cmp_to, options.text_out());
@@ -90,7 +99,13 @@ void run_comparisons(Game& game, const Options& options) {
 // output directory.
 void compile_d_files(Game& game, const Options& options, SaveGroup& saves) {
   DBatch batch(game);
-  for (const auto& file : options.d_files) batch.queue_file(file);
+  {
+    ProgressTask progress("D files parsed", options.d_files.size());
+    for (const auto& file : options.d_files) {
+      batch.queue_file(file);
+      progress.advance();
+    }
+  }
   batch.process_and_save(options.out_dir, saves);
 }
 
@@ -188,9 +203,13 @@ void print_success_messages() {
 // The game, then every job the command line asked for, in their fixed order, and last the
 // string tables.
 void run_jobs(Options& options, RunOutcome& outcome) {
+  // Until the jobs end, an interrupt removes the run's temporaries and says how to go on.
+  InterruptHandling interrupts;
   if (options.backup_dir) set_plain_backup_dir(*options.backup_dir);
   Game game = load_the_game(options);
   save_to_tables_read(game, options);
+  std::optional<DialogueGraphs> graphs = graphs_for(game, options);
+  if (graphs) game.on_dialogue_saved = [&graphs](const Dialogue& d) { graphs->write(d); };
   if (writes_game(options)) lock_game_folder(game.game_dir);
   // The dialogues and string tables of the run, put in place together at its end.
   SaveGroup saves(locked_game_folder());
@@ -203,7 +222,7 @@ void run_jobs(Options& options, RunOutcome& outcome) {
   if (!options.strfind_patterns.empty()) find_strings(game, options.strfind_patterns);
   outcome.requests_not_done += run_archive_jobs(game, options);
   queue_appended_strings(game, options.strapp_texts);
-  dlg_to_d(game, options);
+  dlg_to_d(game, options, graphs ? &*graphs : nullptr);
   load_translation_files(options);
   if (options.testtrans) test_translations(options.text_out(), game);
   compile_d_files(game, options, saves);
@@ -238,6 +257,7 @@ bool pauses_at_exit(const Options& options) {
 }
 
 void exit_sequence(const Options& options, const std::string* failure) {
+  set_progress_display(ProgressDisplay::Off);
   // Another run may start while this one waits at the pause.
   unlock_game_folder();
   if (failure != nullptr) log_and_print("\nERROR: %s\n", *failure);
@@ -278,6 +298,7 @@ int run_program(const std::vector<std::string>& words) {
     if (!version_only) log_and_print("[%s] Tazel version %s\n", program, version);
     initialise_game_dirs();
     apply_options(options);
+    set_progress_display(options.progress ? ProgressDisplay::OnTerminal : ProgressDisplay::Off);
     run_jobs(options, outcome);
   } catch (const CommandLineExit& exit) {
     return exit.status;

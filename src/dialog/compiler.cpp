@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "base/overloaded.h"
 #include "base/paths.h"
+#include "base/progress.h"
 #include "base/timers.h"
 #include "dialog/actions.h"
 #include "dialog/chains.h"
@@ -189,7 +190,9 @@ void resolve_labels(const DialogueTable& table, const Dialogue& dialogue) {
 }
 
 void postprocess(Game& game, DialogueTable& table) {
+  ProgressTask progress("dialogues processed", table.names().size());
   for (const std::string& name : table.names()) {
+    progress.advance();
     try {
       const Dialogue& dialogue = table.dialogue(name);
       timed("resolve strings", [&] { resolve_strings(game, dialogue); });
@@ -202,11 +205,15 @@ void postprocess(Game& game, DialogueTable& table) {
 }
 
 // Stages every dialogue of the table as out_dir/NAME.DLG, in the order they joined it.
-void save_dialogues(DialogueTable& table, const std::string& out_dir, SaveGroup& saves) {
+void save_dialogues(const Game& game, DialogueTable& table, const std::string& out_dir,
+                    SaveGroup& saves) {
+  ProgressTask progress("dialogues saved", table.names().size());
   for (const std::string& name : table.names()) {
+    progress.advance();
     const std::string path = out_dir + "/" + printable(name) + ".DLG";
     try {
       save_dlg(table.dialogue(name), join_resource_name(out_dir, name, "DLG"), saves);
+      if (game.on_dialogue_saved) game.on_dialogue_saved(table.dialogue(name));
     } catch (const std::exception& e) {
       log_and_print("ERROR: problem saving [%s]: %s\n", path, describe_exception(e));
       throw;
@@ -257,7 +264,7 @@ void DBatch::process_and_save(const std::string& out_dir, SaveGroup& saves) {
     log_and_print("ERROR: problem processing D files: %s\n", describe_exception(e));
     throw;
   }
-  save_dialogues(table_, out_dir, saves);
+  save_dialogues(game_, table_, out_dir, saves);
 }
 
 void DBatch::process_actions(std::vector<DAction> actions) {
@@ -269,7 +276,11 @@ void DBatch::process_actions(std::vector<DAction> actions) {
     for (DAction& action : actions) expand_action(table_, action);
   });
   timed("process actions", [&] {
-    for (const DAction& action : actions) apply(table_, action);
+    ProgressTask progress("D actions", actions.size());
+    for (const DAction& action : actions) {
+      apply(table_, action);
+      progress.advance();
+    }
   });
   postprocess(game_, table_);
 }

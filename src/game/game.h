@@ -3,6 +3,7 @@
 // and the appending and replacing of strings.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,8 @@
 #include "game/tlk.h"
 
 namespace tazel {
+
+struct Dialogue;
 
 struct Game {
   KeyIndex key;
@@ -34,6 +37,9 @@ struct Game {
   TableSource dialogf_source = TableSource::Given;
   // Which game this is, found once when it is loaded (game/game_id).
   GameIdentity identity;
+  // Sees each dialogue a D compile saves, the command line's and the installer's (--dot);
+  // empty when nothing watches.
+  std::function<void(const Dialogue&)> on_dialogue_saved;
 
   const Tlk* female() const { return dialogf ? &*dialogf : nullptr; }
 };

@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/platform.h"
+#include "base/progress.h"
 #include "dialog/translations.h"
 #include "game/settings.h"
 #include "install/actions.h"
@@ -273,9 +274,12 @@ void reinstall_pass(RunContext& ctx) {
 
 // Offers every component; false when the console input ended before all were answered.
 bool offer_components(RunContext& ctx, const TpFile& tp) {
+  ProgressTask progress("components", tp.components.size());
   try {
-    for (std::size_t n = 0; n < tp.components.size(); ++n)
+    for (std::size_t n = 0; n < tp.components.size(); ++n) {
       offer_component(ctx, tp, static_cast<int>(n));
+      progress.advance();
+    }
     return true;
   } catch (const InputEnded&) {
     return false;

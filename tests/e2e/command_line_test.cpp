@@ -3,6 +3,9 @@
 // and the cases a terminal changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "support/expected.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
@@ -287,6 +290,85 @@ TEST(CommandLine, ProblemLinesAlsoReachStandardError) {
   RunResult together = run_tazel({"--game", "nowhere"}, on_terminal(in_dir(no_game), "out,err"));
   EXPECT_EQ(1u, count(together.terminal, "ERROR: Failure(\"Unable to find CHITIN.KEY"))
       << together.terminal;
+}
+
+// What a terminal shows after `bytes`: carriage returns go back to the start of the line,
+// ESC [ K erases the rest of it.
+std::string screen(const std::string& bytes) {
+  std::vector<std::string> lines(1);
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::string& line = lines.back();
+    if (bytes.compare(i, 3, "\x1b[K") == 0) {
+      line.resize(std::min(line.size(), column));
+      i += 2;
+    } else if (bytes[i] == '\r') {
+      column = 0;
+    } else if (bytes[i] == '\n') {
+      lines.emplace_back();
+      column = 0;
+    } else {
+      if (column < line.size())
+        line[column] = bytes[i];
+      else
+        line.push_back(bytes[i]);
+      ++column;
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+  return text;
+}
+
+class Progress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_with({{"Zero", ""}}).write_to(dir.path().string());
+    std::string d;
+    for (const char* name : {"ONE", "TWO", "THREE"})
+      d += "BEGIN " + std::string(name) + " IF ~~ THEN BEGIN s SAY ~Hello from " + name +
+           "~ IF ~~ THEN EXIT END\n";
+    write_file(dir.file("a.d"), d);
+    std::filesystem::create_directories(dir.path() / "override");
+  }
+  RunResult compile(const std::string& terminal_streams, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"a.d", "--out", "override", "--tlkout", "dialog.tlk"};
+    args.insert(args.end(), more.begin(), more.end());
+    RunOptions options = in_dir(dir);
+    if (!terminal_streams.empty()) options = on_terminal(options, terminal_streams);
+    return run_tazel(args, options);
+  }
+  TempDir dir;
+};
+
+// On a terminal the line counts the work and the files, and is gone when the run ends.
+TEST_F(Progress, ALineOnTheTerminalCountsTheWorkAndIsErasedAtTheEnd) {
+  RunResult r = compile("err");
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_TRUE(contains(r.terminal, "\rD files parsed 0/1, 0 files written, ")) << r.terminal;
+  EXPECT_TRUE(contains(r.terminal, "\rD actions 0/3, 0 files written, ")) << r.terminal;
+  EXPECT_TRUE(contains(r.terminal, "\rdialogues saved 0/3, 0 files written")) << r.terminal;
+  EXPECT_EQ("", screen(r.terminal));
+  EXPECT_TRUE(contains(r.out, "[ONE.DLG] saved"));
+}
+
+// Lines printed while it shows erase it first: the screen holds exactly what standard
+// output holds without a terminal.
+TEST_F(Progress, OtherOutputErasesTheLineFirst) {
+  RunResult piped = compile("");
+  SetUp();
+  RunResult shown = compile("out,err");
+  EXPECT_EQ(0, shown.status);
+  EXPECT_TRUE(contains(shown.terminal, "\x1b[K"));
+  EXPECT_EQ(piped.out, screen(shown.terminal));
+}
+
+TEST_F(Progress, NeitherWithNoProgressNorWithoutATerminal) {
+  RunResult off = compile("err", {"--no-progress"});
+  EXPECT_EQ(0, off.status);
+  EXPECT_EQ("", off.terminal);
+  RunResult piped = compile("");
+  EXPECT_EQ("", piped.err);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // installed-mods log, and runs that find the work of an interrupted one.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "support/expected.h"
@@ -261,6 +262,27 @@ TEST_F(InstallerTest, AFailureAsksForTheLogOrTheConsoleOutput) {
       << logged.err;
 }
 
+// Ctrl-C typed at a question ends the run at once with the line that says how to go on;
+// what was installed before stays installed, and the same command goes on from there.
+TEST_F(InstallerTest, CtrlCAtAQuestionEndsTheRunAndTheSameCommandGoesOn) {
+  script("BEGIN ~A~\nCOPY ~mymod/a.itm~ ~override~\nBEGIN ~B~\nCOPY ~mymod/b.itm~ ~override~\n");
+  write_file(dir.file("mymod/a.itm"), "a");
+  write_file(dir.file("mymod/b.itm"), "b");
+  RunOptions options = on_terminal(in_dir(dir));
+  options.typed = {{"[Y]es or [N]o? ", "y\n"}, {"[Y]es or [N]o? ", "\x03"}};
+  options.timeout_seconds = 30;
+  RunResult r = run_tazel({"mymod/mymod.tp2"}, options);
+  EXPECT_EQ(128 + SIGINT, r.status) << r.terminal;
+  EXPECT_TRUE(contains(r.terminal, "\nInstall Package [B]\n[Y]es or [N]o? \ninterrupted: run the same "
+                                   "command again to put the game back\n"))
+      << r.terminal;
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  RunResult again = run("n\ny\n");
+  EXPECT_EQ(0, again.status) << again.out;
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
+  EXPECT_EQ("b", file("override/b.itm"));
+}
+
 TEST_F(InstallerTest, FailingComponentIsRolledBack) {
   write_two_dialogue_components(*this);
   write_file(dir.file("mymod/second.d"), "APPEND FOO IF ~~ THEN BEGIN x SAY ~Two~\n");
@@ -338,6 +360,17 @@ TEST_F(InstallerTest, ProgramNamedSetupRunsItsScriptAndSavesTheTables) {
   EXPECT_TRUE(contains(file("dialog.tlk"), "Brand new"));
   // Standard input is no terminal: no pause at exit.
   EXPECT_FALSE(contains(r.out, "Press ENTER"));
+}
+
+TEST_F(InstallerTest, CompiledDialoguesAreDrawnWithDot) {
+  script("BEGIN ~A~\nCOMPILE ~mymod/new.d~\n");
+  write_file(dir.file("mymod/new.d"),
+             "BEGIN NEW IF ~~ THEN BEGIN s SAY ~Brand new~ IF ~~ THEN EXIT END\n");
+  RunResult r = run("", {"--yes", "--dot", "graphs", "--tlkout", "dialog.tlk"});
+  EXPECT_EQ(0, r.status) << r.out;
+  // The new string is still queued when the graph is written: its text is shown all the same.
+  EXPECT_TRUE(contains(file("graphs/NEW.dot"), "  s0 [label=\"0: Brand new\"];\n"))
+      << file("graphs/NEW.dot");
 }
 
 TEST_F(InstallerTest, FilesWithTheSameNameInTwoFoldersGetTheirOwnContentsBack) {

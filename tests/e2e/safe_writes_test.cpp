@@ -215,6 +215,32 @@ TEST_F(CompileSave, KilledRunIsCompletedOrUndoneByTheNextRun) {
   }
 }
 
+// Ctrl-C or SIGTERM at any write or rename: the run's temporaries are gone at once, the
+// files are all old or all new (the renames of the commit are not interrupted), the run
+// says how to go on and ends by its signal.
+TEST_F(CompileSave, InterruptedRunRemovesItsTemporariesAndSaysHowToGoOn) {
+  const auto counts = counts_of_a_run();
+  for (const std::string op : {"write", "fsync", "rename"}) {
+    for (int n = 1; n <= counts.at(op); ++n) {
+      const bool ctrl_c = n % 2 == 1;
+      const std::string context = op + " " + std::to_string(n) + (ctrl_c ? " INT" : " TERM");
+      FaultPlan plan = plan_for_game_files();
+      plan.kill_after = op;
+      plan.kill_at = n;
+      plan.kill_signal = ctrl_c ? "INT" : "TERM";
+      RunResult r = run_tazel(args(), with_faults(in_dir(dir), plan));
+      EXPECT_EQ(128 + (ctrl_c ? SIGINT : SIGTERM), r.status) << context;
+      EXPECT_TRUE(contains(r.err, "interrupted: run the same command again to put the game back\n"))
+          << context << r.err;
+      EXPECT_TRUE(all_old() || all_new()) << context;
+      EXPECT_TRUE(no_leftovers()) << context;
+      ASSERT_EQ(0, run_tazel(args(), in_dir(dir)).status) << context;
+      EXPECT_TRUE(all_new()) << context;
+      write_fixture(dir);
+    }
+  }
+}
+
 TEST(SaveTable, KilledSaveOfABigTableLeavesTheOldOrTheNew) {
   TempDir dir;
   std::vector<TestString> strings(4096, TestString{std::string(4000, 'x'), ""});

@@ -258,6 +258,7 @@ RunOptions with_faults(RunOptions options, const FaultPlan& plan) {
   set(k_fault_errno, plan.fail.empty() ? "" : plan.error);
   set(k_kill_op, plan.kill_after);
   set(k_kill_at, plan.kill_after.empty() ? "" : std::to_string(plan.kill_at));
+  set(k_kill_signal, plan.kill_signal);
   set(k_fault_path, plan.path);
   set(k_fault_skip, plan.skip);
   set(k_fault_counts, plan.counts_file);

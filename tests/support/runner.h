@@ -96,6 +96,7 @@ struct FaultPlan {
   std::string error = "EIO";  // or "ENOSPC"
   std::string kill_after;     // SIGKILL right after the kill_at-th of these operations
   int kill_at = 0;
+  std::string kill_signal;    // "INT" or "TERM" instead of SIGKILL
   std::string path;         // only operations on paths holding this text count
   std::string skip;         // operations on paths holding this text do not count
   std::string counts_file;  // where the shim writes how many of each it counted
