@@ -122,6 +122,36 @@ TEST_F(Compiler, NestedCopyTransWorksToADepthAndThenFailsInsteadOfOverflowing) {
   EXPECT_NE(std::string::npos, printed.find("ERROR: Cannot process COPY_TRANS\n"));
 }
 
+TEST_F(Compiler, LateCopiesTakeTheStatesAsTheActionsLeftThem) {
+  write_plain_dlg("S", 1);
+  // A's late placeholder copies B's state, which holds a late one of its own into S's state,
+  // which an action extends; the early copy keeps S's state as loaded.
+  run({begin("A", {state("0", {late_copy_of("B", "0"), copy_of("S", "0")})}),
+       begin("B", {state("0", {exit_with("b"), late_copy_of("S", "0")})}),
+       d::EXTEND_BOTTOM{"S", {"0"}, 0, {exit_with("new")}}});
+  EXPECT_EQ("0 -> EXIT(b) EXIT EXIT(new) EXIT", shape_of("A"));
+  EXPECT_EQ("0 -> EXIT(b) EXIT EXIT(new)", shape_of("B"));
+  new_batch();
+  EXPECT_THROW(run({begin("C", {state("0", {late_copy_of("D", "0")})}),
+                    begin("D", {state("0", {late_copy_of("C", "0")})})}),
+               Failure);
+  EXPECT_NE(std::string::npos, printed.find("ERROR: Cannot process COPY_TRANS\n"));
+}
+
+// A speaker of an IF_FILE_EXISTS segment is present when the batch creates it; an absent
+// one's lines are left out before anything is loaded for them.
+TEST_F(Compiler, SegmentsOfAbsentSpeakersAreLeftOut) {
+  write_plain_dlg("X", 1);
+  ChainLine made{"NEW", std::nullopt, TlkIndex{1}, std::nullopt, LinePresence::IfSpeakerExists};
+  ChainLine absent = made;
+  absent.speaker = "GONE";
+  run({begin("NEW", {}),
+       d::INTERJECT_COPY_TRANS{"X", "0", "V", {absent, made}, {copy_of("X", "0")}}});
+  EXPECT_EQ("0 -> EXIT NEW#0(Global(\"V\",\"GLOBAL\",0) )", shape_of("X"));
+  EXPECT_EQ("!chain_", shape_of("NEW").substr(0, 7));
+  EXPECT_FALSE(table().contains("GONE"));
+}
+
 TEST_F(Compiler, TextsBecomeStrrefsStateByStateSayThenReplyThenJournal) {
   auto t = exit_with();
   t->reply = LocalString{"reply", "", "reply", ""};

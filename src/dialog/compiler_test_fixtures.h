@@ -38,6 +38,12 @@ inline TransitionPtr copy_of(const std::string& dialogue, const std::string& lab
   return t;
 }
 
+inline TransitionPtr late_copy_of(const std::string& dialogue, const std::string& label) {
+  auto t = std::make_shared<Transition>();
+  t->next = CopyTrans{dialogue, label, CopyTime::AfterActions};
+  return t;
+}
+
 inline StatePtr state(const std::string& label, std::vector<TransitionPtr> transitions = {},
                       std::int32_t say = 0) {
   return make_state(TlkIndex{say}, label, std::move(transitions));

@@ -1,5 +1,7 @@
 #include "game/game.h"
 
+#include <unordered_set>
+
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/files.h"
@@ -151,6 +153,33 @@ LoadedResource load_resource(Game& game, bool search, const std::string& name,
   }
   if (allowed_to_miss(full_name)) return {"", "(resource not found)"};
   report_missing(game, search, name, extension, full_name);
+}
+
+bool resource_exists(const Game& game, const std::string& name, const std::string& extension) {
+  const std::string full_name = name + "." + extension;
+  if (!is_implicit_name(name)) return file_size(full_name) > 0;
+  for (const auto& dir : loader_settings().search_dirs)
+    if (file_size(join(dir, full_name)) > 0) return true;
+  return find_resource(game.key, name, extension) != nullptr;
+}
+
+std::vector<std::string> resource_names_of_type(const Game& game, const std::string& extension) {
+  const std::uint16_t type = type_of_ext(extension);
+  const std::string upper_extension = to_upper(extension);
+  std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
+  auto add = [&](std::string name) {
+    if (seen.insert(name).second) names.push_back(std::move(name));
+  };
+  for (const ResourceRef& resource : game.key.resources())
+    if (resource.type == type) add(to_upper(resource.name));
+  for (const std::string& file : list_files(join(game.game_dir, "override"))) {
+    const SplitName split = split_ext(file);
+    if (!split.base.empty() && to_upper(split.ext) == upper_extension &&
+        file_size(join(join(game.game_dir, "override"), file)) > 0)
+      add(to_upper(split.base));
+  }
+  return names;
 }
 
 // The index learns the new entries when it is next used.

@@ -62,6 +62,14 @@ struct LoadedResource {
 LoadedResource load_resource(Game& game, bool search, const std::string& name,
                              const std::string& extension);
 
+// Whether load_resource (searching) would find the resource, without reading it and
+// without reporting a miss.
+bool resource_exists(const Game& game, const std::string& name, const std::string& extension);
+
+// The upper-cased names of every resource with this extension in the KEY and in the game's
+// override directory, each once: the KEY's in table order, then the others.
+std::vector<std::string> resource_names_of_type(const Game& game, const std::string& extension);
+
 // Whether a name is looked up (rather than read as a path): it does not start with "/",
 // "\", "./", ".\", "../" or "..\" and has no ":" as its second character.
 bool is_implicit_name(const std::string& name);
