@@ -377,18 +377,6 @@ void check_game_id(const Options& options) {
                                options.program, *options.game_id, "--game-id", "one of " + known));
 }
 
-void apply_loader_settings(const Options& options) {
-  LoaderSettings& settings = loader_settings();
-  settings.language = options.language;
-  settings.game_id = options.game_id;
-  settings.game_dirs.insert(settings.game_dirs.begin(), options.game_dirs.begin(),
-                            options.game_dirs.end());
-  settings.search_dirs.insert(settings.search_dirs.end(), options.search_dirs.begin(),
-                              options.search_dirs.end());
-  if (options.tlk_path) settings.tlk_path = options.tlk_path;
-  if (options.ftlk_path) settings.ftlk_path = options.ftlk_path;
-}
-
 }  // namespace
 
 std::vector<OptionHelp> option_help() {
@@ -473,8 +461,22 @@ void apply_options(Options& options) {
   for (const FileStep& step : options.file_steps) run_file_step(options, step);
   if (options.stop) report_stop(*options.stop);
   check_game_id(options);
-  apply_loader_settings(options);
   set_from_index_enabled(options.d_output.from);
+}
+
+LoaderSettings loader_settings(const Options& options,
+                               const std::vector<std::string>& usual_game_dirs) {
+  LoaderSettings settings;
+  settings.game_dirs = options.game_dirs;
+  settings.game_dirs.insert(settings.game_dirs.end(), usual_game_dirs.begin(),
+                            usual_game_dirs.end());
+  settings.search_dirs.insert(settings.search_dirs.end(), options.search_dirs.begin(),
+                              options.search_dirs.end());
+  settings.tlk_path = options.tlk_path;
+  settings.ftlk_path = options.ftlk_path;
+  settings.language = options.language;
+  settings.game_id = options.game_id;
+  return settings;
 }
 
 std::vector<std::string> setup_scripts(const std::string& base) {
