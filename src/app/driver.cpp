@@ -26,6 +26,8 @@
 #include "dialog/dialogue_graph.h"
 #include "dialog/translations.h"
 #include "game/game.h"
+#include "game/game_id.h"
+#include "game/languages.h"
 #include "install/backup.h"
 #include "install/installed_log.h"
 #include "install/run.h"
@@ -66,6 +68,14 @@ Game load_the_game(const Options& options) {
   for (const std::string& candidate : game_dir_candidates()) usual_dirs.push_back(candidate);
   const LoaderSettings settings = loader_settings(options, usual_dirs);
   return options.load_game ? load_game(settings) : empty_game(settings);
+}
+
+// --tlkout and --ftlkout naming the game's own tables save to those read from its language
+// folder.
+void save_to_tables_read(const Game& game, Options& options) {
+  if (options.tlkout) options.tlkout = table_save_path(game, TableKind::Main, *options.tlkout);
+  if (options.ftlkout)
+    options.ftlkout = table_save_path(game, TableKind::Female, *options.ftlkout);
 }
 
 std::optional<DialogueGraphs> graphs_for(Game& game, const Options& options) {
@@ -199,11 +209,13 @@ void run_jobs(Options& options, InstallerState& installer, RunOutcome& outcome) 
   const FileWriter writer = backup ? FileWriter(*backup) : FileWriter();
   installer.user_backup = backup.get();
   Game game = load_the_game(options);
+  save_to_tables_read(game, options);
   std::optional<DialogueGraphs> graphs = graphs_for(game, options);
   if (graphs) game.on_dialogue_saved = [&graphs](const Dialogue& d) { graphs->write(d); };
   if (writes_game(options)) lock_game_folder(game.game_dir);
   // The dialogues and string tables of the run, put in place together at its end.
   SaveGroup saves(locked_game_folder());
+  if (options.game_info) options.text_out().write(describe_game(game));
   // The command line's translations, under those of each installer script.
   Translations translations;
   if (options.traify && options.dout_names.size() == 1)

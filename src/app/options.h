@@ -58,6 +58,10 @@ struct Options {
   std::vector<std::string> search_dirs;
   std::optional<std::string> tlk_path;
   std::optional<std::string> ftlk_path;
+  // --lang and --game-id, for the game loader; --game-info.
+  std::optional<std::string> language;
+  std::optional<std::string> game_id;
+  bool game_info = false;
 
   std::deque<std::string> d_files;
   std::deque<DlgArgument> dlg_files;

@@ -19,7 +19,7 @@ std::string script_name(const std::string& argument) {
 
 // Texts become strrefs of the loaded game; an @N in a string position is its text.
 ScriptContext context_for(Game& game, IdsLibrary& ids, const Translations* translations) {
-  ScriptContext context{ids, ScriptFormat::Baldur, {}};
+  ScriptContext context{ids, script_format(game), {}};
   if (translations == nullptr) return context;
   context.texts.string_number = [&game, translations](const TlkString& text) {
     return resolve_text(game, *translations, text).strref;

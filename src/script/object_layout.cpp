@@ -1,6 +1,7 @@
 #include "script/object_layout.h"
 
 #include "base/bytes.h"
+#include "game/game_id.h"
 
 namespace tazel {
 
@@ -53,5 +54,7 @@ ScriptFormat script_format_of_game(std::string_view game_id) {
   if (id == "PST") return ScriptFormat::Torment;
   return ScriptFormat::Baldur;
 }
+
+ScriptFormat script_format(const Game& game) { return script_format_of_game(game_engine(game)); }
 
 }  // namespace tazel

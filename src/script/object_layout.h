@@ -9,6 +9,8 @@
 
 namespace tazel {
 
+struct Game;
+
 // The object formats of the script compilers of the games: Baldur's Gate I and II and the
 // Enhanced Editions (Icewind Dale EE and Torment EE included), classic Icewind Dale with
 // its expansions, Icewind Dale II, and classic Planescape: Torment.
@@ -35,8 +37,12 @@ struct ObjectLayout {
 
 const ObjectLayout& object_layout(ScriptFormat format);
 
-// The format of the game whose identity (a game id such as "bg2", "iwd2" or "pst") is
-// given; the Baldur's Gate format for any id not known to differ.
+// The format of the game or engine whose id ("bg2", "how", "iwd2", "pst", ...) is given; the
+// Baldur's Gate format for any id not known to differ (the Enhanced Editions, an unknown
+// game).
 ScriptFormat script_format_of_game(std::string_view game_id);
+
+// The format of the loaded game, from its identity's engine.
+ScriptFormat script_format(const Game& game);
 
 }  // namespace tazel
