@@ -108,5 +108,17 @@ TEST(Bcs, EveryPrefixOfAScriptFailsCleanly) {
   }
 }
 
+TEST(ObjectLayout, EachGameAndEngineHasItsFormat) {
+  const std::pair<const char*, ScriptFormat> cases[] = {
+      {"bg1", ScriptFormat::Baldur},        {"tob", ScriptFormat::Baldur},
+      {"bg2ee", ScriptFormat::Baldur},      {"iwdee", ScriptFormat::Baldur},
+      {"pstee", ScriptFormat::Baldur},      {"", ScriptFormat::Baldur},
+      {"iwd", ScriptFormat::IcewindDale},   {"HOW", ScriptFormat::IcewindDale},
+      {"totlm", ScriptFormat::IcewindDale}, {"iwd2", ScriptFormat::IcewindDale2},
+      {"pst", ScriptFormat::Torment},
+  };
+  for (const auto& [id, format] : cases) EXPECT_EQ(format, script_format_of_game(id)) << id;
+}
+
 }  // namespace
 }  // namespace tazel

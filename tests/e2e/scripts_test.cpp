@@ -121,5 +121,36 @@ TEST_F(ScriptsTest, BadScriptsFailAndWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("out/BROKEN.BAF")));
 }
 
+TEST_F(ScriptsTest, TheGamesIdentityChoosesTheObjectFormat) {
+  write_file(dir.file("x.baf"), "IF See(Myself) THEN END\n");
+  struct Case {
+    std::vector<std::string> game_id;
+    std::string trigger;
+  };
+  const Case cases[] = {
+      {{}, "16412 0 0 0 0 \"\" \"\" OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n"},
+      {{"--game-id", "bg2ee"}, "16412 0 0 0 0 \"\" \"\" OB\n0 0 0 0 0 0 0 1 0 0 0 0 \"\"OB\n"},
+      {{"--game-id", "how"},
+       "16412 0 0 0 0 \"\" \"\" OB\n0 0 0 0 0 0 0 1 0 0 0 0 [-1.-1.-1.-1] \"\"OB\n"},
+      {{"--game-id", "iwd2"},
+       "16412 0 0 0 0 \"\" \"\" OB\n0 0 0 0 0 0 0 0 1 0 0 0 0 [-1.-1.-1.-1] \"\" 0 0 OB\n"},
+      {{"--game-id", "pst"},
+       "16412 0 0 0 0 [0,0] \"\" \"\" OB\n0 0 0 0 0 0 0 0 0 1 0 0 0 0 [-1.-1.-1.-1] \"\"OB\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trigger);
+    std::vector<std::string> args = c.game_id;
+    args.insert(args.end(), {"x.baf", "--out", "out"});
+    RunResult r = run(args);
+    ASSERT_EQ(0, r.status) << r.out;
+    const std::string compiled = read_file(dir.file("out/X.BCS"));
+    EXPECT_EQ("SC\nCR\nCO\nTR\n" + c.trigger + "TR\nCO\nRS\nRS\nCR\nSC\n", compiled);
+    std::vector<std::string> back = c.game_id;
+    back.insert(back.end(), {"out/X.BCS", "--out", "out"});
+    EXPECT_EQ(0, run(back).status);
+    EXPECT_EQ("IF\n  See(Myself)\nTHEN\nEND\n\n", read_file(dir.file("out/X.BAF")));
+  }
+}
+
 }  // namespace
 }  // namespace tazel::testing
