@@ -63,9 +63,9 @@ TEST(GameId, AGameNoRowMatchesIsNoGameAtAll) {
 TEST(GameId, EveryIdIsKnownOnceInAnyLetterCase) {
   const std::vector<std::string_view> ids = known_game_ids();
   EXPECT_EQ(19u, ids.size());
-  for (std::string_view id : {"bg1", "totsc", "bgee", "sod", "bg2", "soa", "tob", "bg2ee", "eet",
-                              "iwd", "how", "totlm", "iwdee", "iwd2", "pst", "pstee", "bgt",
-                              "tutu", "tutu_totsc"}) {
+  for (std::string_view id :
+       {"bg1", "totsc", "bgee", "sod", "bg2", "soa", "tob", "bg2ee", "eet", "iwd", "how", "totlm",
+        "iwdee", "iwd2", "pst", "pstee", "bgt", "tutu", "tutu_totsc"}) {
     EXPECT_EQ(1, std::count(ids.begin(), ids.end(), id)) << id;
   }
   EXPECT_TRUE(is_known_game_id("BG2EE"));

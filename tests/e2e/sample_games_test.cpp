@@ -74,11 +74,12 @@ TEST(SampleGames, EachIsTheGameOfItsRow) {
   }
   Sample enhanced(SampleEdition::Enhanced);
   RunResult r = enhanced.run({"--lang", "de_DE", "--game-info", "--string", "6"});
-  EXPECT_TRUE(contains(r.out, "Language: de_DE\nDIALOG.TLK: ./lang/de_DE/dialog.tlk\n"
-                              "DIALOGF.TLK: ./lang/de_DE/dialogF.tlk\n"
-                              "String #6 is ~Willkommen, Reisender. Was darf es sein?~ [SHOP01] "
-                              "(MALE)\nString #6 is ~Willkommen, Reisende. Was darf es sein?~ "
-                              "[SHOP01] (FEMALE)\n"))
+  EXPECT_TRUE(contains(r.out,
+                       "Language: de_DE\nDIALOG.TLK: ./lang/de_DE/dialog.tlk\n"
+                       "DIALOGF.TLK: ./lang/de_DE/dialogF.tlk\n"
+                       "String #6 is ~Willkommen, Reisender. Was darf es sein?~ [SHOP01] "
+                       "(MALE)\nString #6 is ~Willkommen, Reisende. Was darf es sein?~ "
+                       "[SHOP01] (FEMALE)\n"))
       << r.out;
 }
 
@@ -136,18 +137,21 @@ TEST(SampleGames, TheDemosCommandsDoTheSameOnBothLayouts) {
   };
   Sample classic(SampleEdition::Classic);
   Sample enhanced(SampleEdition::Enhanced);
-  for (const Sample* sample : {&classic, &enhanced}) fs::create_directory(sample->dir.path() / "out");
+  for (const Sample* sample : {&classic, &enhanced})
+    fs::create_directory(sample->dir.path() / "out");
   const std::string german = read_file(enhanced.dir.file("lang/de_DE/dialog.tlk"));
   for (const Step& step : steps) {
     const std::string what = step.args.empty() ? step.input : step.args[0];
-    RunResult a = step.setup ? classic.setup(step.args, step.input) : classic.run(step.args, step.input);
+    RunResult a =
+        step.setup ? classic.setup(step.args, step.input) : classic.run(step.args, step.input);
     RunResult b =
         step.setup ? enhanced.setup(step.args, step.input) : enhanced.run(step.args, step.input);
     EXPECT_EQ(step.status, a.status) << what << a.out;
     EXPECT_EQ(step.status, b.status) << what << b.out;
     EXPECT_EQ(alike(a.out), alike(b.out)) << what;
     EXPECT_TRUE(contains(b.out, step.shows)) << what << b.out;
-    EXPECT_EQ(read_file(classic.dir.file("dialog.tlk")), read_file(enhanced.dir.file(enhanced.table)))
+    EXPECT_EQ(read_file(classic.dir.file("dialog.tlk")),
+              read_file(enhanced.dir.file(enhanced.table)))
         << what;
     EXPECT_FALSE(fs::exists(enhanced.dir.file("dialog.tlk"))) << what;
     EXPECT_EQ(german, read_file(enhanced.dir.file("lang/de_DE/dialog.tlk"))) << what;
