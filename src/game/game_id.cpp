@@ -70,8 +70,8 @@ struct GameRow {
 // every game that plays Shadows of Amn; bg1 and totsc in every game that plays Baldur's Gate
 // (BGEE holds Tales of the Sword Coast); each Icewind Dale campaign in the games that hold it.
 constexpr GameRow k_games[] = {
-    {"eet", "Enhanced Edition Trilogy", "bg2ee", "UI.MENU AR0602.ARE AR6200.ARE BD0103.ARE", "",
-     "", "bg1 totsc sod soa tob"},
+    {"eet", "Enhanced Edition Trilogy", "bg2ee", "UI.MENU AR0602.ARE AR6200.ARE BD0103.ARE", "", "",
+     "bg1 totsc sod soa tob"},
     {"bg2ee", "Baldur's Gate II: Enhanced Edition", "bg2ee", "UI.MENU AR0602.ARE AR6200.ARE", "",
      "", "soa tob"},
     {"iwdee", "Icewind Dale: Enhanced Edition", "iwdee", "UI.MENU AR9100.ARE", "", "",
@@ -87,8 +87,7 @@ constexpr GameRow k_games[] = {
     {"tutu_totsc", "Baldur's Gate with Tales of the Sword Coast on the BG2 engine (Tutu)", "bg2",
      "FW2600.ARE FW1000.ARE", "", "", "bg1 totsc"},
     {"tutu", "Baldur's Gate on the BG2 engine (Tutu)", "bg2", "FW2600.ARE", "", "", "bg1"},
-    {"tob", "Baldur's Gate II: Throne of Bhaal", "bg2", "AR0602.ARE AR6200.ARE", "", "",
-     "soa tob"},
+    {"tob", "Baldur's Gate II: Throne of Bhaal", "bg2", "AR0602.ARE AR6200.ARE", "", "", "soa tob"},
     {"soa", "Baldur's Gate II: Shadows of Amn", "bg2", "AR0602.ARE", "AR6200.ARE", "bg2", "soa"},
     {"bg2", "Baldur's Gate II: Shadows of Amn", "bg2", "AR0602.ARE", "AR6200.ARE", "soa", "soa"},
     {"iwd2", "Icewind Dale II", "iwd2", "CLASSMSK.IDS", "", "", "iwd2"},
@@ -182,7 +181,9 @@ std::string joined(const Words& words) {
   return text;
 }
 
-std::string or_none(const std::string& text) { return text.empty() ? "(none)" : text; }
+std::string or_none(const std::string& text) {
+  return text.empty() ? "(none)" : text;
+}
 
 }  // namespace
 
@@ -192,7 +193,9 @@ std::vector<std::string_view> known_game_ids() {
   return ids;
 }
 
-bool is_known_game_id(std::string_view id) { return row_of(id) != nullptr; }
+bool is_known_game_id(std::string_view id) {
+  return row_of(id) != nullptr;
+}
 
 void identify(Game& game, const std::optional<std::string>& given) {
   GameIdentity& identity = game.identity;
@@ -217,7 +220,9 @@ void identify(Game& game, const std::optional<std::string>& given) {
   }
 }
 
-std::string_view game_id(const Game& game) { return game.identity.id; }
+std::string_view game_id(const Game& game) {
+  return game.identity.id;
+}
 
 std::string_view game_name(const Game& game) {
   const Row* row = row_of(game);
@@ -234,6 +239,11 @@ bool game_is(const Game& game, std::string_view id) {
   return row && (equal_upper(row->row->id, id) || contains_any_case(row->also_is, id));
 }
 
+bool engine_is(const Game& game, std::string_view engine) {
+  const Row* row = row_of(game);
+  return row && equal_upper(row->row->engine, engine);
+}
+
 const std::vector<std::string_view>& included_games(const Game& game) {
   static const std::vector<std::string_view> none;
   const Row* row = row_of(game);
@@ -245,10 +255,9 @@ bool game_includes(const Game& game, std::string_view id) {
   if (contains_any_case(campaigns, id)) return true;
   // Another name of a campaign (bg2 for soa) counts as the campaign.
   const Row* named = row_of(id);
-  return named && std::any_of(named->also_is.begin(), named->also_is.end(),
-                              [&](std::string_view other) {
-                                return contains_any_case(campaigns, other);
-                              });
+  return named &&
+         std::any_of(named->also_is.begin(), named->also_is.end(),
+                     [&](std::string_view other) { return contains_any_case(campaigns, other); });
 }
 
 std::string describe_game(const Game& game) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "game/game.h"
 #include "support/runner.h"
@@ -38,6 +39,8 @@ TEST(GameId, WhatAGameIsAndWhatItIncludes) {
     Game game = game_given(c.id, dir);
     EXPECT_EQ(c.id, game_id(game));
     EXPECT_EQ(c.engine, game_engine(game)) << c.id;
+    EXPECT_TRUE(engine_is(game, to_upper(c.engine))) << c.id;
+    EXPECT_FALSE(engine_is(game, "iwd2")) << c.id;
     for (const auto& id : c.is) EXPECT_TRUE(game_is(game, id)) << c.id << " is " << id;
     for (const auto& id : c.is_not) EXPECT_FALSE(game_is(game, id)) << c.id << " is " << id;
     for (const auto& id : c.includes)
@@ -54,6 +57,7 @@ TEST(GameId, AGameNoRowMatchesIsNoGameAtAll) {
   identify(game, std::nullopt);
   EXPECT_EQ("", game_id(game));
   EXPECT_EQ("", game_engine(game));
+  EXPECT_FALSE(engine_is(game, ""));
   EXPECT_TRUE(included_games(game).empty());
   EXPECT_FALSE(game_is(game, ""));
   EXPECT_FALSE(game_includes(game, "bg1"));
@@ -63,9 +67,9 @@ TEST(GameId, AGameNoRowMatchesIsNoGameAtAll) {
 TEST(GameId, EveryIdIsKnownOnceInAnyLetterCase) {
   const std::vector<std::string_view> ids = known_game_ids();
   EXPECT_EQ(19u, ids.size());
-  for (std::string_view id : {"bg1", "totsc", "bgee", "sod", "bg2", "soa", "tob", "bg2ee", "eet",
-                              "iwd", "how", "totlm", "iwdee", "iwd2", "pst", "pstee", "bgt",
-                              "tutu", "tutu_totsc"}) {
+  for (std::string_view id :
+       {"bg1", "totsc", "bgee", "sod", "bg2", "soa", "tob", "bg2ee", "eet", "iwd", "how", "totlm",
+        "iwdee", "iwd2", "pst", "pstee", "bgt", "tutu", "tutu_totsc"}) {
     EXPECT_EQ(1, std::count(ids.begin(), ids.end(), id)) << id;
   }
   EXPECT_TRUE(is_known_game_id("BG2EE"));

@@ -17,13 +17,17 @@ constexpr const char* k_female_name = "dialogf.tlk";
 // The language taken when there are several and none was asked for.
 constexpr const char* k_default_language = "en_US";
 
-const char* table_name(TableKind kind) { return kind == TableKind::Main ? k_main_name : k_female_name; }
+const char* table_name(TableKind kind) {
+  return kind == TableKind::Main ? k_main_name : k_female_name;
+}
 
 std::string join(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-std::string lang_dir_of(const std::string& game_dir) { return resolve_path(join(game_dir, "lang")); }
+std::string lang_dir_of(const std::string& game_dir) {
+  return resolve_path(join(game_dir, "lang"));
+}
 
 // The folder of `codes` that is `wanted`: spelled exactly, else in another letter case.
 std::optional<std::string> matching_code(const std::vector<std::string>& codes,

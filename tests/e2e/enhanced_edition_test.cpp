@@ -24,7 +24,9 @@ RunResult run_in(const TempDir& dir, const std::vector<std::string>& args) {
 }
 
 // A table whose one entry names where it comes from, so a run shows which one it loaded.
-std::vector<TestString> named(const std::string& code) { return {{"text of " + code, ""}}; }
+std::vector<TestString> named(const std::string& code) {
+  return {{"text of " + code, ""}};
+}
 
 TestGame game_with_languages(const std::vector<std::string>& codes) {
   TestGame game;
@@ -141,7 +143,7 @@ TEST(Languages, TablesInAnyLetterCaseAreNamedAsOnDiskAndWinOverTheGameFolder) {
 // Where a run that appends one string saves, by the tables it names.
 TEST(Languages, TheGamesOwnTablesAreSavedBackToTheFolderRead) {
   struct Grown {
-    std::string file;  // relative to the game
+    std::string file;   // relative to the game
     std::string shown;  // in its created line
   };
   struct Case {

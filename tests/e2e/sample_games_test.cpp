@@ -43,13 +43,15 @@ struct Sample {
 };
 
 // What a run printed with the parts that differ by layout made alike: the program path, the
-// KEY's size and archive count, the Enhanced Edition's interface archive, and the path of the
+// KEY's size and archive count, the Enhanced Edition's interface archive and its resources in
+// the listing of every resource, and the path of the
 // string table (which saves name as they were asked for on the classic game).
 std::string alike(std::string out) {
   out = std::regex_replace(out, std::regex(R"(\[[^\]\n]*\] Tazel version)"), "[P] Tazel version");
   out = std::regex_replace(out, std::regex(R"(\[\./chitin\.key\] [^\n]*\n)"), "");
   out = std::regex_replace(out, std::regex(R"((\./lang/en_US/|\./)dialog\.tlk)"), "dialog.tlk");
-  out = std::regex_replace(out, std::regex(R"([^\n]*Interface\.bif[^\n]*\n)"), "");
+  out = std::regex_replace(out, std::regex(R"([^\n]*Interface\.bif[^\n]*\n|\nUI\.MENU\nBGEE\.LUA)"),
+                           "");
   return out;
 }
 
@@ -72,11 +74,12 @@ TEST(SampleGames, EachIsTheGameOfItsRow) {
   }
   Sample enhanced(SampleEdition::Enhanced);
   RunResult r = enhanced.run({"--lang", "de_DE", "--game-info", "--string", "6"});
-  EXPECT_TRUE(contains(r.out, "Language: de_DE\nDIALOG.TLK: ./lang/de_DE/dialog.tlk\n"
-                              "DIALOGF.TLK: ./lang/de_DE/dialogF.tlk\n"
-                              "String #6 is ~Willkommen, Reisender. Was darf es sein?~ [SHOP01] "
-                              "(MALE)\nString #6 is ~Willkommen, Reisende. Was darf es sein?~ "
-                              "[SHOP01] (FEMALE)\n"))
+  EXPECT_TRUE(contains(r.out,
+                       "Language: de_DE\nDIALOG.TLK: ./lang/de_DE/dialog.tlk\n"
+                       "DIALOGF.TLK: ./lang/de_DE/dialogF.tlk\n"
+                       "String #6 is ~Willkommen, Reisender. Was darf es sein?~ [SHOP01] "
+                       "(MALE)\nString #6 is ~Willkommen, Reisende. Was darf es sein?~ "
+                       "[SHOP01] (FEMALE)\n"))
       << r.out;
 }
 
@@ -100,7 +103,7 @@ TEST(SampleGames, TheDemosCommandsDoTheSameOnBothLayouts) {
       {{"--string", "1"}, "", false, 0, "String #1 is ~Long Sword of the Swordsman~"},
       {{}, "0\nn\nn\nn\nn\nu\n\n", true, 0, "SUCCESSFULLY REMOVED [The sample kit"},
       {{"sample-mod/english/shopkeeper.tra", "sample-mod/shopkeeper.d", "--out", "override",
-        "--tlkout", "dialog.tlk"},
+        "--tlkout", "dialog.tlk", "--dot", "graphs"},
        "",
        false,
        0,
@@ -112,24 +115,49 @@ TEST(SampleGames, TheDemosCommandsDoTheSameOnBothLayouts) {
        false,
        0,
        "[data\\Items.bif] contains   SW1H01.ITM at index 0\n"},
+      // The other commands on strings and archives.
+      {{"--list-files", "--biff-type", "ITM", "--biff-str", "\\(ITM\\|SPL\\) V1", "--biff-name",
+        "8"},
+       "",
+       false,
+       0,
+       "  SW1H02.ITM in [data\\Items.bif] matches [~<NO TEXT>~]\n"},
+      {{"--strapp", "An appended string", "--tlkout", "dialog.tlk"},
+       "",
+       false,
+       0,
+       " created, 21 string entries\n"},
+      {{"--biff-get", "sw1h0.*", "--out", "out"},
+       "",
+       false,
+       0,
+       "[out/SW1H02.ITM] 162 bytes, created from [./data\\Items.bif]\n"},
+      // Setup mode under the program's own name.
+      {{"--autotp", "--yes"}, "0\n\n", false, 1, "SUCCESSFULLY INSTALLED [Sharper long sword]"},
   };
   Sample classic(SampleEdition::Classic);
   Sample enhanced(SampleEdition::Enhanced);
+  for (const Sample* sample : {&classic, &enhanced})
+    fs::create_directory(sample->dir.path() / "out");
   const std::string german = read_file(enhanced.dir.file("lang/de_DE/dialog.tlk"));
   for (const Step& step : steps) {
     const std::string what = step.args.empty() ? step.input : step.args[0];
-    RunResult a = step.setup ? classic.setup(step.args, step.input) : classic.run(step.args);
-    RunResult b = step.setup ? enhanced.setup(step.args, step.input) : enhanced.run(step.args);
+    RunResult a =
+        step.setup ? classic.setup(step.args, step.input) : classic.run(step.args, step.input);
+    RunResult b =
+        step.setup ? enhanced.setup(step.args, step.input) : enhanced.run(step.args, step.input);
     EXPECT_EQ(step.status, a.status) << what << a.out;
     EXPECT_EQ(step.status, b.status) << what << b.out;
     EXPECT_EQ(alike(a.out), alike(b.out)) << what;
     EXPECT_TRUE(contains(b.out, step.shows)) << what << b.out;
-    EXPECT_EQ(read_file(classic.dir.file("dialog.tlk")), read_file(enhanced.dir.file(enhanced.table)))
+    EXPECT_EQ(read_file(classic.dir.file("dialog.tlk")),
+              read_file(enhanced.dir.file(enhanced.table)))
         << what;
     EXPECT_FALSE(fs::exists(enhanced.dir.file("dialog.tlk"))) << what;
     EXPECT_EQ(german, read_file(enhanced.dir.file("lang/de_DE/dialog.tlk"))) << what;
   }
-  EXPECT_EQ(read_file(classic.dir.file("SHOPKP.D")), read_file(enhanced.dir.file("SHOPKP.D")));
+  for (const char* file : {"SHOPKP.D", "graphs/SHOPKP.dot", "out/SW1H01.ITM"})
+    EXPECT_EQ(read_file(classic.dir.file(file)), read_file(enhanced.dir.file(file))) << file;
   EXPECT_EQ(read_file(classic.dir.file("Tazel.log")), read_file(enhanced.dir.file("Tazel.log")));
 }
 

@@ -59,8 +59,8 @@ TestDlg shopkeeper() {
 
 TestGame sample_game(SampleEdition edition) {
   TestGame game;
-  game.archives = {{"data\\Items.bif"}, {"data\\Spells.bif"}, {"data\\Rules.bif"},
-                   {"data\\Areas.bif"}};
+  game.archives = {
+      {"data\\Items.bif"}, {"data\\Spells.bif"}, {"data\\Rules.bif"}, {"data\\Areas.bif"}};
   game.resources = {
       {"SW1H01", k_itm, make_item({{1, 1}, {139, 3}, {12, 0}}), 0},
       {"SW1H02", k_itm, make_item({{54, 1}}), 0},
@@ -83,7 +83,8 @@ TestGame sample_game(SampleEdition edition) {
   }
   game.archives.push_back({"data\\Interface.bif"});
   game.resources.push_back({"UI", k_menu, "menu {\r\n\tname 'START'\r\n}\r\n", 4});
-  game.resources.push_back({"BGEE", k_lua, "-- the game's settings\r\nstartArea = 'AR0602'\r\n", 4});
+  game.resources.push_back(
+      {"BGEE", k_lua, "-- the game's settings\r\nstartArea = 'AR0602'\r\n", 4});
   game.languages = {{"de_DE", german_strings("Reisender"), german_strings("Reisende"), true},
                     {"en_US", english_strings(), {}, false}};
   return game;
