@@ -5,8 +5,10 @@
 #  2. installs the sample mod's kit component alone: its script block, table rows and kit,
 #     and a renamed string, which its uninstall gives back;
 #  3. compiles the sample mod's .D file from the command line, draws its dialogues with
-#     Graphviz, turns the changed dialogues back into .D text, and lists a few resources and
-#     strings.
+#     Graphviz, turns the changed dialogues back into .D text, decompiles the shopkeeper's AI
+#     script, changes it and compiles it back, and lists a few resources and strings;
+#  4. shows the same game laid out as an Enhanced Edition: which game it is, and a string of
+#     its German table with its female form.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -71,5 +73,18 @@ done
 echo "== the changed dialogues as .D text"
 ../tazel SHOPKP.DLG SHOPAPP.DLG --noheader
 cat SHOPKP.D SHOPAPP.D
+echo "== the shopkeeper's AI script as .BAF text, changed, and compiled back into override/"
+../tazel SHOPKP.BCS --out .
+mkdir -p changed
+sed 's/NearestEnemyOf(Myself),90)/NearestEnemyOf(Myself),180)/' SHOPKP.BAF > changed/shopkp.baf
+diff SHOPKP.BAF changed/shopkp.baf || true
+../tazel changed/shopkp.baf --out override | grep compiled
 echo "== archives, strings and effects"
 ../tazel --list-biffs --string 1 --strfind sword --list-eff SW1H01.ITM sw1h02.itm
+
+echo "== the sample game as an Enhanced Edition lays it out, string tables in lang/<code>/"
+cd ..
+rm -rf sample-game-ee
+./make_sample_game --ee sample-game-ee
+cd sample-game-ee
+../tazel --game-info --lang de_DE --string 6 --biff data/Interface.bif
