@@ -1,13 +1,10 @@
 #include "base/game_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "base/error.h"
 #include "base/paths.h"
+#include "base/platform.h"
 #include "base/save_group.h"
 
 namespace tazel {
@@ -23,24 +20,15 @@ GameLock& held() {
   return lock;
 }
 
-int open_lock_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  // flock works on a descriptor opened for reading too.
-  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd;
-}
-
 }  // namespace
 
 void lock_game_folder(const std::string& dir) {
   if (held().fd >= 0) return;
   std::string resolved = resolve_path(dir);
-  int fd = open_lock_file(resolved + "/" + k_lock_file_name);
-  if (fd < 0) return;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    int error = errno;
-    ::close(fd);
+  int fd = -1;
+  if (open_descriptor(resolved + "/" + k_lock_file_name, FileOpen::Lock, fd) != 0) return;
+  if (int error = lock_descriptor(fd); error != 0) {
+    close_descriptor(fd);
     if (error == EWOULDBLOCK)
       throw Failure("another run of Tazel is changing the game in [" + dir +
                     "]: wait for it to end and try again");
@@ -55,7 +43,7 @@ void lock_game_folder(const std::string& dir) {
 
 void unlock_game_folder() {
   if (held().fd < 0) return;
-  ::close(held().fd);
+  close_descriptor(held().fd);
   held() = {};
 }
 

@@ -2,9 +2,6 @@
 
 #include <fmt/printf.h>
 #include <regex.h>
-#include <signal.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/messages.h"
+#include "base/platform.h"
 
 namespace tazel {
 
@@ -79,51 +77,36 @@ void check_limits(std::string_view pattern) {
                                shown_pattern(pattern), k_max_group_nesting));
 }
 
-// The message of the search under way, for the signal handler, which may not allocate.
+// The message of the search under way, for the alarm's handler, which may not allocate.
 const char* volatile g_overrun_message = nullptr;
 std::size_t g_overrun_length = 0;
 int g_log_descriptor = -1;
 
-void on_search_overrun(int) {
+void on_search_overrun() {
   if (g_overrun_message != nullptr) {
-    ssize_t ignored = ::write(1, g_overrun_message, g_overrun_length);
-    if (g_log_descriptor >= 0)
-      ignored = ::write(g_log_descriptor, g_overrun_message, g_overrun_length);
-    static_cast<void>(ignored);
+    std::string_view message(g_overrun_message, g_overrun_length);
+    write_unbuffered(1, message);
+    if (g_log_descriptor >= 0) write_unbuffered(g_log_descriptor, message);
   }
-  ::_exit(1);
+  end_process_now(1);
 }
 
 // Arms a processor-time alarm for the length of one search.
 class SearchWatchdog {
  public:
   explicit SearchWatchdog(const std::string& message) {
-    static const bool installed = [] {
-      struct sigaction action {};
-      action.sa_handler = on_search_overrun;
-      sigemptyset(&action.sa_mask);
-      return ::sigaction(SIGVTALRM, &action, nullptr) == 0;
-    }();
-    static_cast<void>(installed);
     OutputChannel* log = log_channel();
     g_log_descriptor = log != nullptr ? log->descriptor() : -1;
     g_overrun_message = message.data();
     g_overrun_length = message.size();
-    set_alarm(k_max_search_seconds);
+    set_processor_time_alarm(k_max_search_seconds, on_search_overrun);
   }
   ~SearchWatchdog() {
-    set_alarm(0);
+    set_processor_time_alarm(0, on_search_overrun);
     g_overrun_message = nullptr;
   }
   SearchWatchdog(const SearchWatchdog&) = delete;
   SearchWatchdog& operator=(const SearchWatchdog&) = delete;
-
- private:
-  static void set_alarm(int seconds) {
-    itimerval timer{};
-    timer.it_value.tv_sec = seconds;
-    ::setitimer(ITIMER_VIRTUAL, &timer, nullptr);
-  }
 };
 
 Match match_from(const re_registers& registers) {

@@ -1,15 +1,7 @@
 #include "base/save_group.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <random>
 #include <set>
 #include <string_view>
@@ -20,6 +12,7 @@
 #include "base/interrupt.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/platform.h"
 #include "base/progress.h"
 
 namespace tazel {
@@ -54,50 +47,40 @@ std::unordered_set<std::string>& cleared_folders() {
   return folders;
 }
 
+// The folder and the name of an absolute path; the folder of a file at the root is the root.
 std::pair<std::string, std::string> split_parent(const std::string& absolute) {
   auto slash = absolute.rfind('/');
-  return {slash == 0 ? "/" : absolute.substr(0, slash), absolute.substr(slash + 1)};
+  std::size_t root = root_length(absolute);
+  std::string folder = slash < root ? absolute.substr(0, root) : absolute.substr(0, slash);
+  return {folder, absolute.substr(slash + 1)};
 }
 
 std::string absolute_path(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char buffer[PATH_MAX];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) throw SystemError(errno, path);
-  std::string cwd = buffer;
-  return (cwd == "/" ? "" : cwd) + "/" + path;
-}
-
-std::string read_link(const std::string& path) {
-  std::string target(256, '\0');
-  for (;;) {
-    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) throw SystemError(errno, path);
-    if (static_cast<std::size_t>(n) < target.size()) return target.substr(0, n);
-    target.resize(target.size() * 2);
-  }
+  std::string absolute;
+  if (int error = tazel::absolute_path(path, absolute); error != 0) throw SystemError(error, path);
+  return absolute;
 }
 
 // The file a chain of symbolic links ends at (which need not exist yet).
 std::string follow_links(std::string path) {
   for (int hops = 0; hops < k_max_link_hops; ++hops) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string to = read_link(path);
-    path = to[0] == '/' ? to : split_parent(path).first + "/" + to;
+    std::optional<std::string> to = link_target(path);
+    if (!to) return path;
+    path = is_absolute_path(*to) ? *to : split_parent(path).first + "/" + *to;
   }
   throw SystemError(ELOOP, path);
 }
 
 std::string pid_text() {
-  return std::to_string(::getpid());
+  return std::to_string(current_process_id());
 }
 
 // The process that made a temporary or journal named `name`, or 0 when the name is not one.
-pid_t owner_of(std::string_view name, std::string_view prefix_end) {
+int owner_of(std::string_view name, std::string_view prefix_end) {
   auto digits = name.substr(prefix_end.size());
   auto dash = digits.find('-');
   if (dash == 0 || dash == std::string_view::npos || digits.size() != dash + 7) return 0;
-  pid_t pid = 0;
+  int pid = 0;
   for (char c : digits.substr(0, dash)) {
     if (c < '0' || c > '9' || pid > 100000000) return 0;
     pid = pid * 10 + (c - '0');
@@ -106,43 +89,27 @@ pid_t owner_of(std::string_view name, std::string_view prefix_end) {
 }
 
 // The process that made the temporary `name` (".NAME.tazel-PID-XXXXXX"), or 0.
-pid_t temporary_owner(std::string_view name) {
+int temporary_owner(std::string_view name) {
   if (name.empty() || name[0] != '.') return 0;
   auto at = name.rfind(k_marker);
   if (at == std::string_view::npos || at == 0) return 0;
   return owner_of(name.substr(at), k_marker);
 }
 
-bool is_running(pid_t pid) {
-  return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
-}
-
 // Removes, once per run and folder, the temporaries of runs that no longer exist.
 void remove_stray_temporaries(const std::string& folder) {
   if (!cleared_folders().insert(folder).second) return;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> strays;
-  while (const dirent* entry = ::readdir(dir)) {
-    pid_t owner = temporary_owner(entry->d_name);
-    if (owner != 0 && !is_running(owner)) strays.push_back(folder + "/" + entry->d_name);
+  std::vector<std::string> names;
+  if (directory_entries(folder, names) != 0) return;
+  for (const std::string& name : names) {
+    int owner = temporary_owner(name);
+    if (owner != 0 && !process_is_running(owner)) delete_file(folder + "/" + name);
   }
-  ::closedir(dir);
-  for (const auto& stray : strays) ::unlink(stray.c_str());
-}
-
-mode_t process_umask() {
-  static const mode_t mask = [] {
-    mode_t current = ::umask(0);
-    ::umask(current);
-    return current;
-  }();
-  return mask;
 }
 
 // The name of a process's temporaries beside `target` without their last six letters:
 // FOLDER/.NAME.tazel-PID-.
-std::string temporary_stem(const std::string& target, pid_t pid = ::getpid()) {
+std::string temporary_stem(const std::string& target, int pid = current_process_id()) {
   auto [folder, name] = split_parent(target);
   return folder + "/." + name.substr(0, k_kept_name_bytes) + std::string(k_marker) +
          std::to_string(pid) + "-";
@@ -150,34 +117,18 @@ std::string temporary_stem(const std::string& target, pid_t pid = ::getpid()) {
 
 // Whether `temporary` is a file that process `pid` made to replace `target`. A journal is
 // only a file in the game folder; what it names is trusted no further than this.
-bool is_temporary_of(const std::string& temporary, const std::string& target, pid_t pid) {
+bool is_temporary_of(const std::string& temporary, const std::string& target, int pid) {
   const std::string stem = temporary_stem(target, pid);
-  struct stat info;
+  FileStatus status;
   return temporary.size() == stem.size() + 6 && temporary.compare(0, stem.size(), stem) == 0 &&
-         ::lstat(temporary.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+         file_status(temporary, status, Links::Keep) == 0 && status.kind == FileKind::Regular;
 }
 
-// A new temporary beside `target`; its descriptor, or -1 with errno set.
-int make_temporary(const std::string& target, std::string& temporary) {
-  std::string pattern = temporary_stem(target) + "XXXXXX";
-  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd >= 0) {
-    temporary = pattern;
-    note_temporary(temporary);
-  }
-  return fd;
-}
-
-// The new file keeps the old one's permission bits, and its owner when that can be given.
-void keep_attributes(int fd, const struct stat* old) {
-  if (old == nullptr) {
-    ::fchmod(fd, 0666 & ~process_umask());
-    return;
-  }
-  // An owner that cannot be given leaves the file the run's own, which is no failure.
-  if (::geteuid() == 0 && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
-  }
-  ::fchmod(fd, old->st_mode & 07777);
+// A new temporary beside `target`: its descriptor, or the errno of the failure.
+int make_temporary(const std::string& target, std::string& temporary, int& fd) {
+  int error = create_unique_file(temporary_stem(target), temporary, fd);
+  if (error == 0) note_temporary(temporary);
+  return error;
 }
 
 class TemporarySink : public DescriptorSink {
@@ -214,8 +165,9 @@ void write_all(int fd, std::string_view bytes, const std::string& shown) {
 }
 
 void write_in_place(const Save& save) {
-  int fd = ::open(save.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) throw SystemError(errno, save.shown);
+  int fd = -1;
+  if (int error = open_descriptor(save.target, FileOpen::Truncate, fd); error != 0)
+    throw SystemError(error, save.shown);
   write_all(fd, save.contents, save.shown);
   note_file_written();
 }
@@ -228,19 +180,20 @@ std::string link_old_copy(const Save& save) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string copy = start;
     for (int i = 0; i < 6; ++i) copy.push_back(k_letters[random() % 36]);
-    if (::link(save.target.c_str(), copy.c_str()) == 0) return copy;
-    if (errno != EEXIST) break;
+    int error = link_file(save.target, copy);
+    if (error == 0) return copy;
+    if (error != EEXIST) break;
   }
   return "";
 }
 
 void put_in_place(Save& save, bool keep_old_copy) {
   if (save.in_place) return write_in_place(save);
-  struct stat info;
-  save.had_old = ::lstat(save.target.c_str(), &info) == 0;
+  FileStatus status;
+  save.had_old = file_status(save.target, status, Links::Keep) == 0;
   if (save.had_old && keep_old_copy) save.old_copy = link_old_copy(save);
-  if (::rename(save.temporary.c_str(), save.target.c_str()) != 0)
-    throw SystemError(errno, save.shown);
+  if (int error = replace_file(save.temporary, save.target); error != 0)
+    throw SystemError(error, save.shown);
   forget_temporary(save.temporary);
   save.temporary.clear();
   note_path_created(save.resolved);
@@ -251,9 +204,9 @@ void roll_back(const std::vector<Save*>& order, std::size_t done) {
   for (std::size_t i = done; i-- > 0;) {
     Save& save = *order[i];
     if (!save.old_copy.empty()) {
-      if (::rename(save.old_copy.c_str(), save.target.c_str()) == 0) save.old_copy.clear();
+      if (replace_file(save.old_copy, save.target) == 0) save.old_copy.clear();
     } else if (!save.had_old && !save.in_place) {
-      ::unlink(save.target.c_str());
+      delete_file(save.target);
     }
   }
 }
@@ -271,15 +224,16 @@ std::string journal_text(const std::vector<Save*>& order) {
 }
 
 std::string write_journal(const std::string& folder, const std::vector<Save*>& order) {
-  std::string path =
-      absolute_path(folder) + "/" + std::string(k_journal_prefix) + pid_text() + "-XXXXXX";
-  int fd = ::mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) throw SystemError(errno, path);
+  std::string stem = absolute_path(folder) + "/" + std::string(k_journal_prefix) + pid_text() + "-";
+  std::string path;
+  int fd = -1;
+  if (int error = create_unique_file(stem, path, fd); error != 0)
+    throw SystemError(error, stem + "XXXXXX");
   try {
     write_all(fd, journal_text(order), path);
     sync_folder(split_parent(path).first, FolderSync::Required);
   } catch (...) {
-    ::unlink(path.c_str());
+    delete_file(path);
     throw;
   }
   return path;
@@ -315,13 +269,13 @@ std::optional<std::vector<std::pair<std::string, std::string>>> read_journal(
 
 // Completes the renames that the journal of process `owner` lists; false when the journal
 // was not complete. A temporary that is gone was renamed before the run ended.
-bool complete_journal(const std::string& path, pid_t owner) {
+bool complete_journal(const std::string& path, int owner) {
   auto renames = read_journal(read_whole_file(path));
   if (renames) {
     std::set<std::string> folders;
     for (const auto& [temporary, target] : *renames) {
       if (!is_temporary_of(temporary, target, owner)) continue;
-      if (::rename(temporary.c_str(), target.c_str()) != 0) throw SystemError(errno, target);
+      if (int error = replace_file(temporary, target); error != 0) throw SystemError(error, target);
       folders.insert(split_parent(target).first);
     }
     for (const auto& folder : folders) sync_folder(folder, FolderSync::Required);
@@ -329,23 +283,20 @@ bool complete_journal(const std::string& path, pid_t owner) {
     for (const auto& [temporary, target] : *renames)
       remove_stray_temporaries(split_parent(target).first);
   }
-  ::unlink(path.c_str());
+  delete_file(path);
   return renames.has_value();
 }
 
 // The journals in `folder` whose processes have ended, with their process ids.
-std::vector<std::pair<std::string, pid_t>> journals_of_ended_runs(const std::string& folder) {
-  std::vector<std::pair<std::string, pid_t>> journals;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return journals;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name.substr(0, k_journal_prefix.size()) != k_journal_prefix) continue;
-    pid_t owner = owner_of(name, k_journal_prefix);
-    if (owner != 0 && !is_running(owner))
-      journals.emplace_back(folder + "/" + std::string(name), owner);
+std::vector<std::pair<std::string, int>> journals_of_ended_runs(const std::string& folder) {
+  std::vector<std::pair<std::string, int>> journals;
+  std::vector<std::string> names;
+  if (directory_entries(folder, names) != 0) return journals;
+  for (const std::string& name : names) {
+    if (std::string_view(name).substr(0, k_journal_prefix.size()) != k_journal_prefix) continue;
+    int owner = owner_of(name, k_journal_prefix);
+    if (owner != 0 && !process_is_running(owner)) journals.emplace_back(folder + "/" + name, owner);
   }
-  ::closedir(dir);
   std::sort(journals.begin(), journals.end());
   return journals;
 }
@@ -353,7 +304,7 @@ std::vector<std::pair<std::string, pid_t>> journals_of_ended_runs(const std::str
 // Removes the temporary of a save that will not be put in place.
 void discard_temporary(Save& save) {
   if (save.temporary.empty()) return;
-  ::unlink(save.temporary.c_str());
+  delete_file(save.temporary);
   forget_temporary(save.temporary);
   save.temporary.clear();
 }
@@ -361,16 +312,9 @@ void discard_temporary(Save& save) {
 }  // namespace
 
 void sync_folder(const std::string& folder, FolderSync policy) {
-  const std::string resolved = resolve_path(folder);
-  int fd = ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  int result = fd < 0 ? -1 : ::fsync(fd);
-  int error = errno;
-  if (fd >= 0 && ::close(fd) != 0 && result == 0) {
-    result = -1;
-    error = errno;
-  }
+  int error = sync_directory(resolve_path(folder));
   // Some file systems cannot sync a folder; its entries are then as durable as they get.
-  if (result != 0 && error != EINVAL && policy == FolderSync::Required)
+  if (error != 0 && error != EINVAL && policy == FolderSync::Required)
     throw SystemError(error, folder);
 }
 
@@ -384,7 +328,7 @@ SaveGroup::~SaveGroup() {
 void SaveGroup::discard_all() {
   for (const auto& save : saves_) {
     discard_temporary(*save);
-    if (!save->old_copy.empty()) ::unlink(save->old_copy.c_str());
+    if (!save->old_copy.empty()) delete_file(save->old_copy);
   }
   saves_.clear();
   positions_.clear();
@@ -397,23 +341,24 @@ std::unique_ptr<OutputChannel> SaveGroup::stage(const std::string& path, WriteMo
   save->rank = rank;
   save->resolved = resolve_path(path);
   save->target = follow_links(absolute_path(save->resolved));
-  struct stat info;
-  bool exists = ::stat(save->target.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) throw SystemError(EISDIR, path);
+  FileStatus status;
+  bool exists = file_status(save->target, status) == 0;
+  if (exists && status.kind == FileKind::Directory) throw SystemError(EISDIR, path);
   remove_stray_temporaries(split_parent(save->target).first);
   std::unique_ptr<ByteSink> sink;
   // A device or pipe is written as it is; renaming over it would replace it.
-  bool special = exists && !S_ISREG(info.st_mode);
-  int fd = special ? -1 : make_temporary(save->target, save->temporary);
-  int error = errno;
+  bool special = exists && status.kind != FileKind::Regular;
+  int fd = -1;
+  int error = special ? 0 : make_temporary(save->target, save->temporary, fd);
+  int refusal = fd >= 0 ? 0 : exists ? check_writable(save->target) : error;
   if (fd >= 0) {
-    keep_attributes(fd, exists ? &info : nullptr);
+    give_attributes(fd, exists ? &status : nullptr);
     sink = std::make_unique<TemporarySink>(fd, save);
-  } else if (exists && ::access(save->target.c_str(), W_OK) == 0) {
+  } else if (refusal == 0) {
     save->in_place = true;
     sink = std::make_unique<InPlaceSink>(save);
   } else {
-    throw SystemError(special ? errno : error, path);
+    throw SystemError(special ? refusal : error, path);
   }
   auto [place, added] = positions_.emplace(save->target, saves_.size());
   if (added) {
@@ -450,7 +395,7 @@ void SaveGroup::commit() {
     }
   } catch (...) {
     roll_back(order, done);
-    if (!journal.empty()) ::unlink(journal.c_str());
+    if (!journal.empty()) delete_file(journal);
     throw;
   }
   std::set<std::string> folders;
@@ -463,7 +408,7 @@ void SaveGroup::commit() {
       if (!sync_failure) sync_failure = e;
     }
   }
-  if (!journal.empty()) ::unlink(journal.c_str());
+  if (!journal.empty()) delete_file(journal);
   if (sync_failure) throw *sync_failure;
 }
 
