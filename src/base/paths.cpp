@@ -25,10 +25,7 @@ ListingCache& cache() {
   return instance;
 }
 
-bool exists(const std::string& path) {
-  FileStatus status;
-  return file_status(path, status, Links::Keep) == 0;
-}
+bool exists(const std::string& path) { return exists_as_spelled(path); }
 
 void add_entry(Listing& listing, const std::string& name) {
   auto [it, inserted] = listing.emplace(to_upper(name), name);
@@ -84,8 +81,8 @@ std::pair<std::string, std::string> split_parent(const std::string& resolved) {
 
 std::string resolve_path(std::string_view path) {
   std::string normal = replace_all(path, '\\', '/');
-  // Where the file system itself ignores letter case, every spelling finds the file.
-  if (normal.empty() || file_system_ignores_case() || exists(normal)) return normal;
+  // Where the file system ignores letter case, each component is looked at for its spelling.
+  if (normal.empty() || (!file_system_ignores_case() && exists(normal))) return normal;
   std::vector<std::string> parts = split_components(normal);
   std::string resolved = parts[0].empty() ? "/" : parts[0];
   bool missing = !parts[0].empty() && !exists(resolved);

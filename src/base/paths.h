@@ -1,6 +1,8 @@
 // Finds game and mod files the way Windows would: a backslash separates directories, and
 // a path that does not exist as written is matched whatever the letter case of each of
-// its components on disk, the exact spelling winning. Directory listings are cached.
+// its components on disk, the exact spelling winning. Directory listings are cached. On
+// Windows the file system finds every spelling itself; the resolution still gives the
+// spelling on disk, which messages show.
 #pragma once
 
 #include <string>

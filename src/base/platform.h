@@ -43,9 +43,13 @@ std::string view_command(const std::string& command);
 // every "/" becomes a backslash; elsewhere it is left as written.
 std::string interpreter_command_line(const std::string& command);
 
-// Whether the file system finds a name whatever its letter case (Windows), so that paths
-// need no matching against directory listings.
+// Whether the file system finds a name whatever its letter case (Windows): a path that
+// exists may then still be spelled otherwise on disk.
 bool file_system_ignores_case();
+
+// Whether `path` exists (a link counts, not followed) under its last component as spelled:
+// where the file system ignores case, the name on disk must be the same, byte for byte.
+bool exists_as_spelled(const std::string& path);
 
 // Whether this platform's file system cannot hold a file named `name` as written: on Windows
 // a name with one of the bytes < > " | ? *, a name ending in a dot or a space (which Windows

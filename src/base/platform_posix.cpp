@@ -33,6 +33,11 @@ bool file_system_ignores_case() { return false; }
 
 bool is_reserved_file_name(std::string_view) { return false; }
 
+bool exists_as_spelled(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
 int run_command(const std::string& command) {
   std::fflush(nullptr);
   int status = std::system(command.c_str());

@@ -121,6 +121,20 @@ std::string interpreter_command_line(const std::string& command) {
 
 bool file_system_ignores_case() { return true; }
 
+bool exists_as_spelled(const std::string& path) {
+  std::size_t separator = path.find_last_of("/\\");
+  std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+  // A drive, "." and ".." have no name of their own on disk.
+  bool named = !name.empty() && name != "." && name != ".." && name.back() != ':' &&
+               name.find_first_of("*?") == std::string::npos;
+  if (!named) return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return name == found.cFileName;
+}
+
 bool is_reserved_file_name(std::string_view name) {
   if (name.find_first_of("<>\"|?*") != std::string_view::npos) return true;
   if (!name.empty() && (name.back() == '.' || name.back() == ' ')) return true;

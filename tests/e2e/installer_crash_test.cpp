@@ -150,12 +150,14 @@ void kill_while_installing(CrashTest& test, const std::string& operation, int to
 }
 
 TEST_F(CrashTest, KilledAfterAnyWriteWhileInstalling) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   int writes = count_of("write", "--yes", false);
   ASSERT_LT(20, writes);
   kill_while_installing(*this, "write", writes);
 }
 
 TEST_F(CrashTest, KilledAfterAnyRenameWhileInstalling) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   int renames = count_of("rename", "--yes", false);
   ASSERT_LT(10, renames);
   kill_while_installing(*this, "rename", renames);
@@ -164,6 +166,7 @@ TEST_F(CrashTest, KilledAfterAnyRenameWhileInstalling) {
 // Killed after the n-th write or rename while uninstalling: a second uninstall finishes
 // the job and no original is lost.
 TEST_F(CrashTest, KilledAnywhereWhileUninstalling) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   for (const std::string operation : {"write", "rename"}) {
     int total = count_of(operation, "--uninstall", true);
     ASSERT_LT(3, total) << operation;

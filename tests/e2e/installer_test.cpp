@@ -162,7 +162,7 @@ TEST_F(InstallerTest, EndOfInputEndsTheRunInsteadOfAskingAgain) {
              "console input ended\")\n"));
   // What was installed before the input ended stays installed and logged.
   EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
-  EXPECT_EQ("ran\n", file("ran.txt"));
+  EXPECT_EQ(echoed("ran"), file("ran.txt"));
 
   write_file(dir.file("mymod/mymod.tp2"),
              k_header + "LANGUAGE ~a~ ~a~\nLANGUAGE ~b~ ~b~\nBEGIN ~A~\n");
@@ -179,14 +179,15 @@ TEST_F(InstallerTest, ExitCommandsRunOnceNewestFirst) {
       "AT_EXIT ~echo first >> order.txt~\n"
       "AT_INTERACTIVE_EXIT ~echo interactive >> order.txt~\n");
   RunResult r = run("", {"--yes"});
-  EXPECT_EQ("interactive\nsecond\nfirst\n", file("order.txt"));
+  EXPECT_EQ(echoed("interactive") + echoed("second") + echoed("first"), file("order.txt"));
   EXPECT_TRUE(contains(r.out, "Executing: [echo interactive >> order.txt]\n"));
 }
 
 TEST_F(InstallerTest, ViewOpensTheFileWithTheDesktopsOpener) {
   script("BEGIN ~A~\nAT_EXIT ~view mymod/readme.txt~\n");
   RunResult r = run("", {"--yes"});
-  EXPECT_TRUE(contains(r.out, "Executing: [xdg-open mymod/readme.txt]\n")) << r.out;
+  const std::string viewer = testing_windows_program() ? "notepad" : "xdg-open";
+  EXPECT_TRUE(contains(r.out, "Executing: [" + viewer + " mymod/readme.txt]\n")) << r.out;
 }
 
 TEST_F(InstallerTest, RollbackRunsTheUninstallCommandsButNotTheInteractiveOnes) {
@@ -196,7 +197,7 @@ TEST_F(InstallerTest, RollbackRunsTheUninstallCommandsButNotTheInteractiveOnes) 
       "AT_INTERACTIVE_UNINSTALL ~echo interactive >> ran.txt~\n"
       "FAIL ~No~\n");
   run("y\nn\n");
-  EXPECT_EQ("uninstall\n", file("ran.txt"));
+  EXPECT_EQ(echoed("uninstall"), file("ran.txt"));
 }
 
 // Component 0 adds a state to FOO and creates NEW; component 1 adds another state to FOO.
@@ -265,6 +266,7 @@ TEST_F(InstallerTest, AFailureAsksForTheLogOrTheConsoleOutput) {
 // Ctrl-C typed at a question ends the run at once with the line that says how to go on;
 // what was installed before stays installed, and the same command goes on from there.
 TEST_F(InstallerTest, CtrlCAtAQuestionEndsTheRunAndTheSameCommandGoesOn) {
+  if (testing_windows_program()) GTEST_SKIP() << "Wine draws a console of its own on a terminal";
   script("BEGIN ~A~\nCOPY ~mymod/a.itm~ ~override~\nBEGIN ~B~\nCOPY ~mymod/b.itm~ ~override~\n");
   write_file(dir.file("mymod/a.itm"), "a");
   write_file(dir.file("mymod/b.itm"), "b");

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <random>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -21,47 +21,6 @@
 extern char** environ;
 
 namespace tazel::testing {
-
-TempDir::TempDir() {
-  std::random_device random;
-  auto base = std::filesystem::temp_directory_path();
-  for (;;) {
-    path_ = base / ("tazel-test-" + std::to_string(random()));
-    if (std::filesystem::create_directory(path_)) break;
-  }
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::filesystem::path p(path);
-  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-ScopedCwd::ScopedCwd(const std::filesystem::path& dir)
-    : previous_(std::filesystem::current_path()) {
-  std::filesystem::current_path(dir);
-}
-
-ScopedCwd::~ScopedCwd() {
-  std::filesystem::current_path(previous_);
-}
 
 namespace {
 
@@ -191,14 +150,107 @@ RunOptions in_dir(const TempDir& dir, const std::string& term) {
   return options;
 }
 
+namespace {
+
+// The Windows build and how it is started, when the tests run it (testing_windows_program).
+struct WindowsProgram {
+  std::string program;
+  std::string wrapper;
+  std::string launcher;
+};
+
+std::string environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? "" : value;
+}
+
+const WindowsProgram& windows_program() {
+  static const WindowsProgram program{environment_value("TAZEL_TEST_PROGRAM"),
+                                      environment_value("TAZEL_TEST_WRAPPER"),
+                                      environment_value("TAZEL_TEST_LAUNCHER")};
+  return program;
+}
+
+// The name Wine gives a file of this system: its drive Z: is the root folder.
+std::string wine_name(const std::string& path) {
+  std::string name = "Z:" + std::filesystem::absolute(path).string();
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
+// The console's CR LF line ends as LF again: the one change text mode makes there.
+std::string without_console_line_ends(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines.push_back(text[i]);
+  }
+  return lines;
+}
+
+std::string hex(const std::string& bytes) {
+  static constexpr char k_digits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char c : bytes) {
+    text.push_back(k_digits[c >> 4]);
+    text.push_back(k_digits[c & 15]);
+  }
+  return text;
+}
+
+bool has_high_bytes(const std::vector<std::string>& words) {
+  for (const std::string& word : words)
+    for (unsigned char c : word)
+      if (c >= 128) return true;
+  return false;
+}
+
+// The command line of one run: the built program and its arguments, or the wrapper with the
+// Windows program, started through the launcher when it runs under another name or takes
+// bytes above 127 (support/launcher_windows.cpp).
+std::vector<std::string> command_words(const std::vector<std::string>& args,
+                                       const RunOptions& options) {
+  std::vector<std::string> words;
+  if (!options.program.empty() || !testing_windows_program()) {
+    std::string program = options.program.empty() ? TAZEL_BINARY_PATH : options.program;
+    words = {options.argv0.empty() ? program : options.argv0};
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+  }
+  const WindowsProgram& windows = windows_program();
+  if (options.argv0.empty() && !has_high_bytes(args)) {
+    words = {windows.wrapper, windows.program};
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+  }
+  const std::string program = wine_name(windows.program);
+  words = {windows.wrapper, windows.launcher, program,
+           hex(options.argv0.empty() ? program : options.argv0)};
+  for (const std::string& arg : args) words.push_back(hex(arg));
+  return words;
+}
+
+}  // namespace
+
+bool testing_windows_program() { return !windows_program().wrapper.empty(); }
+
+std::string echoed(const std::string& words) {
+  return testing_windows_program() ? words + " \r\n" : words + "\n";
+}
+
 std::string tazel_path() {
+  if (testing_windows_program()) return wine_name(windows_program().program);
   return TAZEL_BINARY_PATH;
 }
 
 RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& options) {
-  std::string program = options.program.empty() ? tazel_path() : options.program;
-  std::vector<std::string> argv_texts{options.argv0.empty() ? program : options.argv0};
-  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+  std::vector<std::string> argv_texts = command_words(args, options);
+  const bool wrapped = options.program.empty() && testing_windows_program();
+  std::string program = wrapped ? argv_texts[0]
+                        : options.program.empty() ? std::string(TAZEL_BINARY_PATH)
+                                                  : options.program;
   std::vector<std::string> env_texts = child_environment(options);
   std::vector<char*> argv = c_strings(argv_texts);
   std::vector<char*> envp = c_strings(env_texts);
@@ -219,7 +271,7 @@ RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& opti
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], tty})
       if (fd > 2) ::close(fd);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-    if (options.unprivileged && ::geteuid() == 0) {
+    if (options.unprivileged && !wrapped && ::geteuid() == 0) {
       const gid_t nogroup = 65534;
       const uid_t nobody = 65534;
       if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobody) != 0)
@@ -241,6 +293,11 @@ RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& opti
   int status = 0;
   ::waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (wrapped) {
+    result.out = without_console_line_ends(result.out);
+    result.err = without_console_line_ends(result.err);
+    result.terminal = without_console_line_ends(result.terminal);
+  }
   return result;
 }
 

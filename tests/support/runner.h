@@ -1,5 +1,5 @@
-// Test helpers: a temporary directory removed at the end of a test, small file helpers,
-// and a runner that starts the built program there and captures what it prints.
+// Test helpers: a runner that starts the built program in a temporary directory
+// (support/temp_dir.h) and captures what it prints.
 #pragma once
 
 #include <filesystem>
@@ -7,34 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace tazel::testing {
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& relative) const { return (path_ / relative).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
-
-// Runs the function with the process's working directory set to `dir`, restoring it after.
-class ScopedCwd {
- public:
-  explicit ScopedCwd(const std::filesystem::path& dir);
-  ~ScopedCwd();
-
- private:
-  std::filesystem::path previous_;
-};
 
 struct RunResult {
   int status = -1;
@@ -67,7 +42,9 @@ struct RunOptions {
   std::string program;                     // path of the program; the built tazel
   std::string argv0;                       // position 0; the program path when empty
   // Run as the unprivileged user "nobody" when the tests run as the superuser, who may
-  // write to any file: for tests of files the program must not be able to write.
+  // write to any file: for tests of files the program must not be able to write. The
+  // Windows program runs as it is: Wine gives a file that no one may write the read-only
+  // attribute, which the program honours for the superuser too.
   bool unprivileged = false;
   // Streams on a terminal; `input` is then typed on it when standard input is one.
   TerminalStreams terminal;
@@ -84,8 +61,20 @@ RunOptions in_dir(const TempDir& dir, const std::string& term = "xterm");
 // such as "in,err".
 RunOptions on_terminal(RunOptions options, const std::string& streams = "in,out,err");
 
-// The path of the built program.
+// The path of the built program, as it names itself in what it prints.
 std::string tazel_path();
+
+// Whether the program under test is the Windows build, started through a wrapper command
+// under Wine: TAZEL_TEST_PROGRAM names tazel.exe, TAZEL_TEST_WRAPPER the wrapper (wine64)
+// and TAZEL_TEST_LAUNCHER the launcher that gives it another name (options.argv0), as
+// scripts/windows.sh sets them. What it prints on the console is then read with its CR LF
+// line ends as LF. Tests of what only the Linux build has (the fault library, terminals,
+// another user, POSIX permissions and links, signals) skip themselves there.
+bool testing_windows_program();
+
+// What `echo WORDS >> FILE` adds to FILE through the program's command interpreter:
+// "WORDS\n" from /bin/sh; cmd.exe keeps the blank before ">>" and ends the line with CR LF.
+std::string echoed(const std::string& words);
 
 RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& options);
 
