@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <set>
 
 #include "base/error.h"
+#include "base/platform.h"
 #include "support/runner.h"
 
 namespace tazel {
@@ -83,6 +85,10 @@ TEST_F(SaveGroupTest, UnclosedChannelFailsTheCommitWithoutReplacingAnything) {
     EXPECT_EQ("Failure(\"[" + dir.file("dialog.tlk") + "] was not written to its end\")",
               e.describe());
   }
+#ifdef _WIN32
+  // Windows removes a file that is still open once it is closed.
+  open.reset();
+#endif
   EXPECT_EQ(std::set<std::string>{"dialog.tlk"}, names_in(dir));
   EXPECT_EQ("old table", read_file(dir.file("dialog.tlk")));
 }
@@ -117,6 +123,9 @@ TEST_F(SaveGroupTest, StagingATargetAgainDropsTheEarlierSave) {
 }
 
 TEST_F(SaveGroupTest, LinkIsFollowedAndKeptAndPermissionBitsStay) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links and permission bits are POSIX's";
+#endif
   std::filesystem::create_directory(dir.file("real"));
   write_file(dir.file("real/table.tlk"), "old");
   ASSERT_EQ(0, ::chmod(dir.file("real/table.tlk").c_str(), 0640));
@@ -133,6 +142,7 @@ TEST_F(SaveGroupTest, LinkIsFollowedAndKeptAndPermissionBitsStay) {
   EXPECT_EQ(0666u & ~mask, mode_of(dir.file("fresh.tlk")));
 }
 
+#ifndef _WIN32
 TEST_F(SaveGroupTest, SuperuserKeepsTheOwnerOfTheFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give files away";
   ASSERT_EQ(0, ::chown(dir.file("dialog.tlk").c_str(), 65534, 65534));
@@ -144,6 +154,7 @@ TEST_F(SaveGroupTest, SuperuserKeepsTheOwnerOfTheFile) {
   EXPECT_EQ(65534u, info.st_uid);
   EXPECT_EQ(65534u, info.st_gid);
 }
+#endif
 
 TEST_F(SaveGroupTest, DirectoryInThePlaceOfTheFileFailsAtOnce) {
   std::filesystem::create_directory(dir.file("out.tlk"));
@@ -156,16 +167,17 @@ TEST_F(SaveGroupTest, DirectoryInThePlaceOfTheFileFailsAtOnce) {
   }
 }
 
-pid_t ended_process() {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
+// The id of a process that is not running: none that Linux (below 2^22) or Windows hands
+// out here.
+int ended_process() {
+  constexpr int k_unused_id = 999999936;
+  EXPECT_FALSE(process_is_running(k_unused_id));
+  return k_unused_id;
 }
 
 TEST_F(SaveGroupTest, TemporariesOfEndedRunsAreRemovedThoseOfRunningOnesStay) {
   const std::string stray = ".dialog.tlk.tazel-" + std::to_string(ended_process()) + "-a1b2c3";
-  const std::string running = ".X.DLG.tazel-" + std::to_string(::getppid()) + "-a1b2c3";
+  const std::string running = ".X.DLG.tazel-" + std::to_string(current_process_id()) + "-a1b2c3";
   const std::string lookalike = ".X.DLG.tazel-1x-a1b2c3";
   for (const auto& name : {stray, running, lookalike}) write_file(dir.file(name), "left");
   SaveGroup group;

@@ -152,33 +152,6 @@ RunOptions in_dir(const TempDir& dir, const std::string& term) {
 
 namespace {
 
-// The Windows build and how it is started, when the tests run it (testing_windows_program).
-struct WindowsProgram {
-  std::string program;
-  std::string wrapper;
-  std::string launcher;
-};
-
-std::string environment_value(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? "" : value;
-}
-
-const WindowsProgram& windows_program() {
-  static const WindowsProgram program{environment_value("TAZEL_TEST_PROGRAM"),
-                                      environment_value("TAZEL_TEST_WRAPPER"),
-                                      environment_value("TAZEL_TEST_LAUNCHER")};
-  return program;
-}
-
-// The name Wine gives a file of this system: its drive Z: is the root folder.
-std::string wine_name(const std::string& path) {
-  std::string name = "Z:" + std::filesystem::absolute(path).string();
-  for (char& c : name)
-    if (c == '/') c = '\\';
-  return name;
-}
-
 // The console's CR LF line ends as LF again: the one change text mode makes there.
 std::string without_console_line_ends(const std::string& text) {
   std::string lines;
@@ -233,17 +206,6 @@ std::vector<std::string> command_words(const std::vector<std::string>& args,
 }
 
 }  // namespace
-
-bool testing_windows_program() { return !windows_program().wrapper.empty(); }
-
-std::string echoed(const std::string& words) {
-  return testing_windows_program() ? words + " \r\n" : words + "\n";
-}
-
-std::string tazel_path() {
-  if (testing_windows_program()) return wine_name(windows_program().program);
-  return TAZEL_BINARY_PATH;
-}
 
 RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& options) {
   std::vector<std::string> argv_texts = command_words(args, options);

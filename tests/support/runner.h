@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program.h"
 #include "support/temp_dir.h"
 
 namespace tazel::testing {
@@ -60,21 +61,6 @@ RunOptions in_dir(const TempDir& dir, const std::string& term = "xterm");
 // `options` with the streams given on a terminal: "in", "out", "err" in any combination,
 // such as "in,err".
 RunOptions on_terminal(RunOptions options, const std::string& streams = "in,out,err");
-
-// The path of the built program, as it names itself in what it prints.
-std::string tazel_path();
-
-// Whether the program under test is the Windows build, started through a wrapper command
-// under Wine: TAZEL_TEST_PROGRAM names tazel.exe, TAZEL_TEST_WRAPPER the wrapper (wine64)
-// and TAZEL_TEST_LAUNCHER the launcher that gives it another name (options.argv0), as
-// scripts/windows.sh sets them. What it prints on the console is then read with its CR LF
-// line ends as LF. Tests of what only the Linux build has (the fault library, terminals,
-// another user, POSIX permissions and links, signals) skip themselves there.
-bool testing_windows_program();
-
-// What `echo WORDS >> FILE` adds to FILE through the program's command interpreter:
-// "WORDS\n" from /bin/sh; cmd.exe keeps the blank before ">>" and ends the line with CR LF.
-std::string echoed(const std::string& words);
 
 RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& options);
 
