@@ -85,7 +85,10 @@ class InstallerTest : public ::testing::Test {
 TEST_F(InstallerTest, OneComponentInstalledFromTheConsole) {
   script("LANGUAGE ~English~ ~english~\nBEGIN ~Empty~\n");
   RunResult r = run("y\n");
+  // The run saves the string table it may add to, so it checks it first.
   EXPECT_EQ(version_line() + loading_lines(game) +
+                "[./dialog.tlk] claims to be writeable.\n"
+                "[./dialog.tlk] claims to be a regular file.\n"
                 "[Tazel.log] Sys_error(ENOENT, \"Tazel.log: No such file or directory\")\n"
                 "[mymod/mymod.tp2] parsed (for uninstall)\n"
                 "Using Language [English]\n"

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "support/expected.h"
 #include "support/game_builder.h"
@@ -296,20 +297,52 @@ TEST(GameLock, RunsThatWriteTheGameRefuseToRunBesideAnother) {
       "again\")");
   {
     LockHolder other(dir);
+    // Refused before anything is read: what another run saves meanwhile is not lost.
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {"a.d"}, {"--tlkout", "x.tlk"}, {"--biff-get", "X.ITM"}}) {
+             {"a.d"},
+             {"--tlkout", "x.tlk"},
+             {"--biff-get", "X.ITM"},
+             {"--nogame", "--tlkin", "dialog.tlk", "--tlkout", "dialog.tlk", "--strapp", "x"}}) {
       RunResult r = run_tazel(args, in_dir(dir));
       EXPECT_EQ(1, r.status) << args[0];
-      EXPECT_EQ(version_line() + loading_lines(game) + refused, r.out) << args[0];
+      EXPECT_EQ(version_line() + refused, r.out) << args[0];
     }
     // Reading the game needs no lock.
     EXPECT_EQ(0, run_tazel({"--string", "0"}, in_dir(dir)).status);
   }
   // The lock file a run left behind does not keep the next one out.
   ASSERT_TRUE(std::filesystem::exists(dir.file(k_lock)));
-  RunResult r = run_tazel({"a.d"}, in_dir(dir));
+  RunResult r = run_tazel({"a.d", "--tlkout", "dialog.tlk"}, in_dir(dir));
   EXPECT_EQ(0, r.status) << r.out;
   EXPECT_TRUE(std::filesystem::exists(dir.file("A.DLG")));
+}
+
+// Runs started together on one table: each either adds its string or is refused, and no
+// run that reports success loses its string to another's save of a table read earlier.
+TEST(GameLock, RunsStartedTogetherLoseNoStrings) {
+  TempDir dir;
+  std::vector<TestString> strings(1024, TestString{std::string(4000, 'x'), ""});
+  game_with(strings).write_to(dir.path().string());
+  for (int round = 0; round < 6; ++round) {
+    std::vector<RunResult> results(3);
+    std::vector<std::thread> runs;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+      runs.emplace_back([&, k] {
+        const std::string text = "round " + std::to_string(round) + " run " + std::to_string(k);
+        results[k] = run_tazel({"--strapp", text, "--tlkout", "dialog.tlk"}, in_dir(dir));
+      });
+    }
+    for (std::thread& run : runs) run.join();
+    const std::string table = read_file(dir.file("dialog.tlk"));
+    for (std::size_t k = 0; k < results.size(); ++k) {
+      const std::string text = "round " + std::to_string(round) + " run " + std::to_string(k);
+      if (results[k].status == 0)
+        EXPECT_TRUE(contains(table, text)) << text;
+      else
+        EXPECT_TRUE(contains(results[k].out, "another run of Tazel is changing the game"))
+            << results[k].out;
+    }
+  }
 }
 
 TEST(SaveInPlace, FileIsWrittenInPlaceWhenItsFolderTakesNoNewFile) {
