@@ -365,6 +365,24 @@ TEST_F(InstallerTest, ProgramNamedSetupRunsItsScriptAndSavesTheTables) {
   EXPECT_FALSE(contains(r.out, "Press ENTER"));
 }
 
+// Without a script of its own name, the setup program runs every script of the folder, the
+// last listed first: that decides which is installed first.
+TEST_F(InstallerTest, SetupProgramRunsTheFolderScriptsLastListedFirst) {
+  for (const char* name : {"one.tp2", "two.tp2", "three.tp2"})
+    write_file(dir.file(name), k_header + "BEGIN ~" + name + "~\n");
+  std::string expected;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".tp2")
+      expected = "~" + name + "~ #0 #0\n" + expected;
+  }
+  RunOptions options = in_dir(dir);
+  options.argv0 = "/somewhere/setup";
+  options.input = "y\ny\ny\n\n";
+  run_tazel({}, options);
+  EXPECT_EQ(log_file(expected), file("Tazel.log"));
+}
+
 TEST_F(InstallerTest, CompiledDialoguesAreDrawnWithDot) {
   script("BEGIN ~A~\nCOMPILE ~mymod/new.d~\n");
   write_file(dir.file("mymod/new.d"),

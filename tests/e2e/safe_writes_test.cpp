@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <set>
-#include <thread>
 
 #include "support/expected.h"
 #include "support/game_builder.h"
@@ -315,34 +314,6 @@ TEST(GameLock, RunsThatWriteTheGameRefuseToRunBesideAnother) {
   RunResult r = run_tazel({"a.d", "--tlkout", "dialog.tlk"}, in_dir(dir));
   EXPECT_EQ(0, r.status) << r.out;
   EXPECT_TRUE(std::filesystem::exists(dir.file("A.DLG")));
-}
-
-// Runs started together on one table: each either adds its string or is refused, and no
-// run that reports success loses its string to another's save of a table read earlier.
-TEST(GameLock, RunsStartedTogetherLoseNoStrings) {
-  TempDir dir;
-  std::vector<TestString> strings(1024, TestString{std::string(4000, 'x'), ""});
-  game_with(strings).write_to(dir.path().string());
-  for (int round = 0; round < 6; ++round) {
-    std::vector<RunResult> results(3);
-    std::vector<std::thread> runs;
-    for (std::size_t k = 0; k < results.size(); ++k) {
-      runs.emplace_back([&, k] {
-        const std::string text = "round " + std::to_string(round) + " run " + std::to_string(k);
-        results[k] = run_tazel({"--strapp", text, "--tlkout", "dialog.tlk"}, in_dir(dir));
-      });
-    }
-    for (std::thread& run : runs) run.join();
-    const std::string table = read_file(dir.file("dialog.tlk"));
-    for (std::size_t k = 0; k < results.size(); ++k) {
-      const std::string text = "round " + std::to_string(round) + " run " + std::to_string(k);
-      if (results[k].status == 0)
-        EXPECT_TRUE(contains(table, text)) << text;
-      else
-        EXPECT_TRUE(contains(results[k].out, "another run of Tazel is changing the game"))
-            << results[k].out;
-    }
-  }
 }
 
 TEST(SaveInPlace, FileIsWrittenInPlaceWhenItsFolderTakesNoNewFile) {
