@@ -152,5 +152,43 @@ TEST_F(ScriptsTest, TheGamesIdentityChoosesTheObjectFormat) {
   }
 }
 
+// A mod's component compiling a script and extending another from .baf sources; a second
+// component whose source names an unknown trigger fails and is rolled back.
+TEST_F(ScriptsTest, InstallerComponentsCompileBafSources) {
+  std::filesystem::create_directories(dir.file("mymod/backup"));
+  std::filesystem::create_directories(dir.file("override"));
+  write_file(dir.file("mymod/x.tra"), "@1 = ~Brand new~\n");
+  write_file(dir.file("mymod/xy.baf"),
+             "IF True() THEN RESPONSE #100 DisplayStringHead(Myself,@1) END\n");
+  write_file(dir.file("mymod/top.baf"), "IF See([PC]) THEN RESPONSE #100 Shout(HELP) END\n");
+  write_file(dir.file("mymod/bad.baf"), "IF\n  Sea(Myself)\nTHEN END\n");
+  write_file(dir.file("mymod/mymod.tp2"),
+             "BACKUP ~mymod/backup~ AUTHOR ~me~\n"
+             "BEGIN ~Scripts~\n"
+             "COMPILE ~mymod/xy.baf~ USING ~mymod/x.tra~\n"
+             "EXTEND_TOP ~AR0100.BCS~ ~mymod/top.baf~\n"
+             "BEGIN ~Broken~\n"
+             "COMPILE ~mymod/bad.baf~\n");
+  RunResult r = run({"mymod/mymod.tp2", "--yes", "--tlkout", "dialog.tlk"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_TRUE(contains(r.out, "SUCCESSFULLY INSTALLED [Scripts]")) << r.out;
+  EXPECT_TRUE(contains(r.out,
+                       "ERROR: [mymod/bad.baf] line 2: unknown trigger [Sea]\n"
+                       "\tat column 3-5, near [Sea], searched TRIGGER.IDS\n"))
+      << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("override/BAD.BCS")));
+  // The new text is string 2 of the table.
+  EXPECT_TRUE(contains(read_file(dir.file("override/XY.BCS")), "\n2 0 0 0 0\"\" \"\" AC\n"));
+  const std::string extended = read_file(dir.file("override/AR0100.BCS"));
+  const std::string& game_script = sample_scripts()[1].second;
+  EXPECT_EQ(0u, extended.find("SC\nCR\nCO\nTR\n16412 0 0 0 0 \"\" \"\" OB\n2 0 0 0 0 0 0 0 0 0"))
+      << extended;
+  EXPECT_TRUE(extended.ends_with(game_script.substr(3))) << extended;
+  RunResult removed = run({"mymod/mymod.tp2", "--uninstall", "--tlkout", "dialog.tlk"});
+  EXPECT_EQ(0, removed.status) << removed.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("override/XY.BCS")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("override/AR0100.BCS")));
+}
+
 }  // namespace
 }  // namespace tazel::testing
