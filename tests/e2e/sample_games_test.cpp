@@ -126,7 +126,7 @@ TEST(SampleGames, TheDemosCommandsDoTheSameOnBothLayouts) {
        "",
        false,
        0,
-       " created, 21 string entries\n"},
+       " created, 24 string entries\n"},
       {{"--biff-get", "sw1h0.*", "--out", "out"},
        "",
        false,
