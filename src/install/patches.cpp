@@ -150,6 +150,9 @@ std::string apply_patch(RunContext& context, std::string buffer, const TpPatch& 
           [&](const tp::WRITE_ASCII& p) { return write_ascii(std::move(buffer), p); },
           [&](const tp::INSERT_BYTES& p) { return insert_bytes(std::move(buffer), p); },
           [&](const tp::DELETE_BYTES& p) { return delete_bytes(std::move(buffer), p); },
+          [&](const tp::DECOMPILE_AND_PATCH& p) {
+            return decompile_and_patch(context, std::move(buffer), p.patches->patches);
+          },
       },
       patch);
 }

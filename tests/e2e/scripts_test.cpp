@@ -190,5 +190,40 @@ TEST_F(ScriptsTest, InstallerComponentsCompileBafSources) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("override/AR0100.BCS")));
 }
 
+// DECOMPILE_AND_PATCH: a game script and a dialogue patched as text, written compiled; a
+// patch that breaks the text fails the component.
+TEST_F(ScriptsTest, DecompileAndPatchWorksOnScriptsAndDialogues) {
+  std::filesystem::create_directories(dir.file("mymod/backup"));
+  std::filesystem::create_directories(dir.file("override"));
+  TestDlg dialogue;
+  dialogue.states = {{0, 0, 1, 0}};
+  dialogue.transitions = {{0x2 | 0x8, 0, 0, 0, 0, "", 0}};
+  dialogue.state_triggers = {"NumTimesTalkedTo(0)"};
+  dialogue.transition_triggers = {"Global(\"X\",\"GLOBAL\",1)"};
+  write_file(dir.file("override/XYDLG.DLG"), make_dlg(dialogue));
+  write_file(dir.file("mymod/mymod.tp2"),
+             "BACKUP ~mymod/backup~ AUTHOR ~me~\n"
+             "BEGIN ~Patched~\n"
+             "COPY_EXISTING ~SHOPKP.BCS~ ~override~\n"
+             "  DECOMPILE_AND_PATCH BEGIN\n"
+             "    REPLACE_TEXTUALLY ~NearestEnemyOf(Myself),90)~ ~NearestEnemyOf(Myself),180)~\n"
+             "  END\n"
+             "COPY_EXISTING ~XYDLG.DLG~ ~override~\n"
+             "  DECOMPILE_AND_PATCH BEGIN REPLACE_TEXTUALLY ~\"GLOBAL\",1~ ~\"GLOBAL\",5~ END\n"
+             "BEGIN ~Broken~\n"
+             "COPY_EXISTING ~AR0100.BCS~ ~override~\n"
+             "  DECOMPILE_AND_PATCH BEGIN REPLACE_TEXTUALLY ~See(~ ~Sea(~ END\n");
+  RunResult r = run({"mymod/mymod.tp2", "--yes"});
+  EXPECT_TRUE(contains(r.out, "SUCCESSFULLY INSTALLED [Patched]")) << r.out;
+  std::string expected = sample_scripts()[2].second;
+  expected.replace(expected.find("90 0 0 0 0\"\" \"\" AC"), 2, "180");
+  EXPECT_EQ(expected, read_file(dir.file("override/SHOPKP.BCS")));
+  dialogue.transition_triggers = {"Global(\"X\",\"GLOBAL\",5)"};
+  EXPECT_EQ(make_dlg(dialogue), read_file(dir.file("override/XYDLG.DLG")));
+  EXPECT_TRUE(contains(r.out, "unknown trigger [Sea]")) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("override/AR0100.BCS")));
+  EXPECT_EQ(1, r.status);
+}
+
 }  // namespace
 }  // namespace tazel::testing
