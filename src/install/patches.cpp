@@ -33,9 +33,9 @@ void write_bytes(std::string& buffer, const char* patch, std::int32_t offset,
 TlkIndex resolve_patch_text(RunContext& context, const TlkString& text, const char* patch) {
   try {
     return resolve_text(context.game, context.translations, text);
-  } catch (const Error&) {
+  } catch (const Error& e) {
     log_and_print("ERROR: cannot resolve %s patch\n", patch);
-    throw Failure("resolve");
+    throw Failure("resolve", e);
   }
 }
 
