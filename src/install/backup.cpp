@@ -28,8 +28,9 @@ void make_copy_folders(const std::string& folder, const std::string& copy) {
 // The list starts empty and its name is on the disk before the first file is recorded.
 std::unique_ptr<AppendFile> start_uninstall_list(const std::string& folder,
                                                  const std::string& list_name) {
-  auto list = std::make_unique<AppendFile>(list_name, true);
-  sync_folder(folder);
+  auto list = std::make_unique<AppendFile>(list_name, AppendFile::Start::Empty);
+  // The list must be found after a crash, before any file it records changes.
+  sync_folder(folder, FolderSync::Required);
   return list;
 }
 

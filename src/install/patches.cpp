@@ -33,9 +33,9 @@ void write_bytes(std::string& buffer, const char* patch, std::int32_t offset,
 TlkIndex resolve_patch_text(RunContext& context, const TlkString& text, const char* patch) {
   try {
     return resolve_text(context.game, context.translations, text);
-  } catch (const Error&) {
+  } catch (const Error& e) {
     log_and_print("ERROR: cannot resolve %s patch\n", patch);
-    throw Failure("resolve");
+    throw Failure("resolve", e);
   }
 }
 
@@ -150,6 +150,9 @@ std::string apply_patch(RunContext& context, std::string buffer, const TpPatch& 
           [&](const tp::WRITE_ASCII& p) { return write_ascii(std::move(buffer), p); },
           [&](const tp::INSERT_BYTES& p) { return insert_bytes(std::move(buffer), p); },
           [&](const tp::DELETE_BYTES& p) { return delete_bytes(std::move(buffer), p); },
+          [&](const tp::DECOMPILE_AND_PATCH& p) {
+            return decompile_and_patch(context, std::move(buffer), p.patches->patches);
+          },
       },
       patch);
 }
