@@ -146,6 +146,11 @@ bool is_script_source(const std::string& file) {
   return split_ext(to_upper(last_path_component(file))).ext == "BAF";
 }
 
+std::string read_compiled_script(RunContext& context, const std::string& file) {
+  std::string bytes = load_file(file);
+  return is_script_source(file) ? compiled_script(context, file, bytes) : bytes;
+}
+
 void compile_script_files(RunContext& context, const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     const std::string text = read_whole_file(file);
