@@ -36,7 +36,7 @@ ScriptContext script_context(RunContext& context) {
     return resolve_text(context.game, context.translations, text).strref;
   };
   script.texts.translation = [&context](std::int32_t number) {
-    return display_text(context.game, context.translations, TransString{number});
+    return text_of_translation(context.game, context.translations, number);
   };
   return script;
 }
