@@ -36,7 +36,7 @@ ScriptContext script_context(RunContext& context) {
     return resolve_text(context.game, context.translations, text).strref;
   };
   script.texts.translation = [&context](std::int32_t number) {
-    return display_text(context.game, context.translations, TransString{number});
+    return text_of_translation(context.game, context.translations, number);
   };
   return script;
 }
@@ -144,6 +144,11 @@ void run_extend_bottom(RunContext& context, const tp::EXTEND_BOTTOM& action) {
 
 bool is_script_source(const std::string& file) {
   return split_ext(to_upper(last_path_component(file))).ext == "BAF";
+}
+
+std::string read_compiled_script(RunContext& context, const std::string& file) {
+  std::string bytes = load_file(file);
+  return is_script_source(file) ? compiled_script(context, file, bytes) : bytes;
 }
 
 void compile_script_files(RunContext& context, const std::vector<std::string>& files) {

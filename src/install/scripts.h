@@ -27,6 +27,9 @@ void run_extend_bottom(RunContext& context, const tp::EXTEND_BOTTOM& action);
 // Whether a COMPILE file is an AI script's source (.BAF, any case) rather than a .D file.
 bool is_script_source(const std::string& file);
 
+// The compiled script in `file`: read as it is, or, for a .BAF file, compiled.
+std::string read_compiled_script(RunContext& context, const std::string& file);
+
 // Compiles each .BAF file into override/NAME.BCS (the upper-cased base name) through the
 // component's writer, names resolved through the game's IDS files as they are now (those a
 // component changed read again), texts through the run's translations. Any error fails the

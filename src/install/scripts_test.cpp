@@ -2,6 +2,7 @@
 
 #include "install/actions.h"
 #include "install/install_test_fixtures.h"
+#include "install/patches.h"
 #include "support/game_builder.h"
 #include "support/script_files.h"
 
@@ -212,6 +213,32 @@ TEST_F(ScriptActionsTest, DecompileAndPatchChangesOnlyWhatThePatchesChange) {
             decompile_and_patch(context, bytes, {tp::REPLACE_TEXTUALLY{"1)", "5)"}}));
   EXPECT_EQ("Failure(\"DECOMPILE_AND_PATCH on a file that is no script or dialogue\")",
             capture([&] { decompile_and_patch(context, "ITM V1  ", {}); }).error);
+}
+
+TEST_F(ScriptActionsTest, ReplaceBcsBlockTakesSourcesCompiledToTheGamesBytes) {
+  write("mymod/old.baf",
+        "IF\n  GlobalTimerExpired(\"SHOP_RESTOCK\",\"GLOBAL\")\nTHEN\n  RESPONSE #100\n"
+        "    IncrementGlobal(\"SHOP_STOCK\",\"GLOBAL\",1)\n"
+        "    SetGlobalTimer(\"SHOP_RESTOCK\",\"GLOBAL\",ONE_DAY)\nEND\n");
+  write("mymod/new.baf",
+        "IF GlobalTimerExpired(\"SHOP_RESTOCK\",\"GLOBAL\") THEN RESPONSE #100\n"
+        "  IncrementGlobal(\"SHOP_STOCK\",\"GLOBAL\",2) END\n");
+  std::string patched;
+  const fixtures::Printed printed = capture([&] {
+    patched = apply_patch(context, sample("BALDUR"),
+                          TpPatch{tp::REPLACE_BCS_BLOCK{"mymod/old.baf", "mymod/new.baf"}});
+  });
+  EXPECT_EQ("", printed.error) << printed.console;
+  EXPECT_EQ("", printed.console);
+  std::string expected = sample("BALDUR");
+  const std::size_t increment = expected.find("1 0 0 0 0\"GLOBALSHOP_STOCK\"");
+  ASSERT_NE(std::string::npos, increment);
+  const std::size_t end = expected.find("RE\n", increment);
+  const std::size_t timer = expected.find("AC\nAC\n", increment) + 3;
+  ASSERT_LT(timer, end);
+  expected.erase(timer, end - timer);
+  expected[increment] = '2';
+  EXPECT_EQ(expected, patched);
 }
 
 }  // namespace

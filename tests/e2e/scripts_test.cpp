@@ -51,7 +51,7 @@ TEST_F(ScriptsTest, TheGamesScriptsDecompileAndCompileBackByteForByte) {
 TEST_F(ScriptsTest, OverrideIdsFilesWinAndTextsBecomeStrings) {
   // A mod appended a shout to the game's SHOUTIDS.IDS.
   write_file(dir.file("override/SHOUTIDS.IDS"), "IDS V1.0\n1 ALERT\n2 HELP\n77 XY_CALL\n");
-  write_file(dir.file("x.tra"), "@1 = ~Bye~\n@2 = ~Brand new~\n");
+  write_file(dir.file("x.tra"), "@1 = ~Bye~\n@2 = ~Brand new~\n@3 = ~xycut~\n@4 = #1\n");
   write_file(dir.file("x.baf"),
              "IF True() THEN RESPONSE #100\n"
              "  Shout(XY_CALL)\n"
@@ -59,13 +59,17 @@ TEST_F(ScriptsTest, OverrideIdsFilesWinAndTextsBecomeStrings) {
              "  DisplayString(Player1,@2)\n"
              "  DisplayString(Player1,~Newer still~)\n"
              "  DisplayString(Player1,#0)\n"
+             "  StartCutScene(@3)\n"
+             "  StartCutScene(@4)\n"
              "END\n");
   RunResult r = run({"--transin", "x.tra", "x.baf", "--out", "out", "--tlkout", "new.tlk"});
   ASSERT_EQ(0, r.status) << r.out;
   const std::string compiled = read_file(dir.file("out/X.BCS"));
   for (const char* line :
        {"77 0 0 0 0\"\" \"\" AC\n", "1 0 0 0 0\"\" \"\" AC\n", "2 0 0 0 0\"\" \"\" AC\n",
-        "3 0 0 0 0\"\" \"\" AC\n", "0 0 0 0 0\"\" \"\" AC\n"})
+        "3 0 0 0 0\"\" \"\" AC\n", "0 0 0 0 0\"\" \"\" AC\n",
+        // @N in a string position is its text: a literal, or the text of a strref.
+        "0 0 0 0 0\"xycut\" \"\" AC\n", "0 0 0 0 0\"Bye\" \"\" AC\n"})
     EXPECT_TRUE(contains(compiled, line)) << line << compiled;
   RunResult strings = run({"--tlkin", "new.tlk", "--string", "2", "--string", "3"});
   EXPECT_TRUE(contains(strings.out, "String #3 is ~Newer still~\nString #2 is ~Brand new~\n"))
