@@ -24,14 +24,8 @@ ScriptContext context_for(Game& game, IdsLibrary& ids, const Translations* trans
   context.texts.string_number = [&game, translations](const TlkString& text) {
     return resolve_text(game, *translations, text).strref;
   };
-  context.texts.translation = [&game, translations](std::int32_t number) -> std::string {
-    const TlkString text = translated_text(*translations, TransString{number});
-    if (const auto* local = std::get_if<LocalString>(&text)) return std::string(local->male_text());
-    const std::int32_t strref = std::get<TlkIndex>(text).strref;
-    if (strref < 0 || static_cast<std::size_t>(strref) >= game.dialog.size())
-      throw Failure(
-          fmt::sprintf("@%d stands for string #%d, which the table does not hold", number, strref));
-    return std::string(game.dialog.text(strref));
+  context.texts.translation = [&game, translations](std::int32_t number) {
+    return text_of_translation(game, *translations, number);
   };
   return context;
 }

@@ -91,6 +91,18 @@ bool make_directory(const std::string& name) {
   return true;
 }
 
+void make_directories(const std::string& name) {
+  std::string resolved = resolve_path(name);
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  if (is_directory(resolved)) return;
+  auto slash = resolved.rfind('/');
+  if (slash != std::string::npos && slash != 0) make_directories(resolved.substr(0, slash));
+  int error = create_directory(resolved);
+  if (error != 0 && !(error == EEXIST && is_directory(resolved)))
+    throw SystemError(error == EEXIST ? ENOTDIR : error, name);
+  note_path_created(resolved);
+}
+
 std::vector<std::string> list_files(const std::string& directory) {
   std::vector<std::string> names;
   if (directory_entries(resolve_path(directory), names) != 0) return {};

@@ -1,6 +1,7 @@
 #include "base/game_lock.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "base/error.h"
 #include "base/paths.h"
@@ -15,16 +16,24 @@ struct GameLock {
   std::string dir;
 };
 
-GameLock& held() {
-  static GameLock lock;
-  return lock;
+// The locks this process holds, the game folder's first.
+std::vector<GameLock>& held() {
+  static std::vector<GameLock> locks;
+  return locks;
+}
+
+bool holds(const std::string& resolved) {
+  for (const GameLock& lock : held()) {
+    if (lock.dir == resolved) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 void lock_game_folder(const std::string& dir) {
-  if (held().fd >= 0) return;
   std::string resolved = resolve_path(dir);
+  if (holds(resolved)) return;
   int fd = -1;
   if (open_descriptor(resolved + "/" + k_lock_file_name, FileOpen::Lock, fd) != 0) return;
   if (int error = lock_descriptor(fd); error != 0) {
@@ -37,19 +46,18 @@ void lock_game_folder(const std::string& dir) {
     throw SystemError(error, resolved + "/" + k_lock_file_name);
   }
   note_path_created(resolved + "/" + k_lock_file_name);
-  held() = {fd, resolved};
+  held().push_back({fd, resolved});
   finish_interrupted_saves(resolved);
 }
 
 void unlock_game_folder() {
-  if (held().fd < 0) return;
-  close_descriptor(held().fd);
-  held() = {};
+  for (const GameLock& lock : held()) close_descriptor(lock.fd);
+  held().clear();
 }
 
 std::optional<std::string> locked_game_folder() {
-  if (held().fd < 0) return std::nullopt;
-  return held().dir;
+  if (held().empty()) return std::nullopt;
+  return held().front().dir;
 }
 
 }  // namespace tazel

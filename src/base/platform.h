@@ -106,8 +106,9 @@ int close_descriptor(int fd);
 int lock_descriptor(int fd);
 
 // The new file of a save gets the permission bits (and, for the superuser, the owner) of
-// the file it replaces, or `permissions` less the umask when `old` is null. Nothing on
-// Windows, where a new file has the usual attributes.
+// the file it replaces, or 0666 less the umask when `old` is null. Nothing on Windows, where
+// a new file has the usual attributes (a read-only copy could be neither replaced nor
+// removed again, and the names of one file share its attributes there).
 void give_attributes(int fd, const FileStatus* old);
 
 // Puts the file `from` in place of `to`, which may exist (rename; on Windows MoveFileExA
@@ -116,6 +117,10 @@ int replace_file(const std::string& from, const std::string& to);
 
 // A second name for the existing file `existing` (a hard link).
 int link_file(const std::string& existing, const std::string& name);
+
+// Whether the two paths name one and the same existing file (the same file system and
+// inode; on Windows the same volume and file index).
+bool same_file(const std::string& a, const std::string& b);
 
 // Removes the file `path`. Async-signal-safe.
 int delete_file(const std::string& path);

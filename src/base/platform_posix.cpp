@@ -152,6 +152,12 @@ int link_file(const std::string& existing, const std::string& name) {
   return ::link(existing.c_str(), name.c_str()) == 0 ? 0 : errno;
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 int delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 int create_directory(const std::string& path) {

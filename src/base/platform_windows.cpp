@@ -277,6 +277,7 @@ int lock_descriptor(int fd) {
   return errno_of(error);
 }
 
+// A read-only copy could not be replaced or removed again, and hard links share it.
 void give_attributes(int, const FileStatus*) {}
 
 int replace_file(const std::string& from, const std::string& to) {
@@ -291,6 +292,29 @@ int replace_file(const std::string& from, const std::string& to) {
 
 int link_file(const std::string& existing, const std::string& name) {
   return CreateHardLinkA(name.c_str(), existing.c_str(), nullptr) ? 0 : last_errno();
+}
+
+namespace {
+
+// The volume and index of an existing file, or nothing.
+std::optional<std::pair<DWORD, std::uint64_t>> file_identity(const std::string& path) {
+  HANDLE handle = CreateFileA(path.c_str(), 0, k_share_all, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information;
+  bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return std::make_pair(information.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                            information.nFileIndexLow);
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+  auto first = file_identity(a);
+  return first && first == file_identity(b);
 }
 
 int delete_file(const std::string& path) { return DeleteFileA(path.c_str()) ? 0 : last_errno(); }

@@ -172,20 +172,24 @@ void write_in_place(const Save& save) {
   note_file_written();
 }
 
-// A second name for the old file, to put it back if a later rename of the commit fails.
-std::string link_old_copy(const Save& save) {
+// A second name for the file `existing`, named as a temporary of `target` beside it; empty,
+// with errno set, when none can be made.
+std::string link_beside(const std::string& existing, const std::string& target) {
   static std::minstd_rand random(std::random_device{}());
-  const std::string start = temporary_stem(save.target);
+  const std::string start = temporary_stem(target);
   static constexpr char k_letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string copy = start;
     for (int i = 0; i < 6; ++i) copy.push_back(k_letters[random() % 36]);
-    int error = link_file(save.target, copy);
+    int error = link_file(existing, copy);
     if (error == 0) return copy;
     if (error != EEXIST) break;
   }
   return "";
 }
+
+// A second name for the old file, to put it back if a later rename of the commit fails.
+std::string link_old_copy(const Save& save) { return link_beside(save.target, save.target); }
 
 void put_in_place(Save& save, bool keep_old_copy) {
   if (save.in_place) return write_in_place(save);
@@ -336,6 +340,16 @@ void SaveGroup::discard_all() {
 
 std::unique_ptr<OutputChannel> SaveGroup::stage(const std::string& path, WriteMode mode,
                                                 SaveRank rank) {
+  return stage_with(path, mode, rank, nullptr);
+}
+
+std::unique_ptr<OutputChannel> SaveGroup::stage_like(const std::string& path,
+                                                     const std::string& like, WriteMode mode) {
+  return stage_with(path, mode, SaveRank::Other, &like);
+}
+
+std::unique_ptr<OutputChannel> SaveGroup::stage_with(const std::string& path, WriteMode mode,
+                                                     SaveRank rank, const std::string* like) {
   auto save = std::make_shared<Save>();
   save->shown = path;
   save->rank = rank;
@@ -351,7 +365,16 @@ std::unique_ptr<OutputChannel> SaveGroup::stage(const std::string& path, WriteMo
   int fd = -1;
   int error = special ? 0 : make_temporary(save->target, save->temporary, fd);
   int refusal = fd >= 0 ? 0 : exists ? check_writable(save->target) : error;
-  if (fd >= 0) {
+  if (fd >= 0 && like != nullptr) {
+    FileStatus like_status;
+    if (int like_error = file_status(resolve_path(*like), like_status); like_error != 0) {
+      close_descriptor(fd);
+      discard_temporary(*save);
+      throw SystemError(like_error, *like);
+    }
+    give_attributes(fd, &like_status);
+    sink = std::make_unique<TemporarySink>(fd, save);
+  } else if (fd >= 0) {
     give_attributes(fd, exists ? &status : nullptr);
     sink = std::make_unique<TemporarySink>(fd, save);
   } else if (refusal == 0) {
@@ -432,6 +455,54 @@ class ReplacementSink : public ByteSink {
 };
 
 }  // namespace
+
+void save_copy(const std::string& original, const std::string& copy) {
+  std::string bytes = read_whole_file(original);
+  SaveGroup group;
+  auto out = group.stage_like(copy, original, WriteMode::Binary);
+  out->write(bytes);
+  out->close();
+  group.commit();
+}
+
+namespace {
+
+// Writes the copy's bytes over `path` through a temporary, with the copy's permission bits.
+void write_back_copy(const std::string& copy, const std::string& path) {
+  std::string bytes = read_whole_file(copy);
+  SaveGroup group;
+  auto out = group.stage_like(path, copy, WriteMode::Binary);
+  out->write(bytes);
+  out->close();
+  group.commit();
+}
+
+}  // namespace
+
+void put_back_copy(const std::string& copy, const std::string& path) {
+  const std::string source = absolute_path(resolve_path(copy));
+  const std::string target = follow_links(absolute_path(resolve_path(path)));
+  FileStatus copy_status;
+  if (int error = file_status(source, copy_status); error != 0) throw SystemError(error, copy);
+  FileStatus status;
+  const bool exists = file_status(target, status) == 0;
+  if (exists && status.kind == FileKind::Directory) throw SystemError(EISDIR, path);
+  // Put back already (a rename between two names of one file would do nothing).
+  if (exists && same_file(source, target)) return;
+  remove_stray_temporaries(split_parent(target).first);
+  InterruptsDeferred deferred;
+  std::string second_name = link_beside(source, target);
+  if (second_name.empty()) return write_back_copy(copy, path);
+  note_temporary(second_name);
+  if (int error = replace_file(second_name, target); error != 0) {
+    delete_file(second_name);
+    forget_temporary(second_name);
+    throw SystemError(error, path);
+  }
+  forget_temporary(second_name);
+  note_path_created(resolve_path(path));
+  note_file_written();
+}
 
 void remove_temporaries_beside(const std::string& path) {
   remove_stray_temporaries(split_parent(follow_links(absolute_path(resolve_path(path)))).first);

@@ -1,6 +1,6 @@
 // The IDS files of one game as the script compiler and decompiler use them: each file read
 // once, through the game's resource lookup (loose files and override first), and indexed;
-// read again when the installer has written it.
+// read again once it has changed (a mod appended to it, or an uninstall put it back).
 #pragma once
 
 #include <functional>
@@ -19,10 +19,15 @@ namespace tazel {
 // The bytes of NAME.IDS (the name upper-cased, without extension), or nothing when the game
 // has no such file.
 using IdsReader = std::function<std::optional<std::string>(const std::string& name)>;
+// A text that changes whenever what the reader would read for NAME.IDS changes: where the
+// file is found, with its size and time.
+using IdsVersion = std::function<std::string(const std::string& name)>;
 
 class IdsLibrary {
  public:
-  explicit IdsLibrary(IdsReader reader) : reader_(std::move(reader)) {}
+  // Without `version` the files are taken never to change.
+  explicit IdsLibrary(IdsReader reader, IdsVersion version = {})
+      : reader_(std::move(reader)), version_(std::move(version)) {}
   IdsLibrary(const IdsLibrary&) = delete;
   IdsLibrary& operator=(const IdsLibrary&) = delete;
 
@@ -36,11 +41,20 @@ class IdsLibrary {
 
   // Forgets NAME.IDS, so that the next use reads it again.
   void forget(std::string_view name);
+  // Forgets every file whose version is no longer the one read: for a caller that may have
+  // changed the game's files since the library was last used.
+  void refresh();
 
  private:
+  struct Entry {
+    std::unique_ptr<IdsFile> file;  // null for a file the game does not have
+    std::string version;
+  };
+
   IdsReader reader_;
-  // By upper-cased name; null for a file the game does not have.
-  std::unordered_map<std::string, std::unique_ptr<IdsFile>, UpperCaseHash, UpperCaseEqual> files_;
+  IdsVersion version_;
+  // By upper-cased name.
+  std::unordered_map<std::string, Entry, UpperCaseHash, UpperCaseEqual> files_;
   std::unique_ptr<SignatureTable> triggers_;
   std::unique_ptr<SignatureTable> actions_;
 };
@@ -48,5 +62,8 @@ class IdsLibrary {
 // Reads NAME.IDS from `game` as load_resource finds it, the search folders first; nothing,
 // without a message, when neither a folder nor the archives hold it.
 IdsReader game_ids_reader(Game& game);
+// The version of NAME.IDS in `game`: the loose file the reader takes, with its size and
+// modification time, or the archives, or nothing.
+IdsVersion game_ids_version(Game& game);
 
 }  // namespace tazel

@@ -51,7 +51,7 @@ TEST_F(ScriptsTest, TheGamesScriptsDecompileAndCompileBackByteForByte) {
 TEST_F(ScriptsTest, OverrideIdsFilesWinAndTextsBecomeStrings) {
   // A mod appended a shout to the game's SHOUTIDS.IDS.
   write_file(dir.file("override/SHOUTIDS.IDS"), "IDS V1.0\n1 ALERT\n2 HELP\n77 XY_CALL\n");
-  write_file(dir.file("x.tra"), "@1 = ~Bye~\n@2 = ~Brand new~\n");
+  write_file(dir.file("x.tra"), "@1 = ~Bye~\n@2 = ~Brand new~\n@3 = ~xycut~\n@4 = #1\n");
   write_file(dir.file("x.baf"),
              "IF True() THEN RESPONSE #100\n"
              "  Shout(XY_CALL)\n"
@@ -59,13 +59,25 @@ TEST_F(ScriptsTest, OverrideIdsFilesWinAndTextsBecomeStrings) {
              "  DisplayString(Player1,@2)\n"
              "  DisplayString(Player1,~Newer still~)\n"
              "  DisplayString(Player1,#0)\n"
+             "  StartCutScene(@3)\n"
+             "  StartCutScene(@4)\n"
              "END\n");
+  // New strings that the run would not save: nothing goes into the game.
+  RunResult unsaved = run({"--transin", "x.tra", "x.baf", "--out", "out"});
+  EXPECT_EQ(1, unsaved.status);
+  EXPECT_TRUE(contains(unsaved.out,
+                       "ERROR: the scripts compiled into [out] refer to 2 new strings that this "
+                       "run does not save, so nothing is written"))
+      << unsaved.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out/X.BCS")));
   RunResult r = run({"--transin", "x.tra", "x.baf", "--out", "out", "--tlkout", "new.tlk"});
   ASSERT_EQ(0, r.status) << r.out;
   const std::string compiled = read_file(dir.file("out/X.BCS"));
   for (const char* line :
        {"77 0 0 0 0\"\" \"\" AC\n", "1 0 0 0 0\"\" \"\" AC\n", "2 0 0 0 0\"\" \"\" AC\n",
-        "3 0 0 0 0\"\" \"\" AC\n", "0 0 0 0 0\"\" \"\" AC\n"})
+        "3 0 0 0 0\"\" \"\" AC\n", "0 0 0 0 0\"\" \"\" AC\n",
+        // @N in a string position is its text: a literal, or the text of a strref.
+        "0 0 0 0 0\"xycut\" \"\" AC\n", "0 0 0 0 0\"Bye\" \"\" AC\n"})
     EXPECT_TRUE(contains(compiled, line)) << line << compiled;
   RunResult strings = run({"--tlkin", "new.tlk", "--string", "2", "--string", "3"});
   EXPECT_TRUE(contains(strings.out, "String #3 is ~Newer still~\nString #2 is ~Brand new~\n"))
@@ -150,6 +162,79 @@ TEST_F(ScriptsTest, TheGamesIdentityChoosesTheObjectFormat) {
     EXPECT_EQ(0, run(back).status);
     EXPECT_EQ("IF\n  See(Myself)\nTHEN\nEND\n\n", read_file(dir.file("out/X.BAF")));
   }
+}
+
+// A mod's component compiling a script and extending another from .baf sources; a second
+// component whose source names an unknown trigger fails and is rolled back.
+TEST_F(ScriptsTest, InstallerComponentsCompileBafSources) {
+  std::filesystem::create_directories(dir.file("mymod/backup"));
+  std::filesystem::create_directories(dir.file("override"));
+  write_file(dir.file("mymod/x.tra"), "@1 = ~Brand new~\n");
+  write_file(dir.file("mymod/xy.baf"),
+             "IF True() THEN RESPONSE #100 DisplayStringHead(Myself,@1) END\n");
+  write_file(dir.file("mymod/top.baf"), "IF See([PC]) THEN RESPONSE #100 Shout(HELP) END\n");
+  write_file(dir.file("mymod/bad.baf"), "IF\n  Sea(Myself)\nTHEN END\n");
+  write_file(dir.file("mymod/mymod.tp2"),
+             "BACKUP ~mymod/backup~ AUTHOR ~me~\n"
+             "BEGIN ~Scripts~\n"
+             "COMPILE ~mymod/xy.baf~ USING ~mymod/x.tra~\n"
+             "EXTEND_TOP ~AR0100.BCS~ ~mymod/top.baf~\n"
+             "BEGIN ~Broken~\n"
+             "COMPILE ~mymod/bad.baf~\n");
+  RunResult r = run({"mymod/mymod.tp2", "--yes", "--tlkout", "dialog.tlk"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_TRUE(contains(r.out, "SUCCESSFULLY INSTALLED [Scripts]")) << r.out;
+  EXPECT_TRUE(contains(r.out,
+                       "ERROR: [mymod/bad.baf] line 2: unknown trigger [Sea]\n"
+                       "\tat column 3-5, near [Sea], searched TRIGGER.IDS\n"))
+      << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("override/BAD.BCS")));
+  // The new text is string 2 of the table.
+  EXPECT_TRUE(contains(read_file(dir.file("override/XY.BCS")), "\n2 0 0 0 0\"\" \"\" AC\n"));
+  const std::string extended = read_file(dir.file("override/AR0100.BCS"));
+  const std::string& game_script = sample_scripts()[1].second;
+  EXPECT_EQ(0u, extended.find("SC\nCR\nCO\nTR\n16412 0 0 0 0 \"\" \"\" OB\n2 0 0 0 0 0 0 0 0 0"))
+      << extended;
+  EXPECT_TRUE(extended.ends_with(game_script.substr(3))) << extended;
+  RunResult removed = run({"mymod/mymod.tp2", "--uninstall", "--tlkout", "dialog.tlk"});
+  EXPECT_EQ(0, removed.status) << removed.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("override/XY.BCS")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("override/AR0100.BCS")));
+}
+
+// DECOMPILE_AND_PATCH: a game script and a dialogue patched as text, written compiled; a
+// patch that breaks the text fails the component.
+TEST_F(ScriptsTest, DecompileAndPatchWorksOnScriptsAndDialogues) {
+  std::filesystem::create_directories(dir.file("mymod/backup"));
+  std::filesystem::create_directories(dir.file("override"));
+  TestDlg dialogue;
+  dialogue.states = {{0, 0, 1, 0}};
+  dialogue.transitions = {{0x2 | 0x8, 0, 0, 0, 0, "", 0}};
+  dialogue.state_triggers = {"NumTimesTalkedTo(0)"};
+  dialogue.transition_triggers = {"Global(\"X\",\"GLOBAL\",1)"};
+  write_file(dir.file("override/XYDLG.DLG"), make_dlg(dialogue));
+  write_file(dir.file("mymod/mymod.tp2"),
+             "BACKUP ~mymod/backup~ AUTHOR ~me~\n"
+             "BEGIN ~Patched~\n"
+             "COPY_EXISTING ~SHOPKP.BCS~ ~override~\n"
+             "  DECOMPILE_AND_PATCH BEGIN\n"
+             "    REPLACE_TEXTUALLY ~NearestEnemyOf(Myself),90)~ ~NearestEnemyOf(Myself),180)~\n"
+             "  END\n"
+             "COPY_EXISTING ~XYDLG.DLG~ ~override~\n"
+             "  DECOMPILE_AND_PATCH BEGIN REPLACE_TEXTUALLY ~\"GLOBAL\",1~ ~\"GLOBAL\",5~ END\n"
+             "BEGIN ~Broken~\n"
+             "COPY_EXISTING ~AR0100.BCS~ ~override~\n"
+             "  DECOMPILE_AND_PATCH BEGIN REPLACE_TEXTUALLY ~See(~ ~Sea(~ END\n");
+  RunResult r = run({"mymod/mymod.tp2", "--yes"});
+  EXPECT_TRUE(contains(r.out, "SUCCESSFULLY INSTALLED [Patched]")) << r.out;
+  std::string expected = sample_scripts()[2].second;
+  expected.replace(expected.find("90 0 0 0 0\"\" \"\" AC"), 2, "180");
+  EXPECT_EQ(expected, read_file(dir.file("override/SHOPKP.BCS")));
+  dialogue.transition_triggers = {"Global(\"X\",\"GLOBAL\",5)"};
+  EXPECT_EQ(make_dlg(dialogue), read_file(dir.file("override/XYDLG.DLG")));
+  EXPECT_TRUE(contains(r.out, "unknown trigger [Sea]")) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("override/AR0100.BCS")));
+  EXPECT_EQ(1, r.status);
 }
 
 }  // namespace
