@@ -11,6 +11,10 @@ add_link_options(-static)
 set(CMAKE_C_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES} -lssp")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_CXX_STANDARD_LIBRARIES} -lssp")
 
+# GCC 12 warns of overlapping copies deep inside std::string where there are none (its bug
+# 105329), which the Windows build's optimiser runs into.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+
 # fmt: only its headers, found through a folder that holds nothing else of /usr/include.
 set(fmt_root ${PROJECT_BINARY_DIR}/deps/fmt)
 file(MAKE_DIRECTORY ${fmt_root})

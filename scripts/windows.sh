@@ -27,12 +27,18 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot --init </dev/null >/dev/null 2>&1
   "$wineserver" -w
 fi
-# One server for all the tests' processes, ended on every way out.
-"$wineserver" -p
+# One server for all the tests' processes, ended on every way out. The first program run
+# starts Wine's own services, which stay as long as the server: started here, they hold no
+# output of a test that ctest waits to see closed.
+"$wineserver" -p || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
 
 cmake --build "$dir" -j "$jobs"
 # Each unit-test program lists its tests under Wine as ctest starts.
 ctest --test-dir "$dir" --output-on-failure -j "$jobs"
-TAZEL_TEST_PROGRAM="$PWD/$dir/tazel.exe" TAZEL_TEST_LAUNCHER="$PWD/$dir/tazel_launch.exe" \
-  TAZEL_TEST_WRAPPER="$wine" ctest --test-dir build -L e2e --output-on-failure -j "$jobs"
+e2e=(env TAZEL_TEST_PROGRAM="$PWD/$dir/tazel.exe" TAZEL_TEST_LAUNCHER="$PWD/$dir/tazel_launch.exe"
+  TAZEL_TEST_WRAPPER="$wine" ctest --test-dir build -L e2e --output-on-failure)
+"${e2e[@]}" -E '^RegisteredGames[.]' -j "$jobs"
+# The registry tests change what every run of the program reads: alone, after the others.
+"${e2e[@]}" -R '^RegisteredGames[.]'

@@ -288,6 +288,27 @@ TEST_F(InstallerTest, CtrlCAtAQuestionEndsTheRunAndTheSameCommandGoesOn) {
   EXPECT_EQ("b", file("override/b.itm"));
 }
 
+// Ctrl-C while the run waits for an answer on a pipe does the same (the Windows program gets
+// it as the console's Ctrl-C), and the run ends as Ctrl-C ends a program: by SIGINT, or on
+// Windows with STATUS_CONTROL_C_EXIT, whose low byte Wine gives as the exit status.
+TEST_F(InstallerTest, CtrlCWhileWaitingForAnAnswerEndsTheRunAndTheSameCommandGoesOn) {
+  script("BEGIN ~A~\nCOPY ~mymod/a.itm~ ~override~\nBEGIN ~B~\nCOPY ~mymod/b.itm~ ~override~\n");
+  write_file(dir.file("mymod/a.itm"), "a");
+  write_file(dir.file("mymod/b.itm"), "b");
+  RunOptions options = in_dir(dir);
+  options.input = "y\n";
+  options.interrupt_after = "Install Package [B]\n[Y]es or [N]o? ";
+  options.timeout_seconds = 30;
+  RunResult r = run_tazel({"mymod/mymod.tp2"}, options);
+  EXPECT_EQ(testing_windows_program() ? 0x3A : 128 + SIGINT, r.status) << r.out;
+  EXPECT_EQ("interrupted: run the same command again to put the game back\n", r.err);
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  RunResult again = run("n\ny\n");
+  EXPECT_EQ(0, again.status) << again.out;
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
+  EXPECT_EQ("b", file("override/b.itm"));
+}
+
 TEST_F(InstallerTest, FailingComponentIsRolledBack) {
   write_two_dialogue_components(*this);
   write_file(dir.file("mymod/second.d"), "APPEND FOO IF ~~ THEN BEGIN x SAY ~Two~\n");

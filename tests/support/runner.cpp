@@ -104,16 +104,37 @@ bool feed(int fd, std::string& bytes) {
 
 // Feeds the input, types on the terminal and drains every output until the child closes
 // them, or until the deadline, when the child is killed.
-void exchange(Ends ends, const RunOptions& options, pid_t child, RunResult& result) {
+// The console's CR LF line ends as LF again: the one change text mode makes there.
+std::string without_console_line_ends(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines.push_back(text[i]);
+  }
+  return lines;
+}
+
+// Whether the time has come to send the run its Ctrl-C (options.interrupt_after).
+bool interrupt_due(const RunOptions& options, const std::string& out, bool console_crlf) {
+  if (options.interrupt_after.empty()) return false;
+  const std::string shown = console_crlf ? without_console_line_ends(out) : out;
+  return shown.find(options.interrupt_after) != std::string::npos;
+}
+
+void exchange(Ends ends, const RunOptions& options, pid_t child, bool console_crlf,
+              RunResult& result) {
   std::string input = options.terminal.input ? "" : options.input;
-  if (input.empty()) close_end(ends.in);
+  // Until the interrupt, standard input stays open: the run waits at its question.
+  bool hold_input = !options.interrupt_after.empty();
+  if (input.empty() && !hold_input) close_end(ends.in);
   Typist typist(options);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
   while (ends.out >= 0 || ends.err >= 0 || ends.terminal >= 0) {
     std::string& keys = typist.pending(options.terminal.output ? result.terminal : result.out);
     pollfd fds[4] = {{ends.out, POLLIN, 0},
                      {ends.err, POLLIN, 0},
-                     {ends.in, POLLOUT, 0},
+                     {ends.in, static_cast<short>(input.empty() ? 0 : POLLOUT), 0},
                      {ends.terminal, static_cast<short>(POLLIN | (keys.empty() ? 0 : POLLOUT)), 0}};
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -124,8 +145,14 @@ void exchange(Ends ends, const RunOptions& options, pid_t child, RunResult& resu
     if (::poll(fds, 4, static_cast<int>(left.count())) < 0) continue;
     if (fds[0].revents != 0) drain(ends.out, result.out);
     if (fds[1].revents != 0) drain(ends.err, result.err);
-    if (ends.in >= 0 && fds[2].revents != 0 && (!feed(ends.in, input) || input.empty()))
+    if (ends.in >= 0 && fds[2].revents != 0 &&
+        (!feed(ends.in, input) || (input.empty() && !hold_input)))
       close_end(ends.in);
+    if (hold_input && interrupt_due(options, result.out, console_crlf)) {
+      ::kill(child, SIGINT);
+      hold_input = false;
+      close_end(ends.in);
+    }
     if (ends.terminal >= 0 && (fds[3].revents & POLLOUT) != 0) feed(ends.terminal, keys);
     // A terminal whose other side has closed reports EIO.
     if (ends.terminal >= 0 && (fds[3].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
@@ -151,17 +178,6 @@ RunOptions in_dir(const TempDir& dir, const std::string& term) {
 }
 
 namespace {
-
-// The console's CR LF line ends as LF again: the one change text mode makes there.
-std::string without_console_line_ends(const std::string& text) {
-  std::string lines;
-  lines.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    lines.push_back(text[i]);
-  }
-  return lines;
-}
 
 std::string hex(const std::string& bytes) {
   static constexpr char k_digits[] = "0123456789abcdef";
@@ -251,7 +267,7 @@ RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& opti
   if (options.terminal.output) close_end(ends.out);
   if (options.terminal.error) close_end(ends.err);
   RunResult result;
-  exchange(ends, options, child, result);
+  exchange(ends, options, child, wrapped, result);
   int status = 0;
   ::waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

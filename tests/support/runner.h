@@ -52,6 +52,10 @@ struct RunOptions {
   std::vector<Keystrokes> typed;
   // A run that has not ended after this many seconds is killed (status 128 + 9).
   int timeout_seconds = 120;
+  // Ctrl-C from the console: SIGINT once standard output has shown this text, standard input
+  // kept open until then (so the run can wait at a question). Wine hands SIGINT to the
+  // Windows program as the console's Ctrl-C.
+  std::string interrupt_after;
 };
 
 // Options that run the program in `dir`, with TERM set (to "xterm" by default, which keeps
