@@ -211,7 +211,11 @@ void run_jobs(Options& options, InstallerState& installer, RunOutcome& outcome) 
   save_to_tables_read(game, options);
   std::optional<DialogueGraphs> graphs = graphs_for(game, options);
   if (graphs) game.on_dialogue_saved = [&graphs](const Dialogue& d) { graphs->write(d); };
-  if (writes_game(options)) lock_game_folder(game.game_dir);
+  if (writes_game(options)) {
+    lock_game_folder(game.game_dir);
+    // A killed run may have left temporaries where this run only reads.
+    remove_temporaries_in(game.game_dir + "/override");
+  }
   // The dialogues and string tables of the run, put in place together at its end.
   SaveGroup saves(locked_game_folder());
   if (options.game_info) options.text_out().write(describe_game(game));

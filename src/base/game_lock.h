@@ -10,7 +10,8 @@ namespace tazel {
 inline constexpr const char* k_lock_file_name = "tazel.lock";
 
 // Takes the lock of the game folder `dir` for this process, unless it holds it already, and
-// then completes the saves that a killed run left half done there (finish_interrupted_saves).
+// then completes the saves that a killed run left half done there (finish_interrupted_saves)
+// and removes the temporaries that ended runs left in it.
 // Fails, without waiting, with a Failure naming the folder when another process holds the
 // lock. A folder in which the lock file can be neither created nor opened is not locked
 // (nothing can be created there anyway).
