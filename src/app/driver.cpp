@@ -9,6 +9,7 @@
 #include "app/dialog_jobs.h"
 #include "app/effect_jobs.h"
 #include "app/options.h"
+#include "app/script_jobs.h"
 #include "app/string_jobs.h"
 #include "app/translation_compare.h"
 #include "base/error.h"
@@ -126,8 +127,8 @@ void save_changed_tables(const Game& game, const Options& options, const FileWri
 // Whether the run will write game files, so that it must not run beside another that does.
 bool writes_game(const Options& options) {
   return options.load_game &&
-         (!options.d_files.empty() || !options.tp2_files.empty() || options.tlkout ||
-          options.ftlkout || !options.biff_get_patterns.empty());
+         (!options.d_files.empty() || !options.baf_files.empty() || !options.tp2_files.empty() ||
+          options.tlkout || options.ftlkout || !options.biff_get_patterns.empty());
 }
 
 // Puts the strings queued so far into the tables and commits the tables that changed with
@@ -230,9 +231,13 @@ void run_jobs(Options& options, InstallerState& installer, RunOutcome& outcome) 
   outcome.requests_not_done += run_archive_jobs(game, options, writer);
   queue_appended_strings(game, options.strapp_texts);
   dlg_to_d(game, options, writer, graphs ? &*graphs : nullptr);
+  // The game's IDS files, read once for all the scripts of the run.
+  IdsLibrary ids(game_ids_reader(game));
+  decompile_scripts(game, ids, options, writer);
   load_translation_files(translations, options);
   if (options.testtrans) test_translations(options.text_out(), game, translations);
   compile_d_files(game, translations, options, writer, saves);
+  compile_scripts(game, ids, translations, options, writer, saves);
   check_tlkout_writable(options);
   run_installer_scripts(game, translations, installer, options, writer, saves);
   list_effects(game, options.text_out(), options.effect_files);

@@ -227,6 +227,10 @@ bool add_file_argument(const std::string& word, Options& options) {
     options.d_files.push_front(word);
   } else if (ext == "DLG") {
     options.dlg_files.push_front({base, "DLG"});
+  } else if (ext == "BAF") {
+    options.baf_files.push_back(word);
+  } else if (ext == "BCS") {
+    options.bcs_files.push_back(word);
   } else if (ext == "EFF" || ext == "ITM" || ext == "SPL") {
     options.effect_files.push_back(word);
   } else if (ext == "TLK") {

@@ -90,7 +90,7 @@ bool allowed_to_miss(const Game& game, const std::string& full_name) {
   }
   log_and_print("Resource [%s] [%s] not found in KEY file:\n\t[%s]\n", name, extension,
                 join(game.game_dir, "chitin.key"));
-  throw Failure("resource " + name + "." + extension + " not found");
+  throw MissingResource("resource " + name + "." + extension + " not found");
 }
 
 BiffArchive& archive_named(Game& game, const std::string& archive) {

@@ -239,6 +239,11 @@ bool game_is(const Game& game, std::string_view id) {
   return row && (equal_upper(row->row->id, id) || contains_any_case(row->also_is, id));
 }
 
+bool engine_is(const Game& game, std::string_view engine) {
+  const Row* row = row_of(game);
+  return row && equal_upper(row->row->engine, engine);
+}
+
 const std::vector<std::string_view>& included_games(const Game& game) {
   static const std::vector<std::string_view> none;
   const Row* row = row_of(game);

@@ -39,6 +39,9 @@ std::string_view game_engine(const Game& game);
 // Whether the game is `id` (any letter case): its own id or another name of the same game
 // (bg2 for soa; bgee for Baldur's Gate with Siege of Dragonspear).
 bool game_is(const Game& game, std::string_view id);
+// Whether the engine that runs the game is `engine` (any letter case): bg1, bg2, bgee,
+// bg2ee, iwd, iwdee, iwd2, pst, pstee.
+bool engine_is(const Game& game, std::string_view engine);
 // The campaigns the game holds (bg1 totsc sod soa tob iwd how totlm iwd2 pst), and whether
 // it holds `id` (any letter case; bg2 stands for soa).
 const std::vector<std::string_view>& included_games(const Game& game);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "game/game.h"
 #include "support/runner.h"
@@ -38,6 +39,8 @@ TEST(GameId, WhatAGameIsAndWhatItIncludes) {
     Game game = game_given(c.id, dir);
     EXPECT_EQ(c.id, game_id(game));
     EXPECT_EQ(c.engine, game_engine(game)) << c.id;
+    EXPECT_TRUE(engine_is(game, to_upper(c.engine))) << c.id;
+    EXPECT_FALSE(engine_is(game, "iwd2")) << c.id;
     for (const auto& id : c.is) EXPECT_TRUE(game_is(game, id)) << c.id << " is " << id;
     for (const auto& id : c.is_not) EXPECT_FALSE(game_is(game, id)) << c.id << " is " << id;
     for (const auto& id : c.includes)
@@ -54,6 +57,7 @@ TEST(GameId, AGameNoRowMatchesIsNoGameAtAll) {
   identify(game, std::nullopt);
   EXPECT_EQ("", game_id(game));
   EXPECT_EQ("", game_engine(game));
+  EXPECT_FALSE(engine_is(game, ""));
   EXPECT_TRUE(included_games(game).empty());
   EXPECT_FALSE(game_is(game, ""));
   EXPECT_FALSE(game_includes(game, "bg1"));
