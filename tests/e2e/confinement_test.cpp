@@ -147,7 +147,9 @@ TEST_F(Confined, StackedRepetitionsAreRefusedBeforeTheyAreCompiled) {
 // that uses it up ends the run, naming its pattern.
 TEST_F(Confined, AllSearchesOfARunShareOneBudget) {
   const std::string pattern = "\\(a*\\)\\(a*\\)\\(a*\\)\\3\\2\\1b";
-  write_file(in_game("mymod/aaa.txt"), std::string(40, 'a'));
+  // Each search takes some 50 ms (a few times that under the sanitizers), far within its own
+  // bound of 2 seconds.
+  write_file(in_game("mymod/aaa.txt"), std::string(30, 'a'));
   std::string body = "BEGIN ~Slow~\n";
   for (int i = 0; i < 1000; ++i)
     body += "ACTION_IF FILE_CONTAINS ~mymod/aaa.txt~ ~" + pattern + "~ THEN BEGIN END\n";
