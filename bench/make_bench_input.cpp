@@ -1,11 +1,13 @@
 // Writes a generated input for timing whole runs: a string table, a .D file in the form of
-// the parser's benchmark (one that compiles without a game, if asked), or a .TRA file.
+// the parser's benchmark (one that compiles without a game, if asked), a .TRA file, or a
+// folder of .DLG files.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "generated_dlg.h"
 #include "generated_sources.h"
 #include "generated_tlk.h"
 
@@ -15,8 +17,9 @@ int usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s tlk FILE ENTRIES MIN_TEXT_BYTES MAX_TEXT_BYTES\n"
                "       %s d|d-compilable FILE KILOBYTES\n"
-               "       %s tra FILE KILOBYTES\n",
-               program, program, program);
+               "       %s tra FILE KILOBYTES\n"
+               "       %s dlg FOLDER COUNT KILOBYTES_EACH STRINGS\n",
+               program, program, program, program);
   return 2;
 }
 
@@ -26,11 +29,35 @@ long positive(const char* word) {
   return *end == '\0' && value > 0 && value <= 10000000 ? value : 0;
 }
 
+bool write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+// COUNT dialogues of about KILOBYTES_EACH, their texts strrefs below STRINGS, as
+// FOLDER/NAME.DLG.
+int write_dialogues(const char* program, char** argv) {
+  const long count = positive(argv[3]), kilobytes = positive(argv[4]), strings = positive(argv[5]);
+  if (count == 0 || count > 9999 || kilobytes == 0 || strings == 0) return usage(program);
+  for (const auto& [name, bytes] : tazel::bench::generated_dialogues(
+           static_cast<int>(count), static_cast<std::size_t>(kilobytes) * 1024,
+           static_cast<int>(strings))) {
+    const std::string path = std::string(argv[2]) + "/" + name + ".DLG";
+    if (!write_file(path, bytes)) {
+      std::fprintf(stderr, "%s: cannot write %s\n", program, path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) return usage(argv[0]);
   const std::string kind = argv[1];
+  if (kind == "dlg") return argc == 6 ? write_dialogues(argv[0], argv) : usage(argv[0]);
   std::string bytes;
   if (kind == "tlk" && argc == 6) {
     const long entries = positive(argv[3]), min = positive(argv[4]), max = positive(argv[5]);
@@ -46,9 +73,7 @@ int main(int argc, char** argv) {
   } else {
     return usage(argv[0]);
   }
-  std::ofstream out(argv[2], std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) {
+  if (!write_file(argv[2], bytes)) {
     std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
     return 1;
   }
