@@ -6,7 +6,9 @@
 #     and a renamed string, which its uninstall gives back;
 #  3. compiles the sample mod's .D file from the command line, draws its dialogues with
 #     Graphviz, turns the changed dialogues back into .D text, and lists a few resources and
-#     strings.
+#     strings;
+#  4. shows the same game laid out as an Enhanced Edition: which game it is, and a string of
+#     its German table with its female form.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -73,3 +75,10 @@ echo "== the changed dialogues as .D text"
 cat SHOPKP.D SHOPAPP.D
 echo "== archives, strings and effects"
 ../tazel --list-biffs --string 1 --strfind sword --list-eff SW1H01.ITM sw1h02.itm
+
+echo "== the sample game as an Enhanced Edition lays it out, string tables in lang/<code>/"
+cd ..
+rm -rf sample-game-ee
+./make_sample_game --ee sample-game-ee
+cd sample-game-ee
+../tazel --game-info --lang de_DE --string 6 --biff data/Interface.bif

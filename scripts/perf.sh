@@ -29,9 +29,9 @@ tazel=$build/tazel
 
 # Inputs: two string tables of about 10 and 15 MB (100,000 entries of 40 to 110 bytes,
 # 400,000 of 3 to 14), 30 .TRA files of 256 KB, a 16 MB .D file in the parser benchmark's
-# form (just below the largest file the program reads), and a 12 MB one in that form that
-# compiles without a game into four dialogues of 88,000 states, compiled once here so that
-# they can be turned back into .D text.
+# form, and a 12 MB one in that form that compiles without a game into four dialogues of
+# 88,000 states, compiled once here so that they can be turned back into .D text. Tables of
+# 40 MB and more are timed by scripts/tlk_scaling.sh.
 echo "writing the inputs into $work" >&2
 [ -s t100k.tlk ] || "$build/make_bench_input" tlk t100k.tlk 100000 40 110
 [ -s t400k.tlk ] || "$build/make_bench_input" tlk t400k.tlk 400000 3 14

@@ -44,17 +44,14 @@ void report_match(Game& game, OutputChannel& out, const ResourceRef& resource,
 }
 
 // Saves one resource; false when it could not be written.
-bool save_resource(Game& game, const std::string& out_dir, const std::string& name) {
+bool save_resource(Game& game, const std::string& out_dir, const FileWriter& writer,
+                   const std::string& name) {
   try {
     SplitName listed = split_ext(name);
     std::string path = join_resource_name(out_dir, listed.base, listed.ext);
     auto [base, ext] = split_ext(to_upper(name));
-    LoadedResource resource = load_resource(game, false, base, ext);
-    timed("saving files", [&] {
-      auto out = open_for_writing(path, true);
-      out->write(resource.bytes);
-      out->close();
-    });
+    LoadedResource resource = load_resource(game, Lookup::ArchivesOnly, base, ext);
+    timed("saving files", [&] { writer.write_file(path, resource.bytes, WriteMode::Binary); });
     log_and_print("[%s] %d bytes, created from [%s]\n", path, resource.bytes.size(), resource.path);
     return true;
   } catch (const std::exception& e) {
@@ -76,7 +73,7 @@ void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& 
     if (types.count(resource.type) == 0) continue;
     std::string bytes;
     try {
-      bytes = load_resource(game, true, resource.name, ext_of_type(resource.type)).bytes;
+      bytes = load_resource(game, Lookup::SearchFolders, resource.name, ext_of_type(resource.type)).bytes;
     } catch (const Error&) {
       continue;
     }
@@ -84,7 +81,8 @@ void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& 
   }
 }
 
-int biff_get(Game& game, const std::string& out_dir, const std::deque<std::string>& patterns) {
+int biff_get(Game& game, const std::string& out_dir, const FileWriter& writer,
+             const std::deque<std::string>& patterns) {
   std::vector<std::string> names = resource_names(game.key);
   int not_written = 0;
   for (const auto& pattern : patterns) {
@@ -93,14 +91,14 @@ int biff_get(Game& game, const std::string& out_dir, const std::deque<std::strin
     for (const auto& name : names) {
       if (!regexp.match_at(name, 0)) continue;
       matched = true;
-      if (!save_resource(game, out_dir, name)) ++not_written;
+      if (!save_resource(game, out_dir, writer, name)) ++not_written;
     }
-    if (!matched && !save_resource(game, out_dir, pattern)) ++not_written;
+    if (!matched && !save_resource(game, out_dir, writer, pattern)) ++not_written;
   }
   return not_written;
 }
 
-int run_archive_jobs(Game& game, const Options& options) {
+int run_archive_jobs(Game& game, const Options& options, const FileWriter& writer) {
   OutputChannel& out = options.text_out();
   if (options.list_biffs) list_biffs(game.key, out);
   if (options.list_files) list_resources(game.key, out);
@@ -115,7 +113,7 @@ int run_archive_jobs(Game& game, const Options& options) {
   }
   int not_written = 0;
   if (!options.biff_get_patterns.empty())
-    not_written = biff_get(game, options.out_dir, options.biff_get_patterns);
+    not_written = biff_get(game, options.out_dir, writer, options.biff_get_patterns);
   out.flush();
   return not_written;
 }

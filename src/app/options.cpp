@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "base/version.h"
 #include "game/from_index.h"
+#include "game/game_id.h"
 #include "game/settings.h"
 
 namespace tazel {
@@ -171,6 +172,13 @@ const std::vector<OptionRow>& option_table() {
       text("--tlkcmp-from", "X\temit STRING_SETs to convert this TLK file ...",
            [](Options& o, Value x) { o.tlkcmp_from = x; }),
       text("--tlkcmp-to", "X\t... into this one", [](Options& o, Value x) { o.tlkcmp_to = x; }),
+      heading_entry("Game Options"),
+      text("--lang", "X\tuse the string tables of language folder lang/X",
+           [](Options& o, Value x) { o.language = x; }),
+      text("--game-id", "X\ttake the game to be game X (bg1, soa, tob, bg2ee, ...)",
+           [](Options& o, Value x) { o.game_id = x; }),
+      flag("--game-info", "\tshow the game's id, markers, language and string tables",
+           [](Options& o) { o.game_info = true; }),
       heading_entry("Log Options"),
       text("--log", "X\tlog output and details to X",
            [](Options& o, Value x) { add_file_step(o, FileStep::Kind::OpenLog, x, ""); }),
@@ -360,14 +368,13 @@ void run_file_step(Options& options, const FileStep& step) {
   throw CommandLineExit{stop.status()};
 }
 
-void apply_loader_settings(const Options& options) {
-  LoaderSettings& settings = loader_settings();
-  settings.game_dirs.insert(settings.game_dirs.begin(), options.game_dirs.begin(),
-                            options.game_dirs.end());
-  settings.search_dirs.insert(settings.search_dirs.end(), options.search_dirs.begin(),
-                              options.search_dirs.end());
-  if (options.tlk_path) settings.tlk_path = options.tlk_path;
-  if (options.ftlk_path) settings.ftlk_path = options.ftlk_path;
+// A --game-id the game table does not know is a wrong argument.
+void check_game_id(const Options& options) {
+  if (!options.game_id || is_known_game_id(*options.game_id)) return;
+  std::string known;
+  for (std::string_view id : known_game_ids()) known += (known.empty() ? "" : " ") + std::string(id);
+  bad_option_exit(fmt::sprintf("%s: wrong argument `%s'; option `%s' expects %s.\n",
+                               options.program, *options.game_id, "--game-id", "one of " + known));
 }
 
 }  // namespace
@@ -453,8 +460,23 @@ Options parse_command_line(const std::vector<std::string>& words, bool setup_by_
 void apply_options(Options& options) {
   for (const FileStep& step : options.file_steps) run_file_step(options, step);
   if (options.stop) report_stop(*options.stop);
-  apply_loader_settings(options);
+  check_game_id(options);
   set_from_index_enabled(options.d_output.from);
+}
+
+LoaderSettings loader_settings(const Options& options,
+                               const std::vector<std::string>& usual_game_dirs) {
+  LoaderSettings settings;
+  settings.game_dirs = options.game_dirs;
+  settings.game_dirs.insert(settings.game_dirs.end(), usual_game_dirs.begin(),
+                            usual_game_dirs.end());
+  settings.search_dirs.insert(settings.search_dirs.end(), options.search_dirs.begin(),
+                              options.search_dirs.end());
+  settings.tlk_path = options.tlk_path;
+  settings.ftlk_path = options.ftlk_path;
+  settings.language = options.language;
+  settings.game_id = options.game_id;
+  return settings;
 }
 
 std::vector<std::string> setup_scripts(const std::string& base) {

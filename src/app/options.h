@@ -14,6 +14,7 @@
 #include "base/output.h"
 #include "base/platform.h"
 #include "dialog/emitter.h"
+#include "game/settings.h"
 
 namespace tazel {
 
@@ -58,6 +59,10 @@ struct Options {
   std::vector<std::string> search_dirs;
   std::optional<std::string> tlk_path;
   std::optional<std::string> ftlk_path;
+  // --lang and --game-id, for the game loader; --game-info.
+  std::optional<std::string> language;
+  std::optional<std::string> game_id;
+  bool game_info = false;
 
   std::deque<std::string> d_files;
   std::deque<DlgArgument> dlg_files;
@@ -145,10 +150,14 @@ void print_usage(ConsoleStream stream);
 Options parse_command_line(const std::vector<std::string>& words, bool setup_by_name);
 
 // Makes `options` take effect: runs its file steps in order, then ends the process for its
-// stop (printing what the stop prints, throwing CommandLineExit), then gives the game loader
-// and the from-index their settings. A text output that cannot be opened ends the process as
-// a wrong argument.
+// stop (printing what the stop prints, throwing CommandLineExit), then gives the from-index
+// its setting. A text output that cannot be opened ends the process as a wrong argument.
 void apply_options(Options& options);
+
+// The game loader's settings of the command line: the --game directories (the last given
+// first) before `usual_game_dirs`, the search directories after ".", the string tables.
+LoaderSettings loader_settings(const Options& options,
+                               const std::vector<std::string>& usual_game_dirs);
 
 // The installer scripts of setup mode for the program base name `base`, found in the
 // current directory: BASE.TP2; else, when the base holds a "-", the piece after the first

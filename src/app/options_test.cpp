@@ -51,8 +51,6 @@ TEST(ParseCommandLine, ReadsEveryWordIntoTheValueAndTouchesNothingElse) {
   EXPECT_FALSE(o.setup_mode);
   EXPECT_FALSE(o.stop);
   // Nothing took effect yet.
-  EXPECT_TRUE(loader_settings().game_dirs.empty());
-  EXPECT_FALSE(loader_settings().tlk_path);
   EXPECT_EQ(nullptr, log_channel());
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
@@ -164,17 +162,15 @@ TEST(ApplyOptions, OpensTheFilesInOrderBeforeReportingTheStop) {
   EXPECT_FALSE(std::filesystem::exists("b.log"));
 }
 
-TEST(ApplyOptions, GivesTheLoaderItsSettings) {
-  reset_loader_settings();
-  loader_settings().game_dirs = {".", "C:/Games/BG2"};
+TEST(LoaderSettings, TheCommandLineGivesTheLoaderItsSettings) {
   Options o =
       parse_command_line({"p", "--game", "a", "--game", "b", "--search", "s", "t.tlk"}, false);
-  EXPECT_EQ(-1, apply_quietly(o));
-  EXPECT_EQ((std::deque<std::string>{"b", "a", ".", "C:/Games/BG2"}), loader_settings().game_dirs);
-  EXPECT_EQ((std::vector<std::string>{".", "s"}), loader_settings().search_dirs);
-  EXPECT_EQ("t.tlk", loader_settings().tlk_path);
-  EXPECT_FALSE(loader_settings().ftlk_path);
-  reset_loader_settings();
+  const LoaderSettings settings = loader_settings(o, {".", "C:/Games/BG2"});
+  EXPECT_EQ((std::deque<std::string>{"b", "a", ".", "C:/Games/BG2"}), settings.game_dirs);
+  EXPECT_EQ((std::vector<std::string>{".", "s"}), settings.search_dirs);
+  EXPECT_EQ("t.tlk", settings.tlk_path);
+  EXPECT_FALSE(settings.ftlk_path);
+  EXPECT_TRUE(settings.allowed_missing.empty());
 }
 
 TEST(SetupScripts, TakeTheBaseNameThenItsSecondPieceThenEveryScript) {

@@ -46,7 +46,7 @@ void queue_appended_strings(Game& game, const std::deque<std::string>& texts) {
 
 void merge_tlk(Game& game, const std::string& file_name) {
   auto [base, ext] = split_ext(to_upper(file_name));
-  Tlk merged = load_tlk(file_name, load_resource(game, true, base, ext).bytes);
+  Tlk merged = load_tlk(file_name, load_resource(game, Lookup::SearchFolders, base, ext).bytes);
   std::size_t count = std::min(merged.size(), game.dialog.size());
   for (std::size_t i = 0; i < count; ++i) game.dialog.set(i, merged[i]);
   game.dialog_modified = true;

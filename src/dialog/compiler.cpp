@@ -238,13 +238,13 @@ void apply(DialogueTable& table, const DAction& action) {
 }
 
 // Timed as a whole by the caller.
-void resolve_strings(Game& game, const Dialogue& dialogue) {
+void resolve_strings(Game& game, const Translations& translations, const Dialogue& dialogue) {
   for (const StatePtr& state : dialogue.states) {
     try {
-      state->say = resolve_text_untimed(game, state->say);
+      state->say = resolve_text_untimed(game, translations, state->say);
       for (const TransitionPtr& t : state->transitions) {
-        if (t->reply) t->reply = resolve_text_untimed(game, *t->reply);
-        if (t->journal) t->journal = resolve_text_untimed(game, *t->journal);
+        if (t->reply) t->reply = resolve_text_untimed(game, translations, *t->reply);
+        if (t->journal) t->journal = resolve_text_untimed(game, translations, *t->journal);
       }
     } catch (...) {
       log_and_print("ERROR: cannot resolve strings in %s\n", dialogue.name);
@@ -264,13 +264,13 @@ void resolve_labels(const DialogueTable& table, const Dialogue& dialogue) {
   }
 }
 
-void postprocess(Game& game, DialogueTable& table) {
+void postprocess(Game& game, const Translations& translations, DialogueTable& table) {
   ProgressTask progress("dialogues processed", table.names().size());
   for (const std::string& name : table.names()) {
     progress.advance();
     try {
       const Dialogue& dialogue = table.dialogue(name);
-      timed("resolve strings", [&] { resolve_strings(game, dialogue); });
+      timed("resolve strings", [&] { resolve_strings(game, translations, dialogue); });
       timed("resolve labels", [&] { resolve_labels(table, dialogue); });
     } catch (...) {
       log_and_print("ERROR: Cannot postprocess %s\n", name);
@@ -281,13 +281,13 @@ void postprocess(Game& game, DialogueTable& table) {
 
 // Stages every dialogue of the table as out_dir/NAME.DLG, in the order they joined it.
 void save_dialogues(const Game& game, DialogueTable& table, const std::string& out_dir,
-                    SaveGroup& saves) {
+                    const FileWriter& writer, SaveGroup& saves) {
   ProgressTask progress("dialogues saved", table.names().size());
   for (const std::string& name : table.names()) {
     progress.advance();
     const std::string path = out_dir + "/" + printable(name) + ".DLG";
     try {
-      save_dlg(table.dialogue(name), join_resource_name(out_dir, name, "DLG"), saves);
+      save_dlg(table.dialogue(name), join_resource_name(out_dir, name, "DLG"), writer, saves);
       if (game.on_dialogue_saved) game.on_dialogue_saved(table.dialogue(name));
     } catch (const std::exception& e) {
       log_and_print("ERROR: problem saving [%s]: %s\n", path, describe_exception(e));
@@ -320,7 +320,8 @@ std::vector<DAction> DBatch::pending_actions() const {
   return actions;
 }
 
-void DBatch::process_and_save(const std::string& out_dir, SaveGroup& saves) {
+void DBatch::process_and_save(const std::string& out_dir, const FileWriter& writer,
+                              SaveGroup& saves) {
   struct EmptyOnExit {
     DBatch& batch;
     ~EmptyOnExit() {
@@ -339,7 +340,7 @@ void DBatch::process_and_save(const std::string& out_dir, SaveGroup& saves) {
     log_and_print("ERROR: problem processing D files: %s\n", describe_exception(e));
     throw;
   }
-  save_dialogues(game_, table_, out_dir, saves);
+  save_dialogues(game_, table_, out_dir, writer, saves);
 }
 
 void DBatch::process_actions(std::vector<DAction> actions) {
@@ -360,7 +361,7 @@ void DBatch::process_actions(std::vector<DAction> actions) {
     }
   });
   timed("process copy_trans", [&] { expand_late_copy_trans(table_); });
-  postprocess(game_, table_);
+  postprocess(game_, translations_, table_);
 }
 
 }  // namespace tazel

@@ -169,7 +169,7 @@ std::string DialogueGraphs::text_of(const TlkString& text) const {
                           if (index.strref < 0) return "";
                           if (strref < game_.dialog.size())
                             return std::string(game_.dialog.text(strref));
-                          const auto& queued = queued_strings();
+                          const auto& queued = game_.new_strings.queue;
                           std::size_t k = strref - game_.dialog.size();
                           return k < queued.size() ? std::string(queued[k].male_text()) : "";
                         },

@@ -436,5 +436,22 @@ TEST_F(InstallerTest, StringsOfAFailedComponentStayInTheTable) {
   EXPECT_FALSE(exists("override/SW1H01.ITM"));
 }
 
+// The translations a COMPILE loads are its own: whether it fails or succeeds, the next
+// component sees none of them.
+TEST_F(InstallerTest, ACompileTakesItsTranslationsWithItWhenItFails) {
+  script(
+      "BEGIN ~First~\nCOMPILE ~mymod/x.d~ USING ~mymod/x.tra~\n"
+      "BEGIN ~Second~\nPRINT @1\n");
+  write_file(dir.file("mymod/x.tra"), "@1 = ~LEAKED~\n");
+  for (const char* d_file :
+       {"BEGIN ~x~ IF ~~ a SAY", "BEGIN ~x~ IF ~~ a SAY ~ok~ IF ~~ EXIT END"}) {
+    write_file(dir.file("mymod/x.d"), d_file);
+    RunResult r = run("", {"--yes"});
+    EXPECT_FALSE(contains(r.out, "LEAKED")) << r.out;
+    EXPECT_TRUE(contains(r.out, "ERROR: No translation provided for @1\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Automatically Skipping [Second] because of error.\n")) << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace tazel::testing

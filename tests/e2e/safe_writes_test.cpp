@@ -332,5 +332,35 @@ TEST(SaveInPlace, FileIsWrittenInPlaceWhenItsFolderTakesNoNewFile) {
   EXPECT_TRUE(contains(r.out, final_error("Sys_error(EACCES, \"new.tlk: Permission denied\")")));
 }
 
+// --backup keeps a copy of every file the run overwrites, as it was before the run: the
+// dialogues compiled, the files an installer component writes and both string tables.
+TEST(BackupFolder, KeepsEveryFileTheRunOverwrites) {
+  TempDir dir;
+  TestGame game = game_with({{"Old", ""}});
+  game.with_female = true;
+  game.female_strings = {{"Vieux", ""}};
+  game.write_to(dir.path().string());
+  std::filesystem::create_directories(dir.path() / "bk");
+  std::filesystem::create_directories(dir.path() / "mymod/backup");
+  write_file(dir.file("X.DLG"), "old dialogue");
+  write_file(dir.file("override/A.ITM"), "old item");
+  write_file(dir.file("x.d"), one_state("X", "New text"));
+  write_file(dir.file("mymod/mymod.tp2"),
+             "BACKUP ~mymod/backup~ AUTHOR ~me~ BEGIN ~A~ "
+             "COPY ~mymod/mymod.tp2~ ~override/A.ITM~ SAY 0 ~Another~\n");
+  const std::string tables = read_file(dir.file("dialog.tlk"));
+  const std::string female_tables = read_file(dir.file("dialogf.tlk"));
+  RunResult r = run_tazel({"--backup", "bk", "--tlkout", "dialog.tlk", "--ftlkout", "dialogf.tlk",
+                           "--yes", "x.d", "mymod/mymod.tp2"},
+                          in_dir(dir));
+  EXPECT_TRUE(contains(r.out, "SUCCESSFULLY INSTALLED [A]")) << r.out;
+  EXPECT_EQ("old dialogue", read_file(dir.file("bk/X.DLG")));
+  EXPECT_EQ("old item", read_file(dir.file("bk/A.ITM")));
+  EXPECT_EQ("old item", read_file(dir.file("mymod/backup/0/A.ITM")));
+  EXPECT_EQ(tables, read_file(dir.file("bk/dialog.tlk")));
+  EXPECT_EQ(female_tables, read_file(dir.file("bk/dialogf.tlk")));
+  EXPECT_NE(tables, read_file(dir.file("dialog.tlk")));
+}
+
 }  // namespace
 }  // namespace tazel::testing
