@@ -477,32 +477,73 @@ std::vector<std::int32_t> strrefs_with_text(std::string_view text, const Tlk& ta
 }
 
 LocalString::LocalString(std::string_view text, std::string_view sound) {
-  if (text.empty() && sound.empty()) return;
-  std::string_view fields[4] = {text, sound, {}, {}};
-  store(fields, 2);
+  std::string_view fields[4] = {text, sound, text, sound};
+  store(fields, stored_fields(fields));
 }
 
 LocalString::LocalString(std::string_view male_text, std::string_view male_sound,
                          std::string_view female_text, std::string_view female_sound) {
-  const bool same = female_text == male_text && female_sound == male_sound;
-  if (same && male_text.empty() && male_sound.empty()) return;
   std::string_view fields[4] = {male_text, male_sound, female_text, female_sound};
-  store(fields, same ? 2 : 4);
+  store(fields, stored_fields(fields));
+}
+
+int LocalString::stored_fields(std::string_view fields[4]) {
+  const bool same = fields[2] == fields[0] && fields[3] == fields[1];
+  if (!same) return 4;
+  return fields[0].empty() && fields[1].empty() ? 0 : 2;
+}
+
+std::size_t LocalString::stored_size(const std::string_view fields[4], int count) {
+  std::size_t size = k_lengths;
+  for (int i = 0; i < count; ++i) size += fields[i].size();
+  return size;
+}
+
+void LocalString::write_fields(char* at, const std::string_view fields[4], int count) {
+  char* text = at + k_lengths;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint32_t n = i < count ? static_cast<std::uint32_t>(fields[i].size()) : k_same;
+    std::memcpy(at + i * sizeof n, &n, sizeof n);
+    if (i >= count) continue;
+    if (!fields[i].empty()) std::memcpy(text, fields[i].data(), fields[i].size());
+    text += fields[i].size();
+  }
 }
 
 void LocalString::store(std::string_view fields[4], int count) {
-  std::size_t size = k_lengths;
-  for (int i = 0; i < count; ++i) size += fields[i].size();
-  auto texts = std::make_shared_for_overwrite<char[]>(size);
-  char* at = texts.get() + k_lengths;
-  for (int i = 0; i < 4; ++i) {
-    const std::uint32_t n = i < count ? static_cast<std::uint32_t>(fields[i].size()) : k_same;
-    std::memcpy(texts.get() + i * sizeof n, &n, sizeof n);
-    if (i >= count) continue;
-    if (!fields[i].empty()) std::memcpy(at, fields[i].data(), fields[i].size());
-    at += fields[i].size();
-  }
+  if (count == 0) return;
+  auto texts = std::make_shared_for_overwrite<char[]>(stored_size(fields, count));
+  write_fields(texts.get(), fields, count);
   texts_ = std::move(texts);
+}
+
+LocalString LocalStringPool::make(std::string_view text, std::string_view sound) {
+  std::string_view fields[4] = {text, sound, text, sound};
+  return make(fields);
+}
+
+LocalString LocalStringPool::make(std::string_view male_text, std::string_view male_sound,
+                                  std::string_view female_text, std::string_view female_sound) {
+  std::string_view fields[4] = {male_text, male_sound, female_text, female_sound};
+  return make(fields);
+}
+
+LocalString LocalStringPool::make(std::string_view fields[4]) {
+  LocalString local;
+  const int count = LocalString::stored_fields(fields);
+  if (count == 0) return local;
+  const std::size_t size = LocalString::stored_size(fields, count);
+  if (capacity_ - used_ < size) {
+    capacity_ = std::max(k_block_size, size);
+    block_ = std::make_shared_for_overwrite<char[]>(capacity_);
+    used_ = 0;
+  }
+  char* at = block_.get() + used_;
+  LocalString::write_fields(at, fields, count);
+  used_ += size;
+  // Shares the block's ownership, points at the text's own bytes.
+  local.texts_ = std::shared_ptr<const char[]>(block_, at);
+  return local;
 }
 
 std::uint32_t LocalString::length(int i) const {

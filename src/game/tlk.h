@@ -144,6 +144,7 @@ class LocalString {
   friend bool operator==(const LocalString& a, const LocalString& b);
 
  private:
+  friend class LocalStringPool;
   // The four lengths, then the bytes of the fields in order; a female text and sound the
   // same as the male ones are not stored and have the length k_same.
   static constexpr std::uint32_t k_same = 0xFFFFFFFF;
@@ -152,8 +153,31 @@ class LocalString {
   bool own_female() const { return texts_ && length(2) != k_same; }
   std::string_view field(int i) const;
   void store(std::string_view fields[4], int count);
+  // How many of the four fields a text stores (0 for the empty text, 2 for one written
+  // once), and the bytes it takes.
+  static int stored_fields(std::string_view fields[4]);
+  static std::size_t stored_size(const std::string_view fields[4], int count);
+  // Writes the lengths and bytes of the fields to `at`.
+  static void write_fields(char* at, const std::string_view fields[4], int count);
 
   std::shared_ptr<const char[]> texts_;  // null for the empty text
+};
+
+// Makes LocalStrings that share a few large blocks instead of one allocation each, for the
+// many texts of one file: a block lives as long as any text made in it.
+class LocalStringPool {
+ public:
+  LocalString make(std::string_view text, std::string_view sound);
+  LocalString make(std::string_view male_text, std::string_view male_sound,
+                   std::string_view female_text, std::string_view female_sound);
+
+ private:
+  static constexpr std::size_t k_block_size = 1 << 16;
+  LocalString make(std::string_view fields[4]);
+
+  std::shared_ptr<char[]> block_;
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // Hashes all four fields, for sets and maps of distinct literal texts.

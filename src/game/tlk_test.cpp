@@ -211,6 +211,36 @@ TEST(Tlk, LocalStringsCompareByTheirFourFields) {
   EXPECT_EQ("F", bytes.female_sound());
 }
 
+// Texts made in a pool read as texts made alone, across several blocks and after the pool
+// is gone.
+TEST(LocalStringPool, TextsOutliveThePoolAndEqualTextsMadeAlone) {
+  std::vector<LocalString> made;
+  std::vector<LocalString> alone;
+  {
+    LocalStringPool pool;
+    for (int i = 0; i < 3000; ++i) {
+      const std::string text = std::string(40 + i % 7, 'a' + i % 26) + std::to_string(i);
+      if (i % 3 == 0) {
+        made.push_back(pool.make(text, "SND", "her " + text, ""));
+        alone.emplace_back(text, "SND", "her " + text, "");
+      } else {
+        made.push_back(pool.make(text, i % 2 == 0 ? "S" : ""));
+        alone.emplace_back(text, i % 2 == 0 ? "S" : "");
+      }
+    }
+    made.push_back(pool.make("", ""));
+    alone.emplace_back("", "");
+    made.push_back(pool.make(std::string(100000, 'x'), ""));
+    alone.emplace_back(std::string(100000, 'x'), "");
+  }
+  ASSERT_EQ(alone.size(), made.size());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(alone[i], made[i]) << i;
+    EXPECT_EQ(alone[i].female_text(), made[i].female_text()) << i;
+    EXPECT_EQ(LocalStringHash{}(alone[i]), LocalStringHash{}(made[i])) << i;
+  }
+}
+
 TEST(Tlk, EntriesOfLocal) {
   EntryPair pair = entries_of_local({"he", "M", "she", "F"});
   EXPECT_EQ(7, pair.main.flags);
