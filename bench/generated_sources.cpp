@@ -1,5 +1,7 @@
 #include "generated_sources.h"
 
+#include <cstdio>
+
 namespace tazel::bench {
 
 std::string generated_d(std::size_t bytes, bool compilable) {
@@ -31,6 +33,46 @@ std::string generated_d(std::size_t bytes, bool compilable) {
     }
   }
   return text;
+}
+
+std::string generated_d_dialogues(int count) {
+  std::string text = "/* generated dialogues */\n";
+  auto name = [](int i) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "D%05d", i % 100000);
+    return std::string(buffer);
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    text += "BEGIN ~" + name(i) + "~\n";
+    text += "IF ~NumTimesTalkedTo(0)~ THEN BEGIN greet SAY ~Well met, stranger " + n + ".~\n"
+            "  IF ~~ THEN REPLY ~Who are you?~ GOTO who\n"
+            "  IF ~~ THEN REPLY ~Farewell.~ EXIT\nEND\n";
+    text += "IF ~~ THEN BEGIN who SAY ~I keep the gate of house " + n + ".~\n"
+            "  IF ~~ THEN REPLY ~May I pass?~ DO ~SetGlobal(\"gate" + n +
+            "\",\"GLOBAL\",1)~ JOURNAL ~The gate of house " + n + "~ GOTO pass\nEND\n";
+    text += "IF ~~ THEN BEGIN pass SAY ~Go on, then.~ IF ~~ THEN EXTERN ~" +
+            name(i + 1 < count ? i + 1 : 0) + "~ again\nEND\n";
+    text += "IF ~Global(\"gate" + n + "\",\"GLOBAL\",1)~ THEN BEGIN again SAY ~Back again?~\n"
+            "  IF ~~ THEN EXIT\nEND\n";
+  }
+  return text;
+}
+
+std::string generated_item_name(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "IT%06d", i % 1000000);
+  return name;
+}
+
+std::string generated_install_script(int actions, int resources) {
+  std::string tp2 = "BACKUP ~mod/backup~ AUTHOR ~bench~\nBEGIN ~Many copies~\n";
+  for (int i = 0; i < actions; ++i) {
+    const int item = static_cast<int>((static_cast<long long>(i) * 7919) % resources);
+    tp2 += "COPY_EXISTING ~" + generated_item_name(item) + ".ITM~ ~override~\n  WRITE_LONG 0x60 " +
+           std::to_string(i) + "\n  SAY DESC ~Description " + std::to_string(i) + "~\n";
+  }
+  return tp2;
 }
 
 std::string generated_tra(std::size_t bytes) {

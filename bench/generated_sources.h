@@ -14,6 +14,18 @@ namespace tazel::bench {
 // compiles without a game.
 std::string generated_d(std::size_t bytes, bool compilable = false);
 
+// `count` small dialogues D00000, D00001, ... in one .D file that compiles without a game:
+// four states each, with triggers, replies, actions and a journal entry, the last leading
+// into the next dialogue.
+std::string generated_d_dialogues(int count);
+
+// A mod of `actions` COPY_EXISTING actions, each with a WRITE_LONG and a SAY, over the items
+// of a game of `resources` items named IT000000, IT000001, ...: the installer script, with
+// its backup folder mod/backup.
+std::string generated_install_script(int actions, int resources);
+// The name of item `i` of that game.
+std::string generated_item_name(int i);
+
 // Translation lines of at least `bytes` bytes, one in three with a sound and a female form.
 std::string generated_tra(std::size_t bytes);
 

@@ -1,9 +1,10 @@
 // Writes a generated input for timing whole runs: a string table, a .D file in the form of
-// the parser's benchmark (one that compiles without a game, if asked), a .TRA file, or a
-// folder of .DLG files.
+// the parser's benchmark (one that compiles without a game, if asked), a .TRA file, a folder
+// of .DLG files, a .D file of many small dialogues, or a game with a mod to install.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -18,8 +19,10 @@ int usage(const char* program) {
                "usage: %s tlk FILE ENTRIES MIN_TEXT_BYTES MAX_TEXT_BYTES\n"
                "       %s d|d-compilable FILE KILOBYTES\n"
                "       %s tra FILE KILOBYTES\n"
-               "       %s dlg FOLDER COUNT KILOBYTES_EACH STRINGS\n",
-               program, program, program, program);
+               "       %s dlg FOLDER COUNT KILOBYTES_EACH STRINGS\n"
+               "       %s d-dialogues FILE COUNT\n"
+               "       %s install FOLDER RESOURCES ACTIONS\n",
+               program, program, program, program, program, program);
   return 2;
 }
 
@@ -52,18 +55,46 @@ int write_dialogues(const char* program, char** argv) {
   return 0;
 }
 
+// A game of RESOURCES items in FOLDER, with an empty override folder and the mod
+// mod/mod.tp2 of ACTIONS COPY_EXISTING actions over them.
+int write_install(const char* program, char** argv) {
+  const long resources = positive(argv[3]), actions = positive(argv[4]);
+  if (resources == 0 || actions == 0) return usage(program);
+  const std::string folder = argv[2];
+  tazel::testing::TestGame game = tazel::testing::game_with({{"Hello", ""}});
+  const std::string item = tazel::testing::make_item({{1, 2}});
+  constexpr std::uint16_t k_itm = 1005;
+  for (int i = 0; i < resources; ++i)
+    game.resources.push_back({tazel::bench::generated_item_name(i), k_itm, item, 0});
+  game.write_to(folder);
+  std::filesystem::create_directories(folder + "/override");
+  std::filesystem::create_directories(folder + "/mod/backup");
+  if (!write_file(folder + "/mod/mod.tp2",
+                  tazel::bench::generated_install_script(static_cast<int>(actions),
+                                                         static_cast<int>(resources)))) {
+    std::fprintf(stderr, "%s: cannot write %s/mod/mod.tp2\n", program, folder.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) return usage(argv[0]);
   const std::string kind = argv[1];
   if (kind == "dlg") return argc == 6 ? write_dialogues(argv[0], argv) : usage(argv[0]);
+  if (kind == "install") return argc == 5 ? write_install(argv[0], argv) : usage(argv[0]);
   std::string bytes;
   if (kind == "tlk" && argc == 6) {
     const long entries = positive(argv[3]), min = positive(argv[4]), max = positive(argv[5]);
     if (entries == 0 || min == 0 || max < min) return usage(argv[0]);
     bytes = tazel::testing::make_tlk(tazel::bench::generated_strings(
         static_cast<int>(entries), static_cast<std::size_t>(min), static_cast<std::size_t>(max)));
+  } else if (kind == "d-dialogues" && argc == 4) {
+    const long count = positive(argv[3]);
+    if (count == 0 || count > 99999) return usage(argv[0]);
+    bytes = tazel::bench::generated_d_dialogues(static_cast<int>(count));
   } else if ((kind == "d" || kind == "d-compilable" || kind == "tra") && argc == 4) {
     const long kilobytes = positive(argv[3]);
     if (kilobytes == 0) return usage(argv[0]);

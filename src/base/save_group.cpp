@@ -19,6 +19,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/interrupt.h"
+#include "base/mapped_file.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/platform.h"
@@ -256,6 +257,8 @@ void write_all(int fd, std::string_view bytes, const std::string& shown) {
 }
 
 void write_in_place(const Save& save) {
+  // The program may still read the old bytes through a mapping of the file.
+  detach_mappings(save.target);
   int fd = ::open(save.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) throw SystemError(errno, save.shown);
   write_all(fd, save.contents, save.shown);
