@@ -47,13 +47,11 @@ std::vector<std::pair<std::string, std::string>> generated_dialogues(int count,
       dlg.states.push_back({strref(rng), first, 3, i});
       dlg.state_triggers.push_back("Global(\"met" + n + "\",\"LOCALS\",0)\r\nTrue()");
       const bool guarded = one_in(rng) < 3;
-      if (guarded)
-        dlg.transition_triggers.push_back("PartyHasItem(\"MISC" + n + "\")");
-      dlg.transitions.push_back({0x1u | (guarded ? 0x2u : 0u), strref(rng), 0,
-                                 guarded ? static_cast<std::int32_t>(
-                                               dlg.transition_triggers.size() - 1)
-                                         : 0,
-                                 0, dialogue_name(d), (i + 1) % states});
+      if (guarded) dlg.transition_triggers.push_back("PartyHasItem(\"MISC" + n + "\")");
+      dlg.transitions.push_back(
+          {0x1u | (guarded ? 0x2u : 0u), strref(rng), 0,
+           guarded ? static_cast<std::int32_t>(dlg.transition_triggers.size() - 1) : 0, 0,
+           dialogue_name(d), (i + 1) % states});
       dlg.actions.push_back("SetGlobal(\"met" + n + "\",\"LOCALS\",1)\r\nAddexperienceParty(" +
                             std::to_string(50 * (i % 20)) + ")");
       dlg.transitions.push_back({0x1 | 0x4 | 0x10 | 0x40, strref(rng), strref(rng), 0,

@@ -1,4 +1,5 @@
-// Generated .D and .TRA texts for the parser's benchmarks and the whole-process timings.
+// Generated .D and .TRA texts and a game with a mod to install, for the benchmarks and the
+// whole-process timings.
 #pragma once
 
 #include <cstddef>
@@ -19,12 +20,10 @@ std::string generated_d(std::size_t bytes, bool compilable = false);
 // into the next dialogue.
 std::string generated_d_dialogues(int count);
 
-// A mod of `actions` COPY_EXISTING actions, each with a WRITE_LONG and a SAY, over the items
-// of a game of `resources` items named IT000000, IT000001, ...: the installer script, with
-// its backup folder mod/backup.
-std::string generated_install_script(int actions, int resources);
-// The name of item `i` of that game.
-std::string generated_item_name(int i);
+// Writes into `folder` a game of `resources` items named IT000000, IT000001, ..., an empty
+// override folder, and the mod mod/mod.tp2 (backup folder mod/backup) of `actions`
+// COPY_EXISTING actions over them, each with a WRITE_LONG and a SAY.
+void write_install_game(const std::string& folder, int resources, int actions);
 
 // Translation lines of at least `bytes` bytes, one in three with a sound and a female form.
 std::string generated_tra(std::size_t bytes);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -60,21 +59,7 @@ int write_dialogues(const char* program, char** argv) {
 int write_install(const char* program, char** argv) {
   const long resources = positive(argv[3]), actions = positive(argv[4]);
   if (resources == 0 || actions == 0) return usage(program);
-  const std::string folder = argv[2];
-  tazel::testing::TestGame game = tazel::testing::game_with({{"Hello", ""}});
-  const std::string item = tazel::testing::make_item({{1, 2}});
-  constexpr std::uint16_t k_itm = 1005;
-  for (int i = 0; i < resources; ++i)
-    game.resources.push_back({tazel::bench::generated_item_name(i), k_itm, item, 0});
-  game.write_to(folder);
-  std::filesystem::create_directories(folder + "/override");
-  std::filesystem::create_directories(folder + "/mod/backup");
-  if (!write_file(folder + "/mod/mod.tp2",
-                  tazel::bench::generated_install_script(static_cast<int>(actions),
-                                                         static_cast<int>(resources)))) {
-    std::fprintf(stderr, "%s: cannot write %s/mod/mod.tp2\n", program, folder.c_str());
-    return 1;
-  }
+  tazel::bench::write_install_game(argv[2], static_cast<int>(resources), static_cast<int>(actions));
   return 0;
 }
 

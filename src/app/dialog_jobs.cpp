@@ -74,8 +74,8 @@ void write_header(OutputChannel& out, const Game& game, const Options& options,
   out.write(fmt::sprintf("// dialogF  : %s\n\n", game.dialogf_path));
 }
 
-void emit_job(const Game& game, const Options& options, const FileWriter& writer,
-              const DlgJob& job, const Dialogue& dialogue, SaveGroup& outputs) {
+void emit_job(const Game& game, const Options& options, const FileWriter& writer, const DlgJob& job,
+              const Dialogue& dialogue, SaveGroup& outputs) {
   auto d_out = writer.open_for_writing(job.d_file, WriteMode::Text, outputs);
   std::unique_ptr<OutputChannel> tra_out;
   if (options.trans) {

@@ -39,7 +39,9 @@ std::string read_exactly(const std::string& resolved, const std::string& name, s
   return bytes;
 }
 
-std::size_t size_of(const std::string& bytes) { return bytes.size(); }
+std::size_t size_of(const std::string& bytes) {
+  return bytes.size();
+}
 std::size_t size_of(const std::shared_ptr<const MappedFile>& mapped) {
   return mapped->bytes().size();
 }

@@ -50,8 +50,8 @@ std::unique_ptr<char[]> read_all(int fd, std::size_t size, const std::string& sh
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw SystemError(errno, shown);
     if (n == 0)
-      throw Failure("read " + std::to_string(got) + " of " + std::to_string(size) + " bytes from [" +
-                    shown + "]");
+      throw Failure("read " + std::to_string(got) + " of " + std::to_string(size) +
+                    " bytes from [" + shown + "]");
     got += static_cast<std::size_t>(n);
   }
   return bytes;

@@ -63,9 +63,10 @@ class SaveGroup {
                                        SaveRank rank = SaveRank::Other);
 
   // Puts every staged file in place. Fails, replacing nothing, when a staged channel was not
-  // closed or a temporary cannot be flushed to disk; when a rename fails, the files already renamed get their old contents back (a
-  // file written in place cannot) and the failure passes on. A failed fsync of a folder is
-  // reported after every file is in place. The group is empty afterwards in every case.
+  // closed or a temporary cannot be flushed to disk; when a rename fails, the files already
+  // renamed get their old contents back (a file written in place cannot) and the failure
+  // passes on. A failed fsync of a folder is reported after every file is in place. The group
+  // is empty afterwards in every case.
   void commit();
 
   // Forgets the saves whose channels were not closed, removing their temporaries, so that

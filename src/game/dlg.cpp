@@ -201,8 +201,8 @@ class DlgReader {
       record.action = read_text(tables_.actions, read_int32(bytes_, at + Record::action));
     record.exits = (record.flags & k_trans_terminates) != 0;
     if (!record.exits) {
-      record.next_dialogue = to_upper(
-          read_fixed_text(bytes_, at + Record::next_dialogue, Record::next_dialogue_size));
+      record.next_dialogue =
+          to_upper(read_fixed_text(bytes_, at + Record::next_dialogue, Record::next_dialogue_size));
       record.next_state = read_int32(bytes_, at + Record::next_state);
     }
     return record;

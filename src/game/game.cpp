@@ -18,7 +18,9 @@ std::string join(const std::string& directory, const std::string& name) {
 }
 
 // A table is read in place from its mapped file: the largest file the program reads whole.
-Tlk load_tlk_file(const std::string& path) { return load_tlk(path, load_mapped_file(path)); }
+Tlk load_tlk_file(const std::string& path) {
+  return load_tlk(path, load_mapped_file(path));
+}
 
 void load_key_from_candidates(Game& game) {
   const auto& candidates = game.settings.game_dirs;

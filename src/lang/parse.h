@@ -9,11 +9,10 @@
 #include "game/dialogue.h"
 #include "lang/d_syntax.h"
 #include "lang/text_hooks.h"
-#include "lang/tra_scanner.h"
 #include "lang/tp2_syntax.h"
+#include "lang/tra_scanner.h"
 
 namespace tazel {
-
 
 // One component recorded in the installed-mods log.
 struct LogLine {

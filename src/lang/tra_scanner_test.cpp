@@ -97,9 +97,11 @@ TEST(TraScanner, ReadsEveryFormAsTheGrammar) {
 // scanner agrees with the grammar on each.
 TEST(TraScanner, ReadsRandomInputsAsTheGrammar) {
   const std::vector<std::string> pieces = {
-      "@1", "@22", "@-4", " = ", "=", "==", " ~text~", " ~two\nlines~", " \"quoted\"",
-      " ~~~~~five~~~~~", " [SND]", " [S2]", " #7", " #-2", " word", " BEGIN", "\n",
-      " // comment\n", " /* block */", " (", " +", " $", " ~open", " #", " @"};
+      "@1",     "@22",     "@-4",           " = ",          "=",
+      "==",     " ~text~", " ~two\nlines~", " \"quoted\"",  " ~~~~~five~~~~~",
+      " [SND]", " [S2]",   " #7",           " #-2",         " word",
+      " BEGIN", "\n",      " // comment\n", " /* block */", " (",
+      " +",     " $",      " ~open",        " #",           " @"};
   testing::Random random(27);
   for (int round = 0; round < 3000; ++round) {
     std::string text;
@@ -107,8 +109,8 @@ TEST(TraScanner, ReadsRandomInputsAsTheGrammar) {
     for (int i = 0; i < count; ++i) {
       // Mostly well-formed entries, so that errors come late as often as early.
       if (random.chance(70))
-        text += random.pick(std::vector<std::string>{"@3 = ~a~", "@4 = ~m~ [M] ~f~ [F]",
-                                                     "@5 = #9", "@6 = @3", "@7 = ~m~ ~f~"}) +
+        text += random.pick(std::vector<std::string>{"@3 = ~a~", "@4 = ~m~ [M] ~f~ [F]", "@5 = #9",
+                                                     "@6 = @3", "@7 = ~m~ ~f~"}) +
                 "\n";
       else
         text += random.pick(pieces);
