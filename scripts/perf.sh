@@ -39,11 +39,15 @@ reference=$build/save_reference
 # compiles without a game into four dialogues of 88,000 states, compiled once here so that
 # they can be turned back into .D text; 320 dialogues of 25 KB (8 MB) whose texts are in
 # the 100,000-entry table; a .D file of 10,000 small dialogues; a game of 50,000 items with
-# a mod of 2,000 COPY_EXISTING actions, each with a WRITE_LONG and a SAY.
+# a mod of 2,000 COPY_EXISTING actions, each with a WRITE_LONG and a SAY; a 10 MB generated
+# .BAF script, and a 6 MB one compiled once here into a 14 MB .BCS script to decompile, with
+# the sample game's IDS files in the current folder. Tables of 40 MB and more are timed by
+# scripts/tlk_scaling.sh.
 echo "writing the inputs into $work" >&2
 [ -s t100k.tlk ] || "$build/make_bench_input" tlk t100k.tlk 100000 40 110
 [ -s t400k.tlk ] || "$build/make_bench_input" tlk t400k.tlk 400000 3 14
-mkdir -p tra dlg d out dlg320 d320 d10k install-outputs d10k-outputs out/install-ref out/d10k-ref
+mkdir -p tra dlg d out bcs dlg320 d320 d10k install-outputs d10k-outputs out/install-ref \
+  out/d10k-ref
 for i in $(seq -w 1 30); do
   [ -s "tra/part$i.tra" ] || "$build/make_bench_input" tra "tra/part$i.tra" 256
 done
@@ -59,14 +63,19 @@ done
 rm -f d10k-outputs/dialog.tlk
 (cd game && "$tazel" mod/mod.tp2 --yes --tlkout dialog.tlk >/dev/null &&
   cp override/* ../install-outputs/ && "$tazel" mod/mod.tp2 --uninstall >/dev/null)
+"$build/make_bench_input" ids .
+[ -s script.baf ] || "$build/make_bench_input" baf script.baf 10240
+[ -s decompile.baf ] || "$build/make_bench_input" baf decompile.baf 6144
+"$tazel" --nogame --out bcs decompile.baf >/dev/null
 
 # The rows: name, input counted for memory and throughput, reference command, program
 # command, and the goal for their ratio. The .D parse row stops when its batch asks the
 # (absent) game for the first dialogue it does not create, so it times reading and parsing.
 # The install row runs in the game folder and is uninstalled after each round, untimed.
-names=(tlk-100k tlk-400k tra-files d-parse d-compile dlg-to-d dlg-320 d-10k install-2k)
+names=(tlk-100k tlk-400k tra-files d-parse d-compile dlg-to-d dlg-320 d-10k install-2k
+  baf-to-bcs bcs-to-baf)
 inputs=(t100k.tlk t400k.tlk "tra/*.tra" parse.d compile.d "d/*.D" "dlg320/*.DLG" many.d
-  game/mod/mod.tp2)
+  game/mod/mod.tp2 script.baf bcs/DECOMPILE.BCS)
 references=(
   "$reference table t100k.tlk out/floor.tlk"
   "$reference table t400k.tlk out/floor.tlk"
@@ -77,13 +86,15 @@ references=(
   "wc -w d320/*.D"
   "$reference files d10k-outputs out/d10k-ref"
   "$reference files install-outputs out/install-ref"
+  "wc -w script.baf"
+  "wc -w bcs/DECOMPILE.BCS"
 )
-goals=(1.15 1.15 1.00 "" 5.00 2.00 2.00 0.40 0.60)
-memory_goals=("" "" 1.50 "" 4.00 "" "" "" "")
+goals=(1.15 1.15 1.00 "" 5.00 2.00 2.00 0.40 0.60 "" "")
+memory_goals=("" "" 1.50 "" 4.00 "" "" "" "" "" "")
 # The tables are also timed against cp followed by sync of the copy (two processes, their
 # times added).
-synced=(out/cp.tlk out/cp.tlk "" "" "" "" "" "" "")
-copies=(t100k.tlk t400k.tlk "" "" "" "" "" "" "")
+synced=(out/cp.tlk out/cp.tlk "" "" "" "" "" "" "" "" "")
+copies=(t100k.tlk t400k.tlk "" "" "" "" "" "" "" "" "")
 commands=(
   "$tazel --nogame --tlkin t100k.tlk --strapp x --tlkout out/t100k.tlk"
   "$tazel --nogame --tlkin t400k.tlk --strapp x --tlkout out/t400k.tlk"
@@ -94,9 +105,11 @@ commands=(
   "$tazel --nogame --tlkin t100k.tlk --out out dlg320/*.DLG"
   "$tazel --nogame --out d10k --tlkout d10k/dialog.tlk many.d"
   "$tazel mod/mod.tp2 --yes --tlkout dialog.tlk"
+  "$tazel --nogame --out out script.baf"
+  "$tazel --nogame --out out bcs/DECOMPILE.BCS"
 )
-folders=(. . . . . . . . game)
-afterwards=("" "" "" "" "" "" "" "" "$tazel mod/mod.tp2 --uninstall")
+folders=(. . . . . . . . game . .)
+afterwards=("" "" "" "" "" "" "" "" "$tazel mod/mod.tp2 --uninstall" "" "")
 
 # Runs one command (word-split and globbed here) in the folder given, its output thrown
 # away; sets `wall` to its wall-clock milliseconds and `peak` to its maximum resident size in

@@ -227,6 +227,10 @@ bool add_file_argument(const std::string& word, Options& options) {
     options.d_files.push_front(word);
   } else if (ext == "DLG") {
     options.dlg_files.push_front({base, "DLG"});
+  } else if (ext == "BAF") {
+    options.baf_files.push_back(word);
+  } else if (ext == "BCS") {
+    options.bcs_files.push_back(word);
   } else if (ext == "EFF" || ext == "ITM" || ext == "SPL") {
     options.effect_files.push_back(word);
   } else if (ext == "TLK") {
@@ -488,11 +492,11 @@ std::vector<std::string> setup_scripts(const std::string& base) {
   if (file_size(base + ".TP2") > 0) return {base + ".TP2"};
   if (dash != std::string::npos && file_size(second_piece + ".TP2") > 0)
     return {second_piece + ".TP2"};
+  // Each script goes in front of those found before it: the last listed runs first.
   std::vector<std::string> chosen;
   for (const auto& entry : list_files(".")) {
     if (split_ext(to_upper(entry)).ext == "TP2") chosen.push_back(entry);
   }
-  std::reverse(chosen.begin(), chosen.end());
   return chosen;
 }
 

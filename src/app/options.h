@@ -18,7 +18,6 @@
 
 namespace tazel {
 
-
 struct DlgArgument {
   std::string base;  // upper-cased, directory part included
   std::string ext;   // "DLG"
@@ -66,6 +65,8 @@ struct Options {
 
   std::deque<std::string> d_files;
   std::deque<DlgArgument> dlg_files;
+  std::vector<std::string> baf_files;
+  std::vector<std::string> bcs_files;
   std::vector<std::string> tp2_files;  // with setup mode's scripts once applied
   std::vector<std::string> tra_files;
   std::vector<std::string> dout_names;

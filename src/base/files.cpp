@@ -113,6 +113,17 @@ bool make_directory(const std::string& name) {
   return true;
 }
 
+void make_directories(const std::string& name) {
+  std::string resolved = resolve_path(name);
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  if (is_directory(resolved)) return;
+  auto slash = resolved.rfind('/');
+  if (slash != std::string::npos && slash != 0) make_directories(resolved.substr(0, slash));
+  if (::mkdir(resolved.c_str(), 0777) != 0 && !(errno == EEXIST && is_directory(resolved)))
+    throw SystemError(errno == EEXIST ? ENOTDIR : errno, name);
+  note_path_created(resolved);
+}
+
 std::vector<std::string> list_files(const std::string& directory) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(resolve_path(directory).c_str());

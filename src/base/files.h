@@ -45,6 +45,11 @@ bool is_directory(const std::string& name);
 // when it cannot be created, for example because it exists or its parent does not.
 bool make_directory(const std::string& name);
 
+// Creates the directory `name` and the folders above it that are missing, as state folders
+// are made (full access requested; the umask applies). Fails with a SystemError when one
+// cannot be created or a file is in the way.
+void make_directories(const std::string& name);
+
 // The entries of a directory, "." and ".." included, in the reverse of the order the file
 // system reports them; empty when the directory cannot be opened.
 std::vector<std::string> list_files(const std::string& directory);

@@ -265,32 +265,23 @@ void write_in_place(const Save& save) {
   note_file_written();
 }
 
-void sync_folder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw SystemError(errno, folder);
-  int result = ::fsync(fd);
-  int error = errno;
-  if (::close(fd) != 0 && result == 0) {
-    result = -1;
-    error = errno;
-  }
-  // Some file systems cannot sync a folder; the renames are then as durable as they get.
-  if (result != 0 && error != EINVAL) throw SystemError(error, folder);
-}
-
-// A second name for the old file, to put it back if a later rename of the commit fails.
-std::string link_old_copy(const Save& save) {
+// A second name for the file `existing`, named as a temporary of `target` beside it; empty,
+// with errno set, when none can be made.
+std::string link_beside(const std::string& existing, const std::string& target) {
   static std::minstd_rand random(std::random_device{}());
-  const std::string start = temporary_stem(save.target);
+  const std::string start = temporary_stem(target);
   static constexpr char k_letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string copy = start;
     for (int i = 0; i < 6; ++i) copy.push_back(k_letters[random() % 36]);
-    if (::link(save.target.c_str(), copy.c_str()) == 0) return copy;
+    if (::link(existing.c_str(), copy.c_str()) == 0) return copy;
     if (errno != EEXIST) break;
   }
   return "";
 }
+
+// A second name for the old file, to put it back if a later rename of the commit fails.
+std::string link_old_copy(const Save& save) { return link_beside(save.target, save.target); }
 
 void put_in_place(Save& save, bool keep_old_copy) {
   if (save.in_place) return write_in_place(save);
@@ -335,7 +326,7 @@ std::string write_journal(const std::string& folder, const std::vector<Save*>& o
   if (fd < 0) throw SystemError(errno, path);
   try {
     write_all(fd, journal_text(order), path);
-    sync_folder(split_parent(path).first);
+    sync_folder(split_parent(path).first, FolderSync::Required);
   } catch (...) {
     ::unlink(path.c_str());
     throw;
@@ -382,7 +373,7 @@ bool complete_journal(const std::string& path, pid_t owner) {
       if (::rename(temporary.c_str(), target.c_str()) != 0) throw SystemError(errno, target);
       folders.insert(split_parent(target).first);
     }
-    for (const auto& folder : folders) sync_folder(folder);
+    for (const auto& folder : folders) sync_folder(folder, FolderSync::Required);
     // The old files the run kept for rolling back are left over now.
     for (const auto& [temporary, target] : *renames)
       remove_stray_temporaries(split_parent(target).first);
@@ -438,6 +429,20 @@ void SaveGroup::Unflushed::flush_all() {
   }
 }
 
+void sync_folder(const std::string& folder, FolderSync policy) {
+  const std::string resolved = resolve_path(folder);
+  int fd = ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int result = fd < 0 ? -1 : ::fsync(fd);
+  int error = errno;
+  if (fd >= 0 && ::close(fd) != 0 && result == 0) {
+    result = -1;
+    error = errno;
+  }
+  // Some file systems cannot sync a folder; its entries are then as durable as they get.
+  if (result != 0 && error != EINVAL && policy == FolderSync::Required)
+    throw SystemError(error, folder);
+}
+
 SaveGroup::SaveGroup(std::optional<std::string> journal_folder)
     : unflushed_(std::make_shared<Unflushed>()), journal_folder_(std::move(journal_folder)) {}
 
@@ -470,6 +475,16 @@ void SaveGroup::drop_unfinished() {
 
 std::unique_ptr<OutputChannel> SaveGroup::stage(const std::string& path, WriteMode mode,
                                                 SaveRank rank) {
+  return stage_with(path, mode, rank, nullptr);
+}
+
+std::unique_ptr<OutputChannel> SaveGroup::stage_like(const std::string& path,
+                                                     const std::string& like, WriteMode mode) {
+  return stage_with(path, mode, SaveRank::Other, &like);
+}
+
+std::unique_ptr<OutputChannel> SaveGroup::stage_with(const std::string& path, WriteMode mode,
+                                                     SaveRank rank, const std::string* like) {
   auto save = std::make_shared<Save>();
   save->shown = path;
   save->rank = rank;
@@ -484,7 +499,17 @@ std::unique_ptr<OutputChannel> SaveGroup::stage(const std::string& path, WriteMo
   bool special = exists && !S_ISREG(info.st_mode);
   int fd = special ? -1 : make_temporary(save->target, save->temporary);
   int error = errno;
-  if (fd >= 0) {
+  struct stat like_info;
+  if (fd >= 0 && like != nullptr) {
+    if (::stat(resolve_path(*like).c_str(), &like_info) != 0) {
+      int like_error = errno;
+      ::close(fd);
+      discard_temporary(*save);
+      throw SystemError(like_error, *like);
+    }
+    keep_attributes(fd, &like_info);
+    sink = std::make_unique<TemporarySink>(fd, save, unflushed_);
+  } else if (fd >= 0) {
     keep_attributes(fd, exists ? &info : nullptr);
     sink = std::make_unique<TemporarySink>(fd, save, unflushed_);
   } else if (exists && ::access(save->target.c_str(), W_OK) == 0) {
@@ -538,7 +563,7 @@ void SaveGroup::commit() {
   std::optional<SystemError> sync_failure;
   for (const auto& folder : folders) {
     try {
-      sync_folder(folder);
+      sync_folder(folder, FolderSync::Required);
     } catch (const SystemError& e) {
       if (!sync_failure) sync_failure = e;
     }
@@ -567,6 +592,55 @@ class ReplacementSink : public ByteSink {
 };
 
 }  // namespace
+
+void save_copy(const std::string& original, const std::string& copy) {
+  std::string bytes = read_whole_file(original);
+  SaveGroup group;
+  auto out = group.stage_like(copy, original, WriteMode::Binary);
+  out->write(bytes);
+  out->close();
+  group.commit();
+}
+
+namespace {
+
+// Writes the copy's bytes over `path` through a temporary, with the copy's permission bits.
+void write_back_copy(const std::string& copy, const std::string& path) {
+  std::string bytes = read_whole_file(copy);
+  SaveGroup group;
+  auto out = group.stage_like(path, copy, WriteMode::Binary);
+  out->write(bytes);
+  out->close();
+  group.commit();
+}
+
+}  // namespace
+
+void put_back_copy(const std::string& copy, const std::string& path) {
+  const std::string source = absolute_path(resolve_path(copy));
+  const std::string target = follow_links(absolute_path(resolve_path(path)));
+  struct stat copy_info;
+  if (::stat(source.c_str(), &copy_info) != 0) throw SystemError(errno, copy);
+  struct stat info;
+  const bool exists = ::stat(target.c_str(), &info) == 0;
+  if (exists && S_ISDIR(info.st_mode)) throw SystemError(EISDIR, path);
+  // Put back already (a rename between two names of one file would do nothing).
+  if (exists && info.st_dev == copy_info.st_dev && info.st_ino == copy_info.st_ino) return;
+  remove_stray_temporaries(split_parent(target).first);
+  InterruptsDeferred deferred;
+  std::string second_name = link_beside(source, target);
+  if (second_name.empty()) return write_back_copy(copy, path);
+  note_temporary(second_name);
+  if (::rename(second_name.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    ::unlink(second_name.c_str());
+    forget_temporary(second_name);
+    throw SystemError(error, path);
+  }
+  forget_temporary(second_name);
+  note_path_created(resolve_path(path));
+  note_file_written();
+}
 
 void remove_temporaries_beside(const std::string& path) {
   remove_stray_temporaries(split_parent(follow_links(absolute_path(resolve_path(path)))).first);

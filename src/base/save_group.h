@@ -42,6 +42,16 @@ enum class SaveRank { StringTable = 0, Other = 1 };
 //                                        SaveRank::StringTable);
 //   save_tlk("dialog.tlk", game.dialog, *table);  // writes and closes
 //   saves.commit();                                // dialog.tlk first, then the dialogues
+// What a folder whose entries cannot be made durable means to the caller.
+enum class FolderSync {
+  Required,    // a failure passes on as a SystemError
+  BestEffort,  // failures are passed over: nothing depends on the entries being durable
+};
+
+// Waits until the entries of `folder` (files created, renamed or removed in it) are on the
+// disk. A file system that cannot sync folders at all (EINVAL) is no failure.
+void sync_folder(const std::string& folder, FolderSync policy);
+
 class SaveGroup {
  public:
   // With a journal folder, commit() first records its renames in a journal file there, so
@@ -61,6 +71,10 @@ class SaveGroup {
   // directory.
   std::unique_ptr<OutputChannel> stage(const std::string& path, WriteMode mode,
                                        SaveRank rank = SaveRank::Other);
+  // The same, except that the new file takes the permission bits (and owner, when run as
+  // root) of the file `like` rather than those of the file it replaces.
+  std::unique_ptr<OutputChannel> stage_like(const std::string& path, const std::string& like,
+                                            WriteMode mode);
 
   // Puts every staged file in place. Fails, replacing nothing, when a staged channel was not
   // closed or a temporary cannot be flushed to disk; when a rename fails, the files already
@@ -79,6 +93,8 @@ class SaveGroup {
   struct Unflushed;
 
  private:
+  std::unique_ptr<OutputChannel> stage_with(const std::string& path, WriteMode mode,
+                                            SaveRank rank, const std::string* like);
   void discard_all();
 
   std::vector<std::shared_ptr<Save>> saves_;
@@ -91,6 +107,19 @@ class SaveGroup {
 // A channel that replaces `path` whole when it is closed, as a group of one file would.
 // Destroyed without close(), it leaves the old file as it was.
 std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode);
+
+// Writes a whole copy of `original` as `copy`, with the original's permission bits (and
+// owner, when run as root), so that putting the copy back gives the file back as it was.
+// Fails with the error of the read or the write; an older `copy` is then as it was.
+void save_copy(const std::string& original, const std::string& copy);
+
+// Puts the file `copy` in place of `path` without taking new space on the disk: a second
+// name for the copy is made beside `path` and renamed over it, so that `path` gets the
+// copy's bytes and permission bits and `copy` stays as it is (the same put-back can be done
+// again after a crash). Where the file system has no second names, or the copy lies on
+// another one, the bytes are written through a temporary instead. Fails with the error that
+// stopped it; `path` is then as it was.
+void put_back_copy(const std::string& copy, const std::string& path);
 
 // Removes the temporaries that ended runs left in the folder of `path`, as the first save
 // into a folder does: for a run that only deletes files there (an uninstall).

@@ -5,6 +5,7 @@
 
 #include "base/binary.h"
 #include "base/error.h"
+#include "base/files.h"
 #include "base/messages.h"
 #include "base/timers.h"
 
@@ -325,7 +326,25 @@ std::string tlk_bytes(const Tlk& table) {
   return bytes;
 }
 
+namespace {
+
+// A table is saved only when it can be loaded again: larger files are refused on loading.
+void check_loadable_size(const std::string& name, const Tlk& table) {
+  std::int64_t size =
+      TlkHeader::size + static_cast<std::int64_t>(table.size()) * TlkRecord::size;
+  for (std::size_t i = 0; i < table.size(); ++i)
+    size += static_cast<std::int64_t>(table.text(i).size());
+  if (size <= k_max_file_size) return;
+  log_and_print("ERROR: [%s] would have size %d: TOO BIG FOR TAZEL (max %d), so it is not "
+                "saved\n",
+                name, size, k_max_file_size);
+  throw Failure("[" + name + "] not saved: it would be too big to load again");
+}
+
+}  // namespace
+
 void save_tlk(const std::string& name, const Tlk& table, OutputChannel& out) {
+  check_loadable_size(name, table);
   TlkWriter writer(table);
   timed("marshal TLK", [&] { writer.build_records(); });
   timed("saving files", [&] {

@@ -295,7 +295,8 @@ Tlk load_tlk_bytes(const std::string& name, std::shared_ptr<const void> owner,
 std::string tlk_bytes(const Tlk& table);
 
 // Writes `table` to `out` (opened by the caller in binary mode), closes it and prints the
-// created line.
+// created line. A table that would be larger than a file can be to be loaded is not written:
+// the ERROR line says so and a Failure passes on, `out` left unclosed.
 void save_tlk(const std::string& name, const Tlk& table, OutputChannel& out);
 
 // ~text~, with " [SOUND]" when the entry has a sound; "<Invalid Strref N>" outside the table.

@@ -52,19 +52,29 @@ void load_auto_tra_files(const RunContext& ctx, const std::string& d_file) {
 }
 
 void compile(RunContext& ctx, const tp::COMPILE& action) {
-  log_and_print("Compiling %d dialogue(s) ...\n", action.d_files.size());
+  std::vector<std::string> d_files;
+  std::vector<std::string> script_files;
+  for (const std::string& file : action.d_files)
+    (is_script_source(file) ? script_files : d_files).push_back(file);
+  const bool has_dialogues = !d_files.empty() || script_files.empty();
+  if (has_dialogues) log_and_print("Compiling %d dialogue(s) ...\n", d_files.size());
+  if (!script_files.empty()) log_and_print("Compiling %d script(s) ...\n", script_files.size());
   // The action's translations are gone when it ends, also when it fails.
   TranslationScope scope(ctx.translations);
   for (const std::string& file : action.tra_files)
     ctx.translations.load_tra_file(with_language_folder(ctx, file));
+  // The scripts are written as they are compiled, before the dialogues.
+  for (const std::string& file : script_files) load_auto_tra_files(ctx, file);
+  compile_script_files(ctx, script_files);
+  if (!has_dialogues) return;
   DBatch batch(ctx.game, ctx.translations);
   // Every @ reference of the D files becomes a strref as it is read.
   const TextHooks translating = translating_hooks(ctx.game, ctx.translations);
-  for (const std::string& d_file : action.d_files) {
+  for (const std::string& d_file : d_files) {
     load_auto_tra_files(ctx, d_file);
     batch.queue_file(d_file, translating);
   }
-  log_and_print("Processing %d dialogue(s) ... (please be patient)\n", action.d_files.size());
+  log_and_print("Processing %d dialogue(s) ... (please be patient)\n", d_files.size());
   // The dialogues are in place when the action ends, for the actions after it to read.
   SaveGroup dialogues(locked_game_folder());
   batch.process_and_save("override", ctx.transaction.writer(), dialogues);

@@ -38,15 +38,23 @@ void note_condition_failed(const CopyCondition& condition, std::string_view cont
              condition);
 }
 
-// The first condition that fails is noted and ends the check.
+bool condition_holds(const CopyCondition& condition, std::string_view contents) {
+  return std::visit(Overloaded{
+                        [&](const tp::IF& c) { return contains_literal(contents, c.pattern); },
+                        [&](const tp::UNLESS& c) { return !contains_literal(contents, c.pattern); },
+                        [&](const tp::IF_SIZE_IS& c) {
+                          return static_cast<std::int64_t>(contents.size()) == std::int64_t{c.size};
+                        },
+                    },
+                    condition);
+}
+
+// The condition that fails is noted.
 bool copy_conditions_hold(const std::vector<CopyCondition>& conditions, std::string_view contents,
                           const std::string& source, const std::string& destination) {
-  for (const CopyCondition& condition : conditions) {
-    if (copy_condition_holds(condition, contents)) continue;
-    note_condition_failed(condition, contents, source, destination);
-    return false;
-  }
-  return true;
+  return conditions_hold(conditions, contents, [&](const CopyCondition& condition, bool holds) {
+    if (!holds) note_condition_failed(condition, contents, source, destination);
+  });
 }
 
 std::string patched_copy(RunContext& context, std::string contents, const tp::COPY& action,
@@ -84,12 +92,14 @@ void copy_directory(RunContext& context, const tp::COPY& action, const std::stri
   }
 }
 
+// A resource that is there but cannot be read (a damaged archive, say) fails the action
+// rather than counting as missing.
 bool exists_in_game(Game& game, const std::string& file) {
   const SplitName name = split_ext(file);
   try {
     load_resource(game, Lookup::SearchFolders, name.base, name.ext);
     return true;
-  } catch (const Error&) {
+  } catch (const MissingResource&) {
     return false;
   }
 }
@@ -107,15 +117,14 @@ void run_copy(RunContext& context, const tp::COPY& action) {
   }
 }
 
-bool copy_condition_holds(const CopyCondition& condition, std::string_view contents) {
-  return std::visit(Overloaded{
-                        [&](const tp::IF& c) { return contains_literal(contents, c.pattern); },
-                        [&](const tp::UNLESS& c) { return !contains_literal(contents, c.pattern); },
-                        [&](const tp::IF_SIZE_IS& c) {
-                          return static_cast<std::int64_t>(contents.size()) == std::int64_t{c.size};
-                        },
-                    },
-                    condition);
+bool conditions_hold(const std::vector<CopyCondition>& conditions, std::string_view contents,
+                     const ConditionNote& note) {
+  for (const CopyCondition& condition : conditions) {
+    const bool holds = condition_holds(condition, contents);
+    note(condition, holds);
+    if (!holds) return false;
+  }
+  return true;
 }
 
 void run_mkdir(const tp::MKDIR& action) {

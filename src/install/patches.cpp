@@ -33,9 +33,9 @@ void write_bytes(std::string& buffer, const char* patch, std::int32_t offset,
 TlkIndex resolve_patch_text(RunContext& context, const TlkString& text, const char* patch) {
   try {
     return resolve_text(context.game, context.translations, text);
-  } catch (const Error&) {
+  } catch (const Error& e) {
     log_and_print("ERROR: cannot resolve %s patch\n", patch);
-    throw Failure("resolve");
+    throw Failure("resolve", e);
   }
 }
 
@@ -72,9 +72,11 @@ std::string replace_textually(const std::string& buffer, const tp::REPLACE_TEXTU
 
 // An empty old block would match everywhere and nowhere in particular, so it counts as
 // not found.
-std::string replace_bcs_block(std::string buffer, const tp::REPLACE_BCS_BLOCK& patch) {
-  const std::string old_block = strip_script_frame(load_file(patch.old_script));
-  const std::string new_block = strip_script_frame(load_file(patch.new_script));
+// A .BAF file is compiled first: it must compile to the game's bytes to be found.
+std::string replace_bcs_block(RunContext& context, std::string buffer,
+                              const tp::REPLACE_BCS_BLOCK& patch) {
+  const std::string old_block = strip_script_frame(read_compiled_script(context, patch.old_script));
+  const std::string new_block = strip_script_frame(read_compiled_script(context, patch.new_script));
   if (old_block.empty() || !contains_literal(buffer, old_block)) {
     log_and_print("WARNING: cannot find block matching [%s]\n", patch.old_script);
     return buffer;
@@ -143,13 +145,18 @@ std::string apply_patch(RunContext& context, std::string buffer, const TpPatch& 
           [&](const tp::SAY& p) { return say(context, std::move(buffer), p); },
           [&](const tp::REPLACE& p) { return replace(context, buffer, p); },
           [&](const tp::REPLACE_TEXTUALLY& p) { return replace_textually(buffer, p); },
-          [&](const tp::REPLACE_BCS_BLOCK& p) { return replace_bcs_block(std::move(buffer), p); },
+          [&](const tp::REPLACE_BCS_BLOCK& p) {
+            return replace_bcs_block(context, std::move(buffer), p);
+          },
           [&](const tp::WRITE_BYTE& p) { return write_byte(std::move(buffer), p); },
           [&](const tp::WRITE_SHORT& p) { return write_short(std::move(buffer), p); },
           [&](const tp::WRITE_LONG& p) { return write_long(std::move(buffer), p); },
           [&](const tp::WRITE_ASCII& p) { return write_ascii(std::move(buffer), p); },
           [&](const tp::INSERT_BYTES& p) { return insert_bytes(std::move(buffer), p); },
           [&](const tp::DELETE_BYTES& p) { return delete_bytes(std::move(buffer), p); },
+          [&](const tp::DECOMPILE_AND_PATCH& p) {
+            return decompile_and_patch(context, std::move(buffer), p.patches->patches);
+          },
       },
       patch);
 }

@@ -136,6 +136,19 @@ TEST_F(PatchTest, FailuresNameWhatIsWrong) {
   }
 }
 
+// The failure says "resolve", as the messages do, and keeps why the text did not resolve.
+TEST_F(PatchTest, AnUnresolvedTextKeepsTheCause) {
+  ::testing::internal::CaptureStdout();
+  try {
+    apply_patch(context, "abcd", tp::SAY{"0", TransString{5}});
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& e) {
+    EXPECT_EQ("resolve", e.message());
+    EXPECT_EQ("Not_found", e.cause());
+  }
+  ::testing::internal::GetCapturedStdout();
+}
+
 TEST_F(PatchTest, AnUnknownLocationFailsBeforeTheTextIsResolved) {
   const fixtures::Printed printed = capture([&] {
     patched(std::string(0x60, '\0'), tp::SAY{"desc", local("Brand new")});

@@ -19,6 +19,9 @@ namespace {
 // The console input ended while a question waited for its answer.
 struct InputEnded {};
 
+// Whether the component asked about is installed already.
+enum class Presence { NotInstalled, Installed };
+
 std::string read_answer() {
   std::optional<std::string> line = read_console_line();
   if (!line) throw InputEnded{};
@@ -82,8 +85,8 @@ void run_component_actions(RunContext& ctx, const TpFile& tp, int n, const std::
 
 // Installs component n of `tp` (ctx.tp), first removing an earlier installation of it.
 void install_component(RunContext& ctx, const TpFile& tp, int n, const std::string& name,
-                       bool installed) {
-  if (installed) {
+                       Presence presence) {
+  if (presence == Presence::Installed) {
     remove_old_installation(ctx, n, name);
     // The log must stop naming the removed components before their lists and copies go and
     // the new installation starts its own.
@@ -111,7 +114,8 @@ void note_installed_log(const std::vector<LogEntry>& log) {
                  status_word(entry.status));
 }
 
-std::string take_answer(const InstallerState& state, bool installed, const std::string& name) {
+std::string take_answer(const InstallerState& state, Presence presence, const std::string& name) {
+  const bool installed = presence == Presence::Installed;
   if (!state.always_yes && !(installed && state.always_uninstall)) {
     if (installed)
       log_and_print("\nInstall Package [%s]\n[R]e-Install, [N]o Change or [U]ninstall? ", name);
@@ -125,7 +129,7 @@ std::string take_answer(const InstallerState& state, bool installed, const std::
 
 // Acts on one answer; true when the component is finished.
 bool act_on_answer(RunContext& ctx, const TpFile& tp, int n, const std::string& answer,
-                   const std::string& name, bool installed) {
+                   const std::string& name, Presence presence) {
   if (answer == "N") {
     log_and_print("\nSkipping [%s]\n", name);
     return true;
@@ -135,7 +139,7 @@ bool act_on_answer(RunContext& ctx, const TpFile& tp, int n, const std::string& 
     if (answer == "U")
       uninstall_answer(ctx, n, name);
     else
-      install_component(ctx, tp, n, name, installed);
+      install_component(ctx, tp, n, name, presence);
     commit(ctx);
     return true;
   } catch (const std::exception& e) {
@@ -158,10 +162,12 @@ bool act_on_answer(RunContext& ctx, const TpFile& tp, int n, const std::string& 
 void offer_component(RunContext& ctx, const TpFile& tp, int n) {
   for (;;) {
     std::string name = display_text(ctx.game, ctx.translations, tp.components[n].name);
-    bool installed = is_installed(ctx.installer.installed_log, ctx.tp2_file, n);
+    const Presence presence = is_installed(ctx.installer.installed_log, ctx.tp2_file, n)
+                                  ? Presence::Installed
+                                  : Presence::NotInstalled;
     note_installed_log(ctx.installer.installed_log);
-    std::string answer = take_answer(ctx.installer, installed, name);
-    if (act_on_answer(ctx, tp, n, answer, name, installed)) return;
+    std::string answer = take_answer(ctx.installer, presence, name);
+    if (act_on_answer(ctx, tp, n, answer, name, presence)) return;
   }
 }
 
@@ -218,7 +224,7 @@ void reinstall(RunContext& ctx, const LogEntry& entry) {
   if (entry.component < 0 || static_cast<std::size_t>(entry.component) >= tp.components.size())
     throw Failure(fmt::sprintf("%s has no component %d", entry.tp2_file, entry.component));
   std::string name = display_text(ctx.game, ctx.translations, tp.components[entry.component].name);
-  install_component(other, tp, entry.component, name, false);
+  install_component(other, tp, entry.component, name, Presence::NotInstalled);
 }
 
 // Every component taken out for the time being is installed again, oldest first, and goes

@@ -3,6 +3,7 @@
 // chosen language, the component transaction), handed to every action and patch of the run.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "install/installed_log.h"
 #include "install/transaction.h"
 #include "lang/tp2_syntax.h"
+#include "script/ids_library.h"
 
 namespace tazel {
 
@@ -52,6 +54,9 @@ struct RunContext {
   Interaction interaction = Interaction::WithUser;
   std::optional<TpLanguage> current_language{};
   int current_language_number = 0;
+  // The game's IDS files for the scripts the run compiles and decompiles: made when first
+  // needed, and read again where a component changed them (install/scripts).
+  std::shared_ptr<IdsLibrary> script_ids{};
 };
 
 }  // namespace tazel

@@ -57,6 +57,13 @@ struct DELETE_BYTES {
   std::int32_t count = 0;
 };
 
+// The patches of DECOMPILE_AND_PATCH, applied to the text of a script or a dialogue; held
+// through a pointer, since they are patches themselves.
+struct PatchList;
+struct DECOMPILE_AND_PATCH {
+  std::shared_ptr<const PatchList> patches;
+};
+
 // Conditions on copying a file.
 struct IF {
   std::string pattern;
@@ -72,7 +79,13 @@ struct IF_SIZE_IS {
 
 using TpPatch = std::variant<tp::SAY, tp::REPLACE, tp::REPLACE_TEXTUALLY, tp::REPLACE_BCS_BLOCK,
                              tp::WRITE_BYTE, tp::WRITE_SHORT, tp::WRITE_LONG, tp::WRITE_ASCII,
-                             tp::INSERT_BYTES, tp::DELETE_BYTES>;
+                             tp::INSERT_BYTES, tp::DELETE_BYTES, tp::DECOMPILE_AND_PATCH>;
+
+namespace tp {
+struct PatchList {
+  std::vector<TpPatch> patches;
+};
+}  // namespace tp
 
 using CopyCondition = std::variant<tp::IF, tp::UNLESS, tp::IF_SIZE_IS>;
 

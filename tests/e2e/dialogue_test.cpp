@@ -389,8 +389,8 @@ TEST(DialogueGraphs, LoadedAndCompiledDialoguesAreDrawn) {
              "  IF ~~ THEN REPLY ~To FOO~ EXTERN FOO 1\n"
              "  IF ~True()~ THEN GOTO b\nEND\n"
              "IF ~~ THEN BEGIN b SAY ~Bye~ IF ~~ THEN EXIT END\n");
-  RunResult r = run_tazel({"FOO.DLG", "new.d", "--out", "override", "--dot", "graphs",
-                           "--dot-conditions", "--noheader"},
+  RunResult r = run_tazel({"FOO.DLG", "new.d", "--out", "override", "--tlkout", "new.tlk",
+                           "--dot", "graphs", "--dot-conditions", "--noheader"},
                           in_dir(dir));
   EXPECT_EQ(0, r.status) << r.out << r.err;
   EXPECT_TRUE(contains(r.out, "[graphs/FOO.dot] written\n"));

@@ -296,18 +296,22 @@ TEST(GameLock, RunsThatWriteTheGameRefuseToRunBesideAnother) {
       "again\")");
   {
     LockHolder other(dir);
+    // Refused before anything is read: what another run saves meanwhile is not lost.
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {"a.d"}, {"--tlkout", "x.tlk"}, {"--biff-get", "X.ITM"}}) {
+             {"a.d"},
+             {"--tlkout", "x.tlk"},
+             {"--biff-get", "X.ITM"},
+             {"--nogame", "--tlkin", "dialog.tlk", "--tlkout", "dialog.tlk", "--strapp", "x"}}) {
       RunResult r = run_tazel(args, in_dir(dir));
       EXPECT_EQ(1, r.status) << args[0];
-      EXPECT_EQ(version_line() + loading_lines(game) + refused, r.out) << args[0];
+      EXPECT_EQ(version_line() + refused, r.out) << args[0];
     }
     // Reading the game needs no lock.
     EXPECT_EQ(0, run_tazel({"--string", "0"}, in_dir(dir)).status);
   }
   // The lock file a run left behind does not keep the next one out.
   ASSERT_TRUE(std::filesystem::exists(dir.file(k_lock)));
-  RunResult r = run_tazel({"a.d"}, in_dir(dir));
+  RunResult r = run_tazel({"a.d", "--tlkout", "dialog.tlk"}, in_dir(dir));
   EXPECT_EQ(0, r.status) << r.out;
   EXPECT_TRUE(std::filesystem::exists(dir.file("A.DLG")));
 }

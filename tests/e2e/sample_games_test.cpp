@@ -99,9 +99,9 @@ TEST(SampleGames, TheDemosCommandsDoTheSameOnBothLayouts) {
        0,
        "String #10 is ~A long sword whose edge never dulls.~\n"},
       {{"--uninstall"}, "0\n\n", true, 0, "SUCCESSFULLY REMOVED [Sharper long sword]"},
-      {{}, "0\nn\nn\nn\nn\ny\n\n", true, 0, "Added SMPKIT Kit"},  // the kit component alone
+      {{}, "0\nn\nn\nn\nn\ny\nn\n\n", true, 0, "Added SMPKIT Kit"},  // the kit component alone
       {{"--string", "1"}, "", false, 0, "String #1 is ~Long Sword of the Swordsman~"},
-      {{}, "0\nn\nn\nn\nn\nu\n\n", true, 0, "SUCCESSFULLY REMOVED [The sample kit"},
+      {{}, "0\nn\nn\nn\nn\nu\nn\n\n", true, 0, "SUCCESSFULLY REMOVED [The sample kit"},
       {{"sample-mod/english/shopkeeper.tra", "sample-mod/shopkeeper.d", "--out", "override",
         "--tlkout", "dialog.tlk", "--dot", "graphs"},
        "",
@@ -126,7 +126,7 @@ TEST(SampleGames, TheDemosCommandsDoTheSameOnBothLayouts) {
        "",
        false,
        0,
-       " created, 21 string entries\n"},
+       " created, 24 string entries\n"},
       {{"--biff-get", "sw1h0.*", "--out", "out"},
        "",
        false,

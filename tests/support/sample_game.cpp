@@ -2,6 +2,7 @@
 
 #include "support/kit_tables.h"
 #include "support/runner.h"
+#include "support/script_files.h"
 
 namespace tazel::testing {
 namespace {
@@ -67,7 +68,6 @@ TestGame sample_game(SampleEdition edition) {
       {"SPPR103", k_spl, make_item({{17, 8}}, "SPL V1  "), 1},
       {"HUMEFF", k_eff, make_eff(139, 3), 1},
       {"SHOPKP", k_dlg, make_dlg(shopkeeper()), 0},
-      compiled_script("BALDUR", 2),
       {"XPCAP", k_2da_type,
        "2DA V1.0\r\n-1\r\n        VALUE\r\nFIGHTER 2950000\r\nMAGE    2950000\r\n", 2},
       // Where Shadows of Amn and Throne of Bhaal begin: the markers of a BG2 game.
@@ -75,6 +75,8 @@ TestGame sample_game(SampleEdition edition) {
       {"AR6200", k_are, area("AR6200"), 3},
   };
   for (const TestResource& table : kit_tables(2)) game.resources.push_back(table);
+  // The IDS files and the AI scripts of the game, its first area and its shopkeeper.
+  for (const TestResource& file : script_resources(2)) game.resources.push_back(file);
   if (edition == SampleEdition::Classic) {
     game.strings = english_strings();
     return game;
