@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "base/error.h"
 #include "base/paths.h"
@@ -70,10 +71,13 @@ void DescriptorSink::sync() {
   if (int error = sync_descriptor(fd_); error != 0) throw SystemError(error, path_);
 }
 
-void DescriptorSink::finish() {
+int DescriptorSink::release() {
   flush();
-  int fd = fd_;
-  fd_ = -1;
+  return std::exchange(fd_, -1);
+}
+
+void DescriptorSink::finish() {
+  int fd = release();
   if (int error = close_descriptor(fd); error != 0) throw SystemError(error, path_);
 }
 

@@ -68,6 +68,10 @@ struct FileStatus {
   unsigned permissions = 0;
   unsigned owner = 0;
   unsigned group = 0;
+  // Which file it is: its file system and inode (on Windows its volume and file index, which
+  // only descriptor_status gives there).
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 enum class Links { Follow, Keep };
@@ -76,6 +80,7 @@ enum class Links { Follow, Keep };
 int file_status(const std::string& path, FileStatus& status, Links links = Links::Follow);
 
 enum class FileOpen {
+  Read,              // for reading
   CreateOrTruncate,  // for writing; created when missing, emptied otherwise
   CreateOrAppend,    // for writing at the end; created when missing
   EmptyThenAppend,   // for writing at the end; created when missing, emptied otherwise
@@ -92,11 +97,22 @@ int open_descriptor(const std::string& path, FileOpen how, int& fd);
 // has that name; its full name goes to `path` and its descriptor to `fd`.
 int create_unique_file(const std::string& stem, std::string& path, int& fd);
 
+// What the open file `fd` is.
+int descriptor_status(int fd, FileStatus& status);
+
+// Reads up to `size` bytes into `buffer`; `got` says how many (0 at the end of the file).
+int read_descriptor(int fd, char* buffer, std::size_t size, std::size_t& got);
+
 // Writes all of `bytes`, again after a partial write.
 int write_descriptor(int fd, std::string_view bytes);
 
 // Waits until what was written to `fd` is on the disk (fsync; FlushFileBuffers on Windows).
 int sync_descriptor(int fd);
+
+// Asks the system to start writing the file's changed bytes to disk and returns at once, so
+// that a later sync of it has less to wait for (sync_file_range on Linux; nothing on
+// Windows, which has no such call). Only a hint: nothing fails.
+void start_writeback(int fd);
 
 int close_descriptor(int fd);
 
@@ -135,6 +151,16 @@ int directory_entries(const std::string& path, std::vector<std::string>& names);
 // Windows, which cannot flush a folder: its renames are written through instead.
 int sync_directory(const std::string& path);
 
+// A read-only view of the first `size` bytes of the regular file open as `fd`, or null when
+// the system does not map it. Windows maps no file: a mapped file could be neither replaced
+// nor written over there.
+const char* map_view(int fd, std::size_t size);
+void unmap_view(const char* data, std::size_t size);
+
+// Turns a view into a private copy of its bytes at the same address, in one step: until it
+// returns, the view is as it was.
+int detach_view(const char* data, std::size_t size);
+
 // The target of the symbolic link `path`, or nothing when it is no link.
 std::optional<std::string> link_target(const std::string& path);
 
@@ -159,6 +185,10 @@ int allow_owner_write(const std::string& path);
 
 // Whether the process may write the existing file `path`.
 int check_writable(const std::string& path);
+
+// Asks the system to start writing the file's changed bytes to disk and returns at once, so
+// that a later fsync of it has less to wait for. Only a hint: nothing fails.
+void start_writeback(int fd);
 
 // Whether `path` names a regular file.
 bool is_regular_file(const std::string& path);
@@ -198,8 +228,11 @@ void hold_interrupts();
 void let_go_interrupts();
 
 // Calls `on_alarm` (which must end the process, async-signal-safely) once the process has
-// used `seconds` more of processor time; 0 disarms. Cheap enough to arm around every search.
-void set_processor_time_alarm(int seconds, void (*on_alarm)());
+// used `microseconds` more of processor time (on POSIX systems in user mode, setitimer's
+// ITIMER_VIRTUAL; on Windows the main thread's, as a watchdog thread sees it a tenth of a
+// second late at most); 0 disarms. Returns what was left of the alarm it replaces, 0 when
+// none was armed. Cheap enough to arm around every search.
+long long set_processor_time_alarm(long long microseconds, void (*on_alarm)());
 
 // ---- The console ----
 

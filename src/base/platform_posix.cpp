@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -14,8 +15,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <random>
 
 #include "base/error.h"
 #include "base/paths.h"
@@ -67,22 +68,48 @@ mode_t process_umask() {
   return mask;
 }
 
+void fill_status(const struct stat& info, FileStatus& status) {
+  status.kind = kind_of(info.st_mode);
+  status.size = info.st_size;
+  status.permissions = info.st_mode & 07777;
+  status.owner = info.st_uid;
+  status.group = info.st_gid;
+  status.device = info.st_dev;
+  status.inode = info.st_ino;
+}
+
 }  // namespace
 
 int file_status(const std::string& path, FileStatus& status, Links links) {
   struct stat info;
   int result = links == Links::Follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
   if (result != 0) return errno;
-  status.kind = kind_of(info.st_mode);
-  status.size = info.st_size;
-  status.permissions = info.st_mode & 07777;
-  status.owner = info.st_uid;
-  status.group = info.st_gid;
+  fill_status(info, status);
   return 0;
+}
+
+int descriptor_status(int fd, FileStatus& status) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return errno;
+  fill_status(info, status);
+  return 0;
+}
+
+int read_descriptor(int fd, char* buffer, std::size_t size, std::size_t& got) {
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    got = static_cast<std::size_t>(n);
+    return 0;
+  }
 }
 
 int open_descriptor(const std::string& path, FileOpen how, int& fd) {
   switch (how) {
+    case FileOpen::Read:
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      break;
     case FileOpen::CreateOrTruncate:
       fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       break;
@@ -123,6 +150,14 @@ int write_descriptor(int fd, std::string_view bytes) {
 }
 
 int sync_descriptor(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+void start_writeback(int fd) {
+#ifdef __linux__
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  static_cast<void>(fd);
+#endif
+}
 
 int close_descriptor(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
@@ -182,6 +217,28 @@ int sync_directory(const std::string& path) {
     error = errno;
   }
   return result == 0 ? 0 : error;
+}
+
+const char* map_view(int fd, std::size_t size) {
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  return data == MAP_FAILED ? nullptr : static_cast<const char*>(data);
+}
+
+void unmap_view(const char* data, std::size_t size) { ::munmap(const_cast<char*>(data), size); }
+
+int detach_view(const char* data, std::size_t size) {
+  void* copy = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (copy == MAP_FAILED) return errno;
+  std::memcpy(copy, data, size);
+  ::mprotect(copy, size, PROT_READ);
+  void* moved =
+      ::mremap(copy, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, const_cast<char*>(data));
+  if (moved == MAP_FAILED) {
+    const int error = errno;
+    ::munmap(copy, size);
+    return error;
+  }
+  return 0;
 }
 
 std::optional<std::string> link_target(const std::string& path) {
@@ -336,7 +393,7 @@ extern "C" void on_processor_time_alarm(int) {
 
 }  // namespace
 
-void set_processor_time_alarm(int seconds, void (*on_alarm)()) {
+long long set_processor_time_alarm(long long microseconds, void (*on_alarm)()) {
   static const bool installed = [] {
     struct sigaction action {};
     action.sa_handler = on_processor_time_alarm;
@@ -344,10 +401,14 @@ void set_processor_time_alarm(int seconds, void (*on_alarm)()) {
     return ::sigaction(SIGVTALRM, &action, nullptr) == 0;
   }();
   static_cast<void>(installed);
-  if (seconds > 0) g_alarm_action = on_alarm;
+  constexpr long long k_second = 1000000;
+  if (microseconds > 0) g_alarm_action = on_alarm;
   itimerval timer{};
-  timer.it_value.tv_sec = seconds;
-  ::setitimer(ITIMER_VIRTUAL, &timer, nullptr);
+  timer.it_value.tv_sec = static_cast<time_t>(microseconds / k_second);
+  timer.it_value.tv_usec = static_cast<suseconds_t>(microseconds % k_second);
+  itimerval old{};
+  ::setitimer(ITIMER_VIRTUAL, &timer, &old);
+  return old.it_value.tv_sec * k_second + old.it_value.tv_usec;
 }
 
 // ---- The console ----

@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -198,6 +199,10 @@ int open_descriptor(const std::string& path, FileOpen how, int& fd) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   int flags = 0;
   switch (how) {
+    case FileOpen::Read:
+      handle = create_file(path, GENERIC_READ, OPEN_EXISTING);
+      flags = _O_RDONLY;
+      break;
     case FileOpen::CreateOrTruncate:
       handle = create_file(path, GENERIC_WRITE, CREATE_ALWAYS);
       break;
@@ -245,6 +250,42 @@ int create_unique_file(const std::string& stem, std::string& path, int& fd) {
   return EEXIST;
 }
 
+int descriptor_status(int fd, FileStatus& status) {
+  HANDLE handle = handle_of(fd);
+  if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) {
+    // A pipe or the console: a stream without a size.
+    status = FileStatus{};
+    return 0;
+  }
+  const bool directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  status.kind = directory ? FileKind::Directory : FileKind::Regular;
+  status.size = directory ? 0
+                          : static_cast<std::int64_t>(
+                                (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) |
+                                information.nFileSizeLow);
+  status.permissions =
+      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  status.device = information.dwVolumeSerialNumber;
+  status.inode = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                 information.nFileIndexLow;
+  return 0;
+}
+
+int read_descriptor(int fd, char* buffer, std::size_t size, std::size_t& got) {
+  HANDLE handle = handle_of(fd);
+  if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  DWORD read = 0;
+  DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  if (!ReadFile(handle, buffer, chunk, &read, nullptr)) {
+    // The end of a pipe is the end of its data.
+    if (GetLastError() != ERROR_BROKEN_PIPE) return last_errno();
+  }
+  got = read;
+  return 0;
+}
+
 int write_descriptor(int fd, std::string_view bytes) {
   HANDLE handle = handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE) return EBADF;
@@ -263,6 +304,8 @@ int sync_descriptor(int fd) {
   if (handle == INVALID_HANDLE_VALUE) return EBADF;
   return FlushFileBuffers(handle) ? 0 : last_errno();
 }
+
+void start_writeback(int) {}
 
 int close_descriptor(int fd) { return _close(fd) == 0 ? 0 : errno; }
 
@@ -340,6 +383,12 @@ int directory_entries(const std::string& path, std::vector<std::string>& names) 
 }
 
 int sync_directory(const std::string&) { return 0; }
+
+const char* map_view(int, std::size_t) { return nullptr; }
+
+void unmap_view(const char*, std::size_t) {}
+
+int detach_view(const char*, std::size_t) { return 0; }
 
 std::optional<std::string> link_target(const std::string&) { return std::nullopt; }
 
@@ -442,9 +491,7 @@ void end_process_now(int status) {
 }
 
 void write_unbuffered(int fd, std::string_view text) {
-  HANDLE handle = fd == 1   ? GetStdHandle(STD_OUTPUT_HANDLE)
-                  : fd == 2 ? GetStdHandle(STD_ERROR_HANDLE)
-                            : handle_of(fd);
+  HANDLE handle = handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return;
   // The console streams are in text mode, as everything else printed there.
   std::string bytes(text);
@@ -507,12 +554,14 @@ void let_go_interrupts() { LeaveCriticalSection(&interrupt_lock().section); }
 namespace {
 
 // The watchdog thread looks at the main thread's processor time every tenth of a second;
-// arming and disarming only change two numbers, so that every search can afford them.
+// arming and disarming only read that thread's time and change a few numbers, so that every
+// search can afford them. `generation` is odd while they change.
 constexpr DWORD k_watch_interval_ms = 100;
 
 struct ProcessorTimeAlarm {
-  std::atomic<int> seconds{0};
   std::atomic<unsigned> generation{0};
+  std::atomic<long long> microseconds{0};
+  std::atomic<double> started{0};
   std::atomic<void (*)()> action{nullptr};
   HANDLE watched = nullptr;
 };
@@ -530,19 +579,13 @@ double thread_seconds(HANDLE thread) {
 
 DWORD WINAPI watch_processor_time(void*) {
   ProcessorTimeAlarm& alarm = alarm_state();
-  unsigned watched_generation = 0;
-  double started = 0;
   for (;;) {
     Sleep(k_watch_interval_ms);
-    int seconds = alarm.seconds.load();
-    unsigned generation = alarm.generation.load();
-    double now = thread_seconds(alarm.watched);
-    if (seconds == 0 || generation != watched_generation) {
-      watched_generation = generation;
-      started = now;
-      continue;
-    }
-    if (now - started >= seconds) {
+    unsigned before = alarm.generation.load();
+    long long microseconds = alarm.microseconds.load();
+    double started = alarm.started.load();
+    if ((before & 1) != 0 || before != alarm.generation.load() || microseconds == 0) continue;
+    if ((thread_seconds(alarm.watched) - started) * 1e6 >= static_cast<double>(microseconds)) {
       if (auto action = alarm.action.load()) action();
     }
   }
@@ -550,17 +593,26 @@ DWORD WINAPI watch_processor_time(void*) {
 
 }  // namespace
 
-void set_processor_time_alarm(int seconds, void (*on_alarm)()) {
+long long set_processor_time_alarm(long long microseconds, void (*on_alarm)()) {
   ProcessorTimeAlarm& alarm = alarm_state();
-  if (seconds > 0 && alarm.watched == nullptr) {
+  if (microseconds > 0 && alarm.watched == nullptr) {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &alarm.watched,
                     THREAD_QUERY_INFORMATION, FALSE, 0);
     HANDLE watchdog = CreateThread(nullptr, 0, watch_processor_time, nullptr, 0, nullptr);
     if (watchdog != nullptr) CloseHandle(watchdog);
   }
-  if (seconds > 0) alarm.action = on_alarm;
+  const double now = thread_seconds(GetCurrentThread());
+  long long left = 0;
+  if (long long armed = alarm.microseconds.load(); armed > 0) {
+    const auto used = static_cast<long long>((now - alarm.started.load()) * 1e6);
+    left = std::max(0LL, armed - used);
+  }
   alarm.generation.fetch_add(1);
-  alarm.seconds = seconds;
+  if (microseconds > 0) alarm.action = on_alarm;
+  alarm.started = now;
+  alarm.microseconds = microseconds;
+  alarm.generation.fetch_add(1);
+  return left;
 }
 
 // ---- The console ----

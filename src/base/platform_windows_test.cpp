@@ -226,15 +226,18 @@ TEST(WindowsAlarm, TheWatchdogEndsAProcessThatSpendsTooMuchProcessorTime) {
   const double start = processor_seconds();
   EXPECT_EXIT(
       {
-        set_processor_time_alarm(1, end_with_message);
+        set_processor_time_alarm(1000000, end_with_message);
         spin_forever();
       },
       ::testing::ExitedWithCode(1), "out of time");
-  // Armed and disarmed around short work, it never fires.
+  // Armed and disarmed around short work, it never fires, and tells what was left.
   for (int i = 0; i < 1000; ++i) {
-    set_processor_time_alarm(1, end_with_message);
-    set_processor_time_alarm(0, end_with_message);
+    set_processor_time_alarm(1000000, end_with_message);
+    const long long left = set_processor_time_alarm(0, end_with_message);
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, 1000000);
   }
+  EXPECT_EQ(0, set_processor_time_alarm(0, end_with_message));
   EXPECT_GE(processor_seconds(), start);
 }
 

@@ -6,10 +6,14 @@
 #include <set>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
+#include "base/bytes.h"
+#include "base/confinement.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/interrupt.h"
+#include "base/mapped_file.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/platform.h"
@@ -28,6 +32,20 @@ struct SaveGroup::Save {
   std::string contents;  // in place: the bytes, written at commit
   std::string old_copy;  // during a commit: a hard link to the old file, to roll back to
   bool had_old = false;  // during a commit: whether the target existed before its rename
+  int unflushed = -1;    // the temporary's descriptor, written to its end, not yet fsynced
+};
+
+// The temporaries written to their end whose fsync is still to come. Each one's writeback
+// starts when it is closed and its descriptor is kept, so that the fsyncs done one after the
+// other before the renames mostly find their bytes on disk already: the group waits for the
+// disk about once, not once per file. At most k_max_unflushed descriptors are kept; closing
+// one more flushes those first.
+struct SaveGroup::Unflushed {
+  static constexpr std::size_t k_max_unflushed = 128;
+  std::vector<std::shared_ptr<Save>> saves;
+
+  void add(std::shared_ptr<Save> save, int fd);
+  void flush_all();
 };
 
 namespace {
@@ -36,7 +54,11 @@ using Save = SaveGroup::Save;
 
 constexpr std::string_view k_marker = ".tazel-";
 constexpr std::string_view k_journal_prefix = ".tazel-commit-";
-constexpr std::string_view k_journal_header = "TAZEL COMMIT 1\n";
+// Version 2 names its files relative to the folder that holds it; version 1, written by
+// earlier runs, named them by absolute paths.
+constexpr std::string_view k_journal_header = "TAZEL COMMIT 2\n";
+constexpr std::string_view k_journal_header_absolute = "TAZEL COMMIT 1\n";
+static_assert(k_journal_header.size() == k_journal_header_absolute.size());
 constexpr std::string_view k_journal_end = "END\n";
 // Long enough to tell temporaries apart by eye, short enough to stay within NAME_MAX.
 constexpr std::size_t k_kept_name_bytes = 160;
@@ -115,13 +137,11 @@ std::string temporary_stem(const std::string& target, int pid = current_process_
          std::to_string(pid) + "-";
 }
 
-// Whether `temporary` is a file that process `pid` made to replace `target`. A journal is
-// only a file in the game folder; what it names is trusted no further than this.
-bool is_temporary_of(const std::string& temporary, const std::string& target, int pid) {
+// Whether `temporary` is named as process `pid` names its temporaries beside `target`.
+bool is_temporary_name_of(const std::string& temporary, const std::string& target, int pid) {
   const std::string stem = temporary_stem(target, pid);
-  FileStatus status;
   return temporary.size() == stem.size() + 6 && temporary.compare(0, stem.size(), stem) == 0 &&
-         file_status(temporary, status, Links::Keep) == 0 && status.kind == FileKind::Regular;
+         temporary.find('/', stem.size()) == std::string::npos;
 }
 
 // A new temporary beside `target`: its descriptor, or the errno of the failure.
@@ -131,18 +151,40 @@ int make_temporary(const std::string& target, std::string& temporary, int& fd) {
   return error;
 }
 
+// Closes the descriptor of a temporary that will not be flushed.
+void drop_unflushed(Save& save) {
+  if (save.unflushed >= 0) close_descriptor(std::exchange(save.unflushed, -1));
+}
+
+// Flushes a temporary written to its end and closes it; a failure makes the save one that
+// was not written to its end, which no commit puts in place.
+void flush_unflushed(Save& save) {
+  if (save.unflushed < 0) return;
+  const int fd = std::exchange(save.unflushed, -1);
+  int error = sync_descriptor(fd);
+  if (int closed = close_descriptor(fd); error == 0) error = closed;
+  if (error != 0) {
+    save.finished = false;
+    throw SystemError(error, save.shown);
+  }
+}
+
+using Unflushed = SaveGroup::Unflushed;
+
 class TemporarySink : public DescriptorSink {
  public:
-  TemporarySink(int fd, std::shared_ptr<Save> save)
-      : DescriptorSink(fd, save->shown), save_(std::move(save)) {}
+  TemporarySink(int fd, std::shared_ptr<Save> save, std::shared_ptr<Unflushed> unflushed)
+      : DescriptorSink(fd, save->shown), save_(std::move(save)), unflushed_(std::move(unflushed)) {}
   void finish() override {
-    sync();
-    DescriptorSink::finish();
+    const int fd = release();
+    start_writeback(fd);
     save_->finished = true;
+    unflushed_->add(save_, fd);
   }
 
  private:
   std::shared_ptr<Save> save_;
+  std::shared_ptr<Unflushed> unflushed_;
 };
 
 // For a file whose folder cannot take a temporary: the bytes wait for the commit.
@@ -165,6 +207,8 @@ void write_all(int fd, std::string_view bytes, const std::string& shown) {
 }
 
 void write_in_place(const Save& save) {
+  // The program may still read the old bytes through a mapping of the file.
+  detach_mappings(save.target);
   int fd = -1;
   if (int error = open_descriptor(save.target, FileOpen::Truncate, fd); error != 0)
     throw SystemError(error, save.shown);
@@ -219,10 +263,25 @@ std::string netstring(const std::string& text) {
   return std::to_string(text.size()) + ":" + text + "\n";
 }
 
-std::string journal_text(const std::vector<Save*>& order) {
+// `name` in the folder of `path`, which may be relative and hold no folder at all.
+std::string name_beside(const std::string& path, const std::string& name) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+// The renames of `order`, each file named relative to the journal's folder. A save whose
+// file lies outside it (through a link, or an output folder elsewhere) is left out: the
+// next run trusts a journal only within its own folder.
+std::string journal_text(const std::string& folder, const std::vector<Save*>& order) {
   std::string text(k_journal_header);
   for (const Save* save : order) {
-    if (!save->in_place) text += netstring(save->temporary) + netstring(save->target);
+    if (save->in_place) continue;
+    const std::optional<std::string> real_target = real_location(save->target);
+    if (!real_target) continue;
+    const std::optional<std::string> target = relative_inside(folder, *real_target);
+    if (!target) continue;
+    text += netstring(name_beside(*target, split_parent(save->temporary).second));
+    text += netstring(*target);
   }
   return text + std::string(k_journal_end);
 }
@@ -234,7 +293,7 @@ std::string write_journal(const std::string& folder, const std::vector<Save*>& o
   if (int error = create_unique_file(stem, path, fd); error != 0)
     throw SystemError(error, stem + "XXXXXX");
   try {
-    write_all(fd, journal_text(order), path);
+    write_all(fd, journal_text(folder, order), path);
     sync_folder(split_parent(path).first, FolderSync::Required);
   } catch (...) {
     delete_file(path);
@@ -248,10 +307,17 @@ bool is_digit_text(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The (temporary, target) pairs of a complete journal; nothing when it is not complete.
-std::optional<std::vector<std::pair<std::string, std::string>>> read_journal(
-    const std::string& text) {
-  if (text.compare(0, k_journal_header.size(), k_journal_header) != 0) return std::nullopt;
+struct Rename {
+  std::string temporary;
+  std::string target;
+};
+
+// The renames of a complete journal, as it names them; nothing when it is not complete.
+// `absolute` tells a journal of an earlier version, which named its files by absolute paths.
+std::optional<std::vector<Rename>> read_journal(const std::string& text, bool& absolute) {
+  absolute = text.compare(0, k_journal_header_absolute.size(), k_journal_header_absolute) == 0;
+  if (!absolute && text.compare(0, k_journal_header.size(), k_journal_header) != 0)
+    return std::nullopt;
   std::vector<std::string> fields;
   std::size_t at = k_journal_header.size();
   while (text.compare(at, std::string::npos, k_journal_end) != 0) {
@@ -266,29 +332,73 @@ std::optional<std::vector<std::pair<std::string, std::string>>> read_journal(
     at = colon + 2 + length;
   }
   if (fields.size() % 2 != 0) return std::nullopt;
-  std::vector<std::pair<std::string, std::string>> renames;
-  for (std::size_t i = 0; i < fields.size(); i += 2) renames.emplace_back(fields[i], fields[i + 1]);
+  std::vector<Rename> renames;
+  for (std::size_t i = 0; i < fields.size(); i += 2) renames.push_back({fields[i], fields[i + 1]});
   return renames;
 }
 
-// Completes the renames that the journal of process `owner` lists; false when the journal
-// was not complete. A temporary that is gone was renamed before the run ended.
-bool complete_journal(const std::string& path, int owner) {
-  auto renames = read_journal(read_whole_file(path));
-  if (renames) {
+// An absolute path of an earlier journal, relative to `folder` when it lies inside it.
+std::string relative_form(const std::string& folder, const std::string& path) {
+  const std::optional<std::string> real = real_location(path);
+  const std::optional<std::string> inside = real ? relative_inside(folder, *real) : std::nullopt;
+  return inside ? *inside : path;
+}
+
+bool is_present_but_no_file(const std::string& path) {
+  FileStatus status;
+  return file_status(path, status, Links::Keep) == 0 && status.kind != FileKind::Regular;
+}
+
+// The real places of a rename that the journal's run could have recorded: both files inside
+// `folder` (no absolute path, no "..", no link leading out), the temporary named as process
+// `owner` names its temporaries beside the target, and neither of them a folder, a link or
+// a device. Anything else is refused with a warning: a journal is only a file in the folder,
+// which a copied or unpacked folder may bring from elsewhere.
+std::optional<Rename> checked_rename(const std::string& folder, const std::string& journal,
+                                     int owner, const Rename& rename) {
+  std::optional<std::string> temporary;
+  std::optional<std::string> target;
+  if (escape_from(folder, rename.temporary) == Escape::None &&
+      escape_from(folder, rename.target) == Escape::None) {
+    temporary = real_location(folder + "/" + rename.temporary);
+    target = real_location(folder + "/" + rename.target);
+  }
+  if (temporary && target && is_temporary_name_of(*temporary, *target, owner) &&
+      !is_present_but_no_file(*temporary) && !is_present_but_no_file(*target))
+    return Rename{*temporary, *target};
+  log_and_print(
+      "WARNING: [%s] asks to rename [%s] to [%s], which is no save of its run inside [%s]: "
+      "refused\n",
+      journal, printable(rename.temporary), printable(rename.target), folder);
+  return std::nullopt;
+}
+
+// Completes the renames that the journal of process `owner` in `folder` lists; false when
+// the journal was not complete. A temporary that is gone was renamed before the run ended.
+bool complete_journal(const std::string& folder, const std::string& path, int owner) {
+  bool absolute = false;
+  auto listed = read_journal(read_whole_file(path), absolute);
+  if (listed) {
+    std::vector<Rename> renames;
+    for (Rename rename : *listed) {
+      if (absolute)
+        rename = {relative_form(folder, rename.temporary), relative_form(folder, rename.target)};
+      if (auto checked = checked_rename(folder, path, owner, rename)) renames.push_back(*checked);
+    }
     std::set<std::string> folders;
-    for (const auto& [temporary, target] : *renames) {
-      if (!is_temporary_of(temporary, target, owner)) continue;
+    for (const auto& [temporary, target] : renames) {
+      FileStatus status;
+      if (file_status(temporary, status, Links::Keep) != 0) continue;
       if (int error = replace_file(temporary, target); error != 0) throw SystemError(error, target);
       folders.insert(split_parent(target).first);
     }
-    for (const auto& folder : folders) sync_folder(folder, FolderSync::Required);
+    for (const auto& done : folders) sync_folder(done, FolderSync::Required);
     // The old files the run kept for rolling back are left over now.
-    for (const auto& [temporary, target] : *renames)
+    for (const auto& [temporary, target] : renames)
       remove_stray_temporaries(split_parent(target).first);
   }
   delete_file(path);
-  return renames.has_value();
+  return listed.has_value();
 }
 
 // The journals in `folder` whose processes have ended, with their process ids.
@@ -307,6 +417,7 @@ std::vector<std::pair<std::string, int>> journals_of_ended_runs(const std::strin
 
 // Removes the temporary of a save that will not be put in place.
 void discard_temporary(Save& save) {
+  drop_unflushed(save);
   if (save.temporary.empty()) return;
   delete_file(save.temporary);
   forget_temporary(save.temporary);
@@ -314,6 +425,25 @@ void discard_temporary(Save& save) {
 }
 
 }  // namespace
+
+void SaveGroup::Unflushed::add(std::shared_ptr<Save> save, int fd) {
+  save->unflushed = fd;
+  saves.push_back(std::move(save));
+  if (saves.size() > k_max_unflushed) flush_all();
+}
+
+void SaveGroup::Unflushed::flush_all() {
+  std::vector<std::shared_ptr<Save>> waiting;
+  waiting.swap(saves);
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    try {
+      flush_unflushed(*waiting[i]);
+    } catch (...) {
+      saves.assign(waiting.begin() + static_cast<std::ptrdiff_t>(i) + 1, waiting.end());
+      throw;
+    }
+  }
+}
 
 void sync_folder(const std::string& folder, FolderSync policy) {
   int error = sync_directory(resolve_path(folder));
@@ -323,7 +453,7 @@ void sync_folder(const std::string& folder, FolderSync policy) {
 }
 
 SaveGroup::SaveGroup(std::optional<std::string> journal_folder)
-    : journal_folder_(std::move(journal_folder)) {}
+    : unflushed_(std::make_shared<Unflushed>()), journal_folder_(std::move(journal_folder)) {}
 
 SaveGroup::~SaveGroup() {
   discard_all();
@@ -336,6 +466,20 @@ void SaveGroup::discard_all() {
   }
   saves_.clear();
   positions_.clear();
+}
+
+void SaveGroup::drop_unfinished() {
+  std::vector<std::shared_ptr<Save>> kept;
+  positions_.clear();
+  for (auto& save : saves_) {
+    if (!save->finished) {
+      discard_temporary(*save);
+      continue;
+    }
+    positions_.emplace(save->target, kept.size());
+    kept.push_back(std::move(save));
+  }
+  saves_ = std::move(kept);
 }
 
 std::unique_ptr<OutputChannel> SaveGroup::stage(const std::string& path, WriteMode mode,
@@ -373,10 +517,10 @@ std::unique_ptr<OutputChannel> SaveGroup::stage_with(const std::string& path, Wr
       throw SystemError(like_error, *like);
     }
     give_attributes(fd, &like_status);
-    sink = std::make_unique<TemporarySink>(fd, save);
+    sink = std::make_unique<TemporarySink>(fd, save, unflushed_);
   } else if (fd >= 0) {
     give_attributes(fd, exists ? &status : nullptr);
-    sink = std::make_unique<TemporarySink>(fd, save);
+    sink = std::make_unique<TemporarySink>(fd, save, unflushed_);
   } else if (refusal == 0) {
     save->in_place = true;
     sink = std::make_unique<InPlaceSink>(save);
@@ -404,6 +548,8 @@ void SaveGroup::commit() {
   for (const auto& save : saves_) {
     if (!save->finished) throw Failure("[" + save->shown + "] was not written to its end");
   }
+  // Every temporary is on disk before the journal names it and before any rename.
+  unflushed_->flush_all();
   std::vector<Save*> order;
   for (const auto& save : saves_) order.push_back(save.get());
   std::stable_sort(order.begin(), order.end(),
@@ -508,14 +654,21 @@ void remove_temporaries_beside(const std::string& path) {
   remove_stray_temporaries(split_parent(follow_links(absolute_path(resolve_path(path)))).first);
 }
 
+void remove_temporaries_in(const std::string& folder) {
+  const std::string absolute = absolute_path(resolve_path(folder));
+  remove_stray_temporaries(real_location(absolute).value_or(absolute));
+}
+
 std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode) {
   return std::make_unique<OutputChannel>(std::make_unique<ReplacementSink>(path), path, mode);
 }
 
 int finish_interrupted_saves(const std::string& folder) {
   int completed = 0;
-  for (const auto& [journal, owner] : journals_of_ended_runs(absolute_path(resolve_path(folder)))) {
-    if (!complete_journal(journal, owner)) continue;
+  const std::string absolute = absolute_path(resolve_path(folder));
+  const std::string real = real_location(absolute).value_or(absolute);
+  for (const auto& [journal, owner] : journals_of_ended_runs(real)) {
+    if (!complete_journal(real, journal, owner)) continue;
     ++completed;
     log_and_print("Completed the saves of an interrupted run recorded in [%s]\n", journal);
   }

@@ -56,15 +56,19 @@ class SaveGroup {
  public:
   // With a journal folder, commit() first records its renames in a journal file there, so
   // that a run killed between two renames is completed by the next run that calls
-  // finish_interrupted_saves on that folder (lock_game_folder does). Without one, a crash
-  // during commit() may leave the files of the group partly renamed, in rank order.
+  // finish_interrupted_saves on that folder (lock_game_folder does). The journal names its
+  // files relative to the folder, so that a copy of the folder finishes its own saves; a
+  // save whose file lies outside the folder is not recorded. Without a journal folder (and
+  // for such saves), a crash during commit() may leave the files partly renamed, in rank
+  // order.
   explicit SaveGroup(std::optional<std::string> journal_folder = std::nullopt);
   ~SaveGroup();
   SaveGroup(const SaveGroup&) = delete;
   SaveGroup& operator=(const SaveGroup&) = delete;
 
   // Starts the save of `path` (resolved like every game path) and returns its channel. The
-  // channel's close() writes and fsyncs the temporary; the file is replaced only by commit().
+  // channel's close() writes the temporary and starts its writeback; commit() fsyncs every
+  // temporary, one after the other, before its first rename, and only then replaces files.
   // Staging a target again replaces its earlier save, which keeps its place in the order.
   // Fails with a SystemError when no temporary can be made, or with EISDIR when `path` is a
   // directory.
@@ -76,14 +80,20 @@ class SaveGroup {
                                             WriteMode mode);
 
   // Puts every staged file in place. Fails, replacing nothing, when a staged channel was not
-  // closed; when a rename fails, the files already renamed get their old contents back (a
-  // file written in place cannot) and the failure passes on. A failed fsync of a folder is
-  // reported after every file is in place. The group is empty afterwards in every case.
+  // closed or a temporary cannot be flushed to disk; when a rename fails, the files already
+  // renamed get their old contents back (a file written in place cannot) and the failure
+  // passes on. A failed fsync of a folder is reported after every file is in place. The group
+  // is empty afterwards in every case.
   void commit();
+
+  // Forgets the saves whose channels were not closed, removing their temporaries, so that
+  // commit() puts the others in place; the files they would have replaced stay as they are.
+  void drop_unfinished();
 
   bool empty() const { return saves_.empty(); }
 
   struct Save;
+  struct Unflushed;
 
  private:
   std::unique_ptr<OutputChannel> stage_with(const std::string& path, WriteMode mode,
@@ -91,6 +101,7 @@ class SaveGroup {
   void discard_all();
 
   std::vector<std::shared_ptr<Save>> saves_;
+  std::shared_ptr<Unflushed> unflushed_;
   // Each target's place in saves_.
   std::unordered_map<std::string, std::size_t> positions_;
   std::optional<std::string> journal_folder_;
@@ -117,10 +128,19 @@ void put_back_copy(const std::string& copy, const std::string& path);
 // into a folder does: for a run that only deletes files there (an uninstall).
 void remove_temporaries_beside(const std::string& path);
 
+// Removes the temporaries that ended runs left in `folder` (once per run and folder, as the
+// first save into a folder does): for the folders a run may write but need not, so that a
+// killed run's leftovers go from every folder that a later run could write.
+void remove_temporaries_in(const std::string& folder);
+
 // Completes the commits recorded in `folder` by runs that were killed during them: every
 // rename still pending is done, so their files are all new. A journal whose writing was
 // interrupted (its commit had not started) is removed, and its files stay old. Journals of
-// running processes are left alone. Returns the number of commits completed.
+// running processes are left alone. A journal is only a file in the folder, which a copied
+// or unpacked folder may bring from elsewhere: a rename is done only when both its files lie
+// inside the folder (no absolute path, no "..", no link leading out) and the temporary is
+// named as that run named its temporaries beside that target; any other is refused with a
+// warning. Returns the number of commits completed.
 int finish_interrupted_saves(const std::string& folder);
 
 // Forgets the folders already cleared of stray temporaries (for tests).

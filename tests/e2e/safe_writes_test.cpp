@@ -12,6 +12,7 @@
 #include "support/expected.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
+#include "support/tree.h"
 
 namespace tazel::testing {
 namespace {
@@ -217,6 +218,30 @@ TEST_F(CompileSave, KilledRunIsCompletedOrUndoneByTheNextRun) {
   }
 }
 
+// A game folder copied after a run was killed among the renames of its commit carries the
+// journal and the temporaries of that commit: the copy finishes its own saves, and the
+// folder it was copied from stays as the kill left it until a run there finishes it.
+TEST_F(CompileSave, ACopyOfAFolderFinishesItsOwnInterruptedSavesOnly) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
+  FaultPlan plan = plan_for_game_files();
+  plan.kill_after = "rename";
+  plan.kill_at = 1;
+  ASSERT_EQ(128 + SIGKILL, run_tazel(args(), with_faults(in_dir(dir), plan)).status);
+  ASSERT_FALSE(all_old());
+  ASSERT_FALSE(all_new());
+  TempDir copy;
+  std::filesystem::copy(dir.path(), copy.path(), std::filesystem::copy_options::recursive);
+  const auto left_by_the_kill = tree_snapshot(dir.path().string());
+  RunResult r = run_tazel({"--tlkout", "dialog.tlk"}, in_dir(copy));
+  EXPECT_EQ(0, r.status) << r.out;
+  for (const auto& file : k_files)
+    EXPECT_EQ(new_files[file], read_file(copy.file(file))) << file;
+  EXPECT_EQ("", tree_differences(left_by_the_kill, tree_snapshot(dir.path().string())));
+  ASSERT_EQ(0, run_tazel({"--tlkout", "dialog.tlk"}, in_dir(dir)).status);
+  EXPECT_TRUE(all_new());
+  EXPECT_TRUE(no_leftovers());
+}
+
 // Ctrl-C or SIGTERM at any write or rename: the run's temporaries are gone at once, the
 // files are all old or all new (the renames of the commit are not interrupted), the run
 // says how to go on and ends by its signal.
@@ -375,6 +400,45 @@ TEST(BackupFolder, KeepsEveryFileTheRunOverwrites) {
   EXPECT_EQ(tables, read_file(dir.file("bk/dialog.tlk")));
   EXPECT_EQ(female_tables, read_file(dir.file("bk/dialogf.tlk")));
   EXPECT_NE(tables, read_file(dir.file("dialog.tlk")));
+}
+
+}  // namespace
+}  // namespace tazel::testing
+
+namespace tazel::testing {
+namespace {
+
+// The table is read in place from its file; written over in place after the first
+// component, it still reads as the program last saved it, so the second component finds the
+// game's own string instead of adding it again.
+TEST(SaveInPlace, TableWrittenInPlaceStillReadsAsSaved) {
+  TempDir dir;
+  TestGame game = game_with({{"Old", ""}});
+  game.resources = {{"SW1H01", k_itm, make_item({{1, 2}}), 0}};
+  game.write_to(dir.path().string());
+  for (const char* folder : {"override", "mymod", "mymod/backup"}) {
+    std::filesystem::create_directories(dir.path() / folder);
+    ::chmod((dir.path() / folder).c_str(), 0777);
+  }
+  write_file(dir.file("mymod/mymod.tp2"),
+             "BACKUP ~mymod/backup~\nAUTHOR ~me~\n"
+             "BEGIN ~One~\nCOPY_EXISTING ~SW1H01.ITM~ ~override~ SAY NAME1 ~Added~\n"
+             "BEGIN ~Two~\nCOPY_EXISTING ~SW1H01.ITM~ ~override/TWO.ITM~ SAY NAME2 ~Old~\n");
+  // The game folder takes no new file; the files the run writes there already exist.
+  for (const char* file : {"dialog.tlk", "Tazel.log", k_lock}) {
+    if (!std::filesystem::exists(dir.file(file))) write_file(dir.file(file), "");
+    ::chmod(dir.file(file).c_str(), 0666);
+  }
+  ::chmod(dir.path().c_str(), 0555);
+  RunOptions options = in_dir(dir);
+  options.unprivileged = true;
+  RunResult r = run_tazel({"mymod/mymod.tp2", "--yes", "--tlkout", "dialog.tlk"}, options);
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(0, r.status) << r.out;
+  const std::string table = read_file(dir.file("dialog.tlk"));
+  EXPECT_EQ(2, static_cast<unsigned char>(table[10])) << "entries: Old and Added";
+  EXPECT_EQ("\1\0\0\0"s, read_file(dir.file("override/SW1H01.ITM")).substr(0x8, 4));
+  EXPECT_EQ("\0\0\0\0"s, read_file(dir.file("override/TWO.ITM")).substr(0xC, 4));
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ std::string wine_name(const std::string& path) {
   return name;
 }
 
+std::string absolute_as_shown(const std::string& path) {
+  return testing_windows_program() ? "Z:" + path : path;
+}
+
 std::string echoed(const std::string& words) {
 #ifdef _WIN32
   const bool cmd = true;

@@ -29,6 +29,11 @@ const WindowsProgram& windows_program();
 // The name Wine gives a file of this system: its drive Z: is the root folder.
 std::string wine_name(const std::string& path);
 
+// An absolute path of this system as the program under test writes it when it makes a path
+// absolute itself: unchanged for the Linux build; with Wine's drive before it for the
+// Windows one ("Z:/tmp/x", with "/" between the components).
+std::string absolute_as_shown(const std::string& path);
+
 // What `echo WORDS >> FILE` adds to FILE through the program's command interpreter:
 // "WORDS\n" from /bin/sh; cmd.exe, the interpreter of tazel.exe and of the unit tests built
 // for Windows, keeps the blank before ">>" and ends the line with CR LF.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -256,6 +257,9 @@ RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& opti
         ::_exit(125);
     }
     ::execve(program.c_str(), argv.data(), envp.data());
+    const char* why = std::strerror(errno);
+    for (const char* part : {"cannot start the program: ", why, "\n"})
+      if (::write(2, part, std::strlen(part)) < 0) break;
     ::_exit(127);
   }
   ::close(in_pipe[0]);
