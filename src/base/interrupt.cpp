@@ -52,9 +52,13 @@ InterruptHandling::~InterruptHandling() {
   release_interrupts();
 }
 
-InterruptsDeferred::InterruptsDeferred() { hold_interrupts(); }
+InterruptsDeferred::InterruptsDeferred() {
+  hold_interrupts();
+}
 
-InterruptsDeferred::~InterruptsDeferred() { let_go_interrupts(); }
+InterruptsDeferred::~InterruptsDeferred() {
+  let_go_interrupts();
+}
 
 void note_temporary(const std::string& path) {
   InterruptsHeld held;

@@ -25,7 +25,9 @@ std::vector<std::string> game_dir_candidates() {
   return candidates;
 }
 
-std::string slash_to_backslash(const std::string& text) { return replace_all(text, '/', '\\'); }
+std::string slash_to_backslash(const std::string& text) {
+  return replace_all(text, '/', '\\');
+}
 
 std::string view_command(const std::string& command) {
   if (command.size() >= 4 && to_upper(command.substr(0, 4)) == "VIEW")

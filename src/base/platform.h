@@ -248,4 +248,9 @@ bool output_and_error_are_one();
 // The width of the terminal `stream` is connected to, or 0 when it is none or unknown.
 int terminal_columns(ConsoleStream stream);
 
+// Makes the terminal of `stream` take the escape sequence that erases the rest of a line
+// (ESC [ K): terminals here always do; a Windows console is switched to its virtual-terminal
+// processing. False when it cannot be.
+bool understands_line_erasing(ConsoleStream stream);
+
 }  // namespace tazel

@@ -24,15 +24,25 @@
 
 namespace tazel {
 
-std::optional<std::string> registry_default_value(const std::string&) { return std::nullopt; }
+std::optional<std::string> registry_default_value(const std::string&) {
+  return std::nullopt;
+}
 
-const char* viewer_program() { return "xdg-open"; }
+const char* viewer_program() {
+  return "xdg-open";
+}
 
-std::string interpreter_command_line(const std::string& command) { return command; }
+std::string interpreter_command_line(const std::string& command) {
+  return command;
+}
 
-bool file_system_ignores_case() { return false; }
+bool file_system_ignores_case() {
+  return false;
+}
 
-bool is_reserved_file_name(std::string_view) { return false; }
+bool is_reserved_file_name(std::string_view) {
+  return false;
+}
 
 bool exists_as_spelled(const std::string& path) {
   struct stat info;
@@ -149,7 +159,9 @@ int write_descriptor(int fd, std::string_view bytes) {
   return 0;
 }
 
-int sync_descriptor(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+int sync_descriptor(int fd) {
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
 
 void start_writeback(int fd) {
 #ifdef __linux__
@@ -159,7 +171,9 @@ void start_writeback(int fd) {
 #endif
 }
 
-int close_descriptor(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+int close_descriptor(int fd) {
+  return ::close(fd) == 0 ? 0 : errno;
+}
 
 int lock_descriptor(int fd) {
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -193,7 +207,9 @@ bool same_file(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-int delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+int delete_file(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
 
 int create_directory(const std::string& path) {
   return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
@@ -224,15 +240,16 @@ const char* map_view(int fd, std::size_t size) {
   return data == MAP_FAILED ? nullptr : static_cast<const char*>(data);
 }
 
-void unmap_view(const char* data, std::size_t size) { ::munmap(const_cast<char*>(data), size); }
+void unmap_view(const char* data, std::size_t size) {
+  ::munmap(const_cast<char*>(data), size);
+}
 
 int detach_view(const char* data, std::size_t size) {
   void* copy = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (copy == MAP_FAILED) return errno;
   std::memcpy(copy, data, size);
   ::mprotect(copy, size, PROT_READ);
-  void* moved =
-      ::mremap(copy, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, const_cast<char*>(data));
+  void* moved = ::mremap(copy, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, const_cast<char*>(data));
   if (moved == MAP_FAILED) {
     const int error = errno;
     ::munmap(copy, size);
@@ -261,7 +278,9 @@ std::optional<std::string> canonical_path(const std::string& path) {
   return canonical;
 }
 
-bool is_absolute_path(const std::string& path) { return !path.empty() && path[0] == '/'; }
+bool is_absolute_path(const std::string& path) {
+  return !path.empty() && path[0] == '/';
+}
 
 int absolute_path(const std::string& path, std::string& absolute) {
   if (is_absolute_path(path)) {
@@ -275,7 +294,9 @@ int absolute_path(const std::string& path, std::string& absolute) {
   return 0;
 }
 
-std::size_t root_length(const std::string& path) { return is_absolute_path(path) ? 1 : 0; }
+std::size_t root_length(const std::string& path) {
+  return is_absolute_path(path) ? 1 : 0;
+}
 
 int allow_owner_write(const std::string& path) {
   std::string resolved = resolve_path(path);
@@ -291,7 +312,9 @@ int check_writable(const std::string& path) {
 
 // ---- The process ----
 
-int current_process_id() { return static_cast<int>(::getpid()); }
+int current_process_id() {
+  return static_cast<int>(::getpid());
+}
 
 bool process_is_running(int pid) {
   return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
@@ -303,7 +326,9 @@ double processor_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-void end_process_now(int status) { ::_exit(status); }
+void end_process_now(int status) {
+  ::_exit(status);
+}
 
 void write_unbuffered(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -413,12 +438,18 @@ long long set_processor_time_alarm(long long microseconds, void (*on_alarm)()) {
 
 // ---- The console ----
 
-bool is_terminal(ConsoleStream stream) { return ::isatty(static_cast<int>(stream)) == 1; }
+bool is_terminal(ConsoleStream stream) {
+  return ::isatty(static_cast<int>(stream)) == 1;
+}
 
 bool output_and_error_are_one() {
   struct stat out, err;
   if (::fstat(1, &out) != 0 || ::fstat(2, &err) != 0) return false;
   return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+bool understands_line_erasing(ConsoleStream) {
+  return true;
 }
 
 int terminal_columns(ConsoleStream stream) {

@@ -73,9 +73,13 @@ int errno_of(DWORD error) {
   }
 }
 
-int last_errno() { return errno_of(GetLastError()); }
+int last_errno() {
+  return errno_of(GetLastError());
+}
 
-HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+HANDLE handle_of(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
 
 // A descriptor of the C library for `handle`, which it then owns.
 int descriptor_for(HANDLE handle, int flags, int& fd) {
@@ -88,13 +92,17 @@ int descriptor_for(HANDLE handle, int flags, int& fd) {
 constexpr DWORD k_share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE create_file(const std::string& path, DWORD access, DWORD disposition) {
-  return CreateFileA(path.c_str(), access, k_share_all, nullptr, disposition,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileA(path.c_str(), access, k_share_all, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_separator(char c) {
+  return c == '/' || c == '\\';
+}
 
-std::string with_slashes(std::string path) { return replace_all(path, '\\', '/'); }
+std::string with_slashes(std::string path) {
+  return replace_all(path, '\\', '/');
+}
 
 }  // namespace
 
@@ -114,13 +122,17 @@ std::optional<std::string> registry_default_value(const std::string& key) {
   return value.substr(0, value.find('\0'));
 }
 
-const char* viewer_program() { return "notepad"; }
+const char* viewer_program() {
+  return "notepad";
+}
 
 std::string interpreter_command_line(const std::string& command) {
   return slash_to_backslash(command);
 }
 
-bool file_system_ignores_case() { return true; }
+bool file_system_ignores_case() {
+  return true;
+}
 
 bool exists_as_spelled(const std::string& path) {
   std::size_t separator = path.find_last_of("/\\");
@@ -141,7 +153,8 @@ bool is_reserved_file_name(std::string_view name) {
   if (!name.empty() && (name.back() == '.' || name.back() == ' ')) return true;
   std::string device = to_upper(std::string(name.substr(0, name.find('.'))));
   if (device == "CON" || device == "PRN" || device == "AUX" || device == "NUL") return true;
-  return device.size() == 4 && (device.compare(0, 3, "COM") == 0 || device.compare(0, 3, "LPT") == 0) &&
+  return device.size() == 4 &&
+         (device.compare(0, 3, "COM") == 0 || device.compare(0, 3, "LPT") == 0) &&
          device[3] >= '1' && device[3] <= '9';
 }
 
@@ -185,10 +198,10 @@ int file_status(const std::string& path, FileStatus& status, Links) {
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return last_errno();
   bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   status.kind = directory ? FileKind::Directory : FileKind::Regular;
-  status.size = directory ? 0
-                          : static_cast<std::int64_t>(
-                                (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
-                                data.nFileSizeLow);
+  status.size =
+      directory ? 0
+                : static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                                            data.nFileSizeLow);
   status.permissions = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
   status.owner = 0;
   status.group = 0;
@@ -265,11 +278,10 @@ int descriptor_status(int fd, FileStatus& status) {
                           : static_cast<std::int64_t>(
                                 (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) |
                                 information.nFileSizeLow);
-  status.permissions =
-      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  status.permissions = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
   status.device = information.dwVolumeSerialNumber;
-  status.inode = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                 information.nFileIndexLow;
+  status.inode =
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
   return 0;
 }
 
@@ -307,7 +319,9 @@ int sync_descriptor(int fd) {
 
 void start_writeback(int) {}
 
-int close_descriptor(int fd) { return _close(fd) == 0 ? 0 : errno; }
+int close_descriptor(int fd) {
+  return _close(fd) == 0 ? 0 : errno;
+}
 
 int lock_descriptor(int fd) {
   HANDLE handle = handle_of(fd);
@@ -348,9 +362,9 @@ std::optional<std::pair<DWORD, std::uint64_t>> file_identity(const std::string& 
   bool known = GetFileInformationByHandle(handle, &information) != 0;
   CloseHandle(handle);
   if (!known) return std::nullopt;
-  return std::make_pair(information.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                            information.nFileIndexLow);
+  return std::make_pair(
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
 }
 
 }  // namespace
@@ -360,7 +374,9 @@ bool same_file(const std::string& a, const std::string& b) {
   return first && first == file_identity(b);
 }
 
-int delete_file(const std::string& path) { return DeleteFileA(path.c_str()) ? 0 : last_errno(); }
+int delete_file(const std::string& path) {
+  return DeleteFileA(path.c_str()) ? 0 : last_errno();
+}
 
 int create_directory(const std::string& path) {
   return CreateDirectoryA(path.c_str(), nullptr) ? 0 : last_errno();
@@ -382,15 +398,23 @@ int directory_entries(const std::string& path, std::vector<std::string>& names) 
   return 0;
 }
 
-int sync_directory(const std::string&) { return 0; }
+int sync_directory(const std::string&) {
+  return 0;
+}
 
-const char* map_view(int, std::size_t) { return nullptr; }
+const char* map_view(int, std::size_t) {
+  return nullptr;
+}
 
 void unmap_view(const char*, std::size_t) {}
 
-int detach_view(const char*, std::size_t) { return 0; }
+int detach_view(const char*, std::size_t) {
+  return 0;
+}
 
-std::optional<std::string> link_target(const std::string&) { return std::nullopt; }
+std::optional<std::string> link_target(const std::string&) {
+  return std::nullopt;
+}
 
 std::optional<std::string> canonical_path(const std::string& path) {
   std::string absolute;
@@ -435,9 +459,8 @@ int allow_owner_write(const std::string& path) {
   DWORD attributes = GetFileAttributesA(resolved.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return last_errno();
   if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return 0;
-  return SetFileAttributesA(resolved.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)
-             ? 0
-             : last_errno();
+  return SetFileAttributesA(resolved.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) ? 0
+                                                                                     : last_errno();
 }
 
 int check_writable(const std::string& path) {
@@ -455,7 +478,9 @@ int check_writable(const std::string& path) {
 
 // ---- The process ----
 
-int current_process_id() { return static_cast<int>(GetCurrentProcessId()); }
+int current_process_id() {
+  return static_cast<int>(GetCurrentProcessId());
+}
 
 bool process_is_running(int pid) {
   if (static_cast<DWORD>(pid) == GetCurrentProcessId()) return true;
@@ -547,9 +572,13 @@ void release_interrupts() {
   interrupt_lock().action = nullptr;
 }
 
-void hold_interrupts() { EnterCriticalSection(&interrupt_lock().section); }
+void hold_interrupts() {
+  EnterCriticalSection(&interrupt_lock().section);
+}
 
-void let_go_interrupts() { LeaveCriticalSection(&interrupt_lock().section); }
+void let_go_interrupts() {
+  LeaveCriticalSection(&interrupt_lock().section);
+}
 
 namespace {
 
@@ -646,6 +675,14 @@ bool output_and_error_are_one() {
   if (!GetFileInformationByHandle(out, &a) || !GetFileInformationByHandle(err, &b)) return false;
   return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
          a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool understands_line_erasing(ConsoleStream stream) {
+  HANDLE console = stream_handle(stream);
+  DWORD mode;
+  if (!GetConsoleMode(console, &mode)) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 int terminal_columns(ConsoleStream stream) {

@@ -29,9 +29,9 @@ class RegistryKey {
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, name_.c_str());
   }
   void set_default(const std::string& value, DWORD type = REG_SZ) {
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key_, nullptr, 0, type,
-                                            reinterpret_cast<const BYTE*>(value.c_str()),
-                                            static_cast<DWORD>(value.size() + 1)));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(key_, nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>(value.size() + 1)));
   }
   const std::string& name() const { return name_; }
 
@@ -155,8 +155,8 @@ TEST(WindowsSaves, MoveFileExReplacesTheFileOrLeavesItAsItWas) {
   write_file(dir.file(".newer"), "newer");
   std::filesystem::create_directory(dir.file("folder"));
   EXPECT_EQ(EISDIR, replace_file(dir.file(".newer"), dir.file("folder")));
-  HANDLE held = CreateFileA(dir.file("dialog.tlk").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE held = CreateFileA(dir.file("dialog.tlk").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
   EXPECT_EQ(EACCES, replace_file(dir.file(".newer"), dir.file("dialog.tlk")));
   CloseHandle(held);

@@ -79,7 +79,8 @@ void draw(Redraw when = Redraw::WhenDue) {
 void set_progress_display(ProgressDisplay display) {
   ProgressState& s = state();
   erase();
-  s.enabled = display == ProgressDisplay::OnTerminal && is_terminal(ConsoleStream::Error);
+  s.enabled = display == ProgressDisplay::OnTerminal && is_terminal(ConsoleStream::Error) &&
+              understands_line_erasing(ConsoleStream::Error);
   s.output_on_terminal = is_terminal(ConsoleStream::Output);
   s.start = Clock::now();
   s.files_written = 0;

@@ -15,7 +15,8 @@ namespace tazel::testing {
 namespace {
 
 constexpr std::uint16_t k_itm = 1005;
-constexpr const char* k_app_paths = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+constexpr const char* k_app_paths =
+    "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 
 // Runs a program of the Wine prefix (reg, cmd) with `args`, in `dir`.
 RunResult run_windows_program(const std::vector<std::string>& args, const TempDir& dir) {
@@ -59,8 +60,9 @@ TEST(RegisteredGames, TheAppPathsKeysNameTheGameFoldersInTheirOrder) {
     std::filesystem::remove(game_dir.file("chitin.key"));
     RunResult missing = run_tazel({"--string", "0"}, in_dir(elsewhere));
     EXPECT_EQ(1, missing.status);
-    EXPECT_TRUE(contains(missing.out, "\nERROR: Unable to find CHITIN.KEY in:\n\t.\n\tZ:\\nowhere\n\t" +
-                                          folder + "\n\t.\n\t.\n\tC:\\Program Files\\Black Isle\\BGII - SoA\\\n"))
+    EXPECT_TRUE(contains(missing.out,
+                         "\nERROR: Unable to find CHITIN.KEY in:\n\t.\n\tZ:\\nowhere\n\t" + folder +
+                             "\n\t.\n\t.\n\tC:\\Program Files\\Black Isle\\BGII - SoA\\\n"))
         << missing.out;
   }
   // The keys are gone again: every candidate but the built-in one is ".".
@@ -95,8 +97,9 @@ TEST_F(WindowsInstaller, ExitCommandsRunThroughCmdWithSlashesTurnedToBackslashes
 
 // A copy of the program named after the mod, started with no arguments, installs its script.
 TEST_F(WindowsInstaller, SetupProgramOfTheModInstallsItsScript) {
-  write_file(dir.file("mymod.tp2"), "BACKUP ~mymod/backup~ AUTHOR ~me~\nBEGIN ~A~\n"
-                                    "COPY ~mymod/a.itm~ ~override~\n");
+  write_file(dir.file("mymod.tp2"),
+             "BACKUP ~mymod/backup~ AUTHOR ~me~\nBEGIN ~A~\n"
+             "COPY ~mymod/a.itm~ ~override~\n");
   write_file(dir.file("mymod/a.itm"), "a");
   std::filesystem::copy_file(windows_program().program, dir.file("setup-mymod.exe"));
   RunOptions options = in_dir(dir);
@@ -114,12 +117,11 @@ TEST(WindowsPaths, DriveLettersAndBackslashesNameTheGameAndTheFiles) {
   TempDir dir;
   TestGame game = game_with({{"Old", ""}});
   game.write_to(dir.file("game"));
-  write_file(dir.file("mod/a.d"),
-             "BEGIN ~A~ IF ~~ THEN BEGIN s SAY ~Hi~ IF ~~ THEN EXIT END\n");
+  write_file(dir.file("mod/a.d"), "BEGIN ~A~ IF ~~ THEN BEGIN s SAY ~Hi~ IF ~~ THEN EXIT END\n");
   std::filesystem::create_directory(dir.file("out"));
   const std::string root = wine_name(dir.path().string());
-  RunResult r = run_tazel({"--game", root + "\\game", root + "\\mod\\a.d", "--out",
-                           root + "\\OUT", "--tlkout", root + "\\game\\dialog.tlk"},
+  RunResult r = run_tazel({"--game", root + "\\game", root + "\\mod\\a.d", "--out", root + "\\OUT",
+                           "--tlkout", root + "\\game\\dialog.tlk"},
                           in_dir(dir));
   EXPECT_EQ(0, r.status) << r.out;
   EXPECT_TRUE(contains(r.out, "[" + root + "\\game/chitin.key] loaded")) << r.out;
@@ -152,8 +154,9 @@ TEST(WindowsNames, ResourceNamesThatWindowsCannotHoldAreRefused) {
   }
   RunResult compiled = run_tazel({"a.d", "--out", "out"}, in_dir(dir));
   EXPECT_EQ(1, compiled.status);
-  EXPECT_TRUE(contains(compiled.out, "ERROR: problem saving [out/AUX.DLG]: Failure(\"resource "
-                                     "name [AUX.DLG] is not a plain file name\")\n"))
+  EXPECT_TRUE(contains(compiled.out,
+                       "ERROR: problem saving [out/AUX.DLG]: Failure(\"resource "
+                       "name [AUX.DLG] is not a plain file name\")\n"))
       << compiled.out;
   std::set<std::string> out;
   for (const auto& entry : std::filesystem::directory_iterator(dir.file("out")))

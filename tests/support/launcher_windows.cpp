@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
   for (HANDLE stream : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
     SetHandleInformation(stream, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(argv[1], line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessA(argv[1], line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     std::fprintf(stderr, "tazel_launch: cannot start %s (error %lu)\n", argv[1], GetLastError());
     return 125;
   }

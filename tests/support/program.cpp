@@ -20,7 +20,9 @@ const WindowsProgram& windows_program() {
   return program;
 }
 
-bool testing_windows_program() { return !windows_program().wrapper.empty(); }
+bool testing_windows_program() {
+  return !windows_program().wrapper.empty();
+}
 
 std::string wine_name(const std::string& path) {
   std::string name = "Z:" + std::filesystem::absolute(path).string();
