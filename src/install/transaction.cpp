@@ -25,6 +25,7 @@ void ComponentTransaction::Journals::before_write(const std::string& path) {
 void ComponentTransaction::begin(const std::string& backup, int component) {
   end_component();
   journal_ = BackupJournal::for_component(backup, component);
+  own_lists_.insert(uninstall_list_path(backup, component));
   record_ = std::make_unique<StringChangeRecord>(backup, component);
 }
 

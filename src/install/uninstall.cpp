@@ -1,17 +1,20 @@
 #include "install/uninstall.h"
 
+#include <fmt/printf.h>
+
 #include <cerrno>
 #include <optional>
 #include <vector>
 
-#include <fmt/printf.h>
-
+#include "base/bytes.h"
+#include "base/confinement.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
-#include "base/save_group.h"
 #include "base/output.h"
+#include "base/paths.h"
 #include "base/platform.h"
+#include "base/save_group.h"
 #include "install/backup.h"
 #include "install/changed_strings.h"
 #include "install/installed_log.h"
@@ -32,18 +35,58 @@ std::vector<std::string> list_lines(const std::string& bytes) {
   return lines;
 }
 
+// Whether every line names a file inside the game folder; each line that does not is
+// reported. An uninstall list is data that a mod's archive may bring along with its backup
+// folder, so a list with one such line is not used at all.
+bool lines_stay_inside(const std::string& list, const std::vector<std::string>& lines) {
+  bool inside = true;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Escape escape = escape_from(".", lines[i]);
+    if (escape == Escape::None) continue;
+    log_and_print(
+        "ERROR: line %d of [%s] names [%s], which %s: an uninstall touches only files "
+        "inside the game folder\n",
+        i + 1, list, printable(lines[i]), escape_text(escape));
+    inside = false;
+  }
+  return inside;
+}
+
+// Whether component n's uninstall list may be used: one this run wrote is its own; any other
+// must name only files inside the game folder. A list that cannot be read passes here (the
+// uninstall reports it).
+bool uninstall_list_usable(RunContext& context, const TpFile& tp, const std::string& f, int n) {
+  const std::string list = uninstall_list_path(tp.backup, n);
+  if (context.transaction.wrote_list(list) || !is_regular_file(list)) return true;
+  std::vector<std::string> lines;
+  try {
+    lines = list_lines(read_whole_file(list));
+  } catch (const Error&) {
+    return true;
+  }
+  if (lines_stay_inside(list, lines)) return true;
+  log_and_print(
+      "Error Uninstalling [%s] component %d:\nnothing is uninstalled: [%s] names files "
+      "outside the game folder\n",
+      f, n, list);
+  return false;
+}
+
 // The copy is put back under a second name, so it stays for a put-back done again.
 void restore_copy(const std::string& copy, const std::string& path) {
   log_or_print("  Restoring backed-up [%s]\n", copy);
   put_back_copy(copy, path);
 }
 
-// A file already gone is as the game had it: a put-back done again finds it so.
+// A file already gone is as the game had it: a put-back done again finds it so. A file
+// created through a symbolic link (the user's, in override/) is the file the link names: that
+// file goes, the link stays, as the install found it.
 void delete_created_file(const std::string& path) {
   log_or_print("  Deleting [%s] (to restore original game condition)\n", path);
   // A run killed while it wrote the file may have left its temporary beside it.
   remove_temporaries_beside(path);
-  if (int error = remove_file(path); error != 0 && error != ENOENT)
+  const std::string created = real_location(resolve_path(path)).value_or(path);
+  if (int error = remove_file(created); error != 0 && error != ENOENT)
     log_or_print("Unable to Unlink [%s]: %s", path, SystemError(error, path).describe());
 }
 
@@ -114,6 +157,7 @@ enum class LoggedComponent { TheOneRemoved, InstalledLater };
 // The script of a logged entry, or nothing (after saying so) when it cannot be parsed any
 // more.
 std::optional<TpFile> parse_logged_script(const std::string& tp2_file, LoggedComponent which) {
+  if (!logged_script_readable(tp2_file)) return std::nullopt;
   try {
     return parse_tp2_file(tp2_file);
   } catch (const std::exception& e) {
@@ -137,7 +181,7 @@ bool walk_back_to(RunContext& context, const std::string& f, int n) {
     if (entry.component == n && same_tp2_file(entry.tp2_file, f)) {
       if (entry.status == LogStatus::Installed) {
         auto tp = parse_logged_script(entry.tp2_file, LoggedComponent::TheOneRemoved);
-        if (!tp) return false;
+        if (!tp || !uninstall_list_usable(context, *tp, entry.tp2_file, n)) return false;
         if (!uninstall_component(context, *tp, entry.tp2_file, n, context.interaction))
           undone = false;
       } else if (entry.status == LogStatus::Permanently_Uninstalled) {
@@ -151,7 +195,7 @@ bool walk_back_to(RunContext& context, const std::string& f, int n) {
     log_or_print("We must temporarily uninstall [%s] component %d\n", entry.tp2_file,
                  entry.component);
     auto tp = parse_logged_script(entry.tp2_file, LoggedComponent::InstalledLater);
-    if (!tp) return false;
+    if (!tp || !uninstall_list_usable(context, *tp, entry.tp2_file, entry.component)) return false;
     if (!uninstall_component(context, *tp, entry.tp2_file, entry.component,
                              Interaction::Unattended))
       undone = false;
@@ -166,6 +210,8 @@ bool uninstall_component(RunContext& context, const TpFile& tp, const std::strin
                          int component, Interaction interaction) {
   const std::string& f = tp2_file;
   const int n = component;
+  // A refused list leaves the component installed: its files and strings stay.
+  if (!uninstall_list_usable(context, tp, f, n)) return false;
   bool undone = true;
   try {
     uninstall_steps(context, tp, f, n, interaction);

@@ -16,7 +16,11 @@ namespace tazel {
 // files could not all be undone. Reports an error instead of passing it on; returns whether
 // everything was undone. The list, the copies and the string record stay until the
 // context's transaction commits, so that a run killed at any moment can do the same again
-// from the same files.
+// from the same files. A list that the transaction did not write itself is data a mod's
+// archive may bring: when one of its lines is absolute, holds a ".." or leads out of the
+// game folder through a symbolic link, it is refused as a whole, nothing is undone (strings
+// included) and the result is false. A file created through a link is deleted where the
+// link points; the link stays.
 bool uninstall_component(RunContext& context, const TpFile& tp, const std::string& tp2_file,
                          int component, Interaction interaction);
 
@@ -28,7 +32,9 @@ bool put_back_changed_strings(RunContext& context, const TpFile& tp, const std::
 
 // Removes component `component` of `tp2_file` from the game and from the installed-mods log,
 // first taking out every component installed after it (they are put back at the end of the
-// run). Returns false when something could not be uninstalled.
+// run). Returns false when something could not be uninstalled. A component whose script the
+// log names outside the game folder, or whose list is refused, stops the walk there: it and
+// the older entries stay as they are.
 bool remove_component(RunContext& context, const std::string& tp2_file, int component);
 
 }  // namespace tazel
