@@ -1,5 +1,7 @@
 #include "install/transaction.h"
 
+#include <cerrno>
+
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/save_group.h"
@@ -24,6 +26,9 @@ void ComponentTransaction::Journals::before_write(const std::string& path) {
 
 void ComponentTransaction::begin(const std::string& backup, int component) {
   end_component();
+  // An earlier uninstall of the same component is finished with: its list is the new one now.
+  const std::string list = uninstall_list_path(backup, component);
+  std::erase_if(uninstalls_, [&](const FinishedUninstall& done) { return done.list == list; });
   journal_ = BackupJournal::for_component(backup, component);
   record_ = std::make_unique<StringChangeRecord>(backup, component);
 }
@@ -73,12 +78,19 @@ void ComponentTransaction::save_tables() {
   noted_unsaved_.clear();
 }
 
+// The list goes first and for good: copies without a list are never used again.
 void ComponentTransaction::clean_up() {
-  for (const FinishedUninstall& done : uninstalls_) {
-    remove_file(done.list);
+  while (!uninstalls_.empty()) {
+    const FinishedUninstall& done = uninstalls_.back();
+    if (int error = remove_file(done.list); error != 0 && error != ENOENT) {
+      throw UnfinishedWork(
+          "the uninstall list [" + done.list + "] of a component that is out cannot be removed",
+          SystemError(error, done.list));
+    }
+    sync_folder(folder_of(done.list), FolderSync::BestEffort);
     for (const std::string& copy : done.copies) remove_file(copy);
+    uninstalls_.pop_back();
   }
-  uninstalls_.clear();
 }
 
 void ComponentTransaction::commit(const std::vector<LogEntry>& log) {

@@ -2,12 +2,15 @@
 // files it writes, the record of the strings it changes, and the cleanups that wait for the
 // installed-mods log, committed or rolled back together.
 //
-// The scheme. While a component runs, each file it writes goes through the transaction's
-// writer: the old file is whole in B/n and its path a synced line of B/n/UNINSTALL.n before
-// the file changes (install/backup). Each string it replaces is first a record in
-// B/n/STRINGS.n (install/changed_strings). Uninstalls done meanwhile (the old installation,
-// later components taken out, a rollback) put files and strings back at once and leave
-// their lists, copies and string records as cleanups for later.
+// The scheme. Before a component's first write, Tazel.log marks it as being installed (the
+// run does so, install/run): a run killed from here on leaves a log whose next run puts the
+// component back from its list (install/recovery). While it runs, each file it writes goes
+// through the transaction's writer: the old file is whole in B/n and its path a synced line
+// of B/n/UNINSTALL.n before the file changes (install/backup). Each string it replaces is
+// first a record in B/n/STRINGS.n (install/changed_strings). Uninstalls done meanwhile (the
+// old installation, later components taken out, a rollback) put files and strings back at
+// once, after Tazel.log marks them (install/uninstall), and leave their lists, copies and
+// string records as cleanups for later.
 //
 // commit(), after the component's actions or its rollback, in this order:
 //   1. the journal ends and the string record is made durable: from here everything the
@@ -16,15 +19,19 @@
 //      no file of the component refers to a string that is not on disk. The records of
 //      strings put back are deleted now that the tables on disk hold the old entries; a run
 //      that does not save the tables says it keeps them;
-//   3. Tazel.log is written: it names the component only now that its files and strings are
-//      on disk, and no longer names those removed;
-//   4. the cleanups: the lists and copies of the uninstalls, which the log no longer needs.
-// A kill before 3 leaves a log that does not name the component while its list exists: the
-// next run of the script puts its files back from the list. A kill in 4 leaves lists and
-// copies that a second uninstall uses again, which is harmless.
+//   3. Tazel.log is written: it names the component as installed only now that its files and
+//      strings are on disk, and no longer marks those put back;
+//   4. the cleanups: each list of an uninstall, which the log no longer needs, then its
+//      copies.
+// A kill before 3 leaves the log that marks the component: the next run puts it back. A
+// kill in 4 leaves lists and copies of components the log marks as out: a run that puts
+// them back again changes nothing. A list must be gone before anything else is written (a
+// list put back again after later writes would undo them), so a commit fails, and the
+// caller stops the run, when one cannot be removed. A commit that fails earlier leaves
+// the log as it was on disk; it may be done again.
 //
 // roll_back() ends the journal and the record and puts back what the component changed,
-// from its own list; the caller then commits, so that the log goes on not naming it.
+// from its own list; the caller then commits, so that the log no longer marks it.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/files.h"
 #include "game/game.h"
 #include "install/backup.h"
@@ -45,6 +53,14 @@ namespace tazel {
 
 struct RunContext;
 
+// Work that Tazel.log marks as unfinished and that the run cannot finish now (files partly
+// put back, a log or list that cannot be written or removed): the run stops, so that
+// nothing more is changed, and the next run finishes it first.
+class UnfinishedWork : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 class ComponentTransaction {
  public:
   // `save_string_tables` appends the queued strings and saves the tables; empty when the run
@@ -55,7 +71,8 @@ class ComponentTransaction {
   ComponentTransaction& operator=(const ComponentTransaction&) = delete;
 
   // Starts component n of a script whose backup folder is B: its journal B/n with an empty
-  // uninstall list, and its record of changed strings (continued when one is there).
+  // uninstall list, and its record of changed strings (continued when one is there). Fails,
+  // before anything is written, when the folder or the list cannot be made.
   void begin(const std::string& backup, int component);
 
   // The writer of the component's files: each is backed up and recorded first. Between
@@ -72,11 +89,14 @@ class ComponentTransaction {
   // disk hold them.
   void strings_restored(const std::string& path);
 
-  // The one order of a commit (see above); `log` is what Tazel.log is to say.
+  // The one order of a commit (see above); `log` is what Tazel.log is to say. Fails with the
+  // error of a table or log that cannot be saved (steps 1 to 3, which may be done again), or
+  // with UnfinishedWork when a list cannot be removed.
   void commit(const std::vector<LogEntry>& log);
 
   // Ends the journal and the record of component n of `tp` and puts back the files and
-  // strings it changed so far, running its uninstall commands.
+  // strings it changed so far, running its uninstall commands. Fails with PutBackIncomplete
+  // (install/uninstall) when not all could be put back.
   void roll_back(RunContext& context, const TpFile& tp, int component);
 
  private:
