@@ -30,17 +30,21 @@ TpFile script_of(const LogEntry& entry) {
   }
 }
 
+// A component without a list was killed before it wrote anything, or its files are back
+// and its list gone already; its string record may be left, its entries on disk already.
 void put_back(RunContext& context, const LogEntry& entry) {
   const TpFile tp = script_of(entry);
-  // Killed before its list was made, or put back already and cleaned up.
-  if (!is_regular_file(uninstall_list_path(tp.backup, entry.component))) return;
-  log_and_print(
-      "\nComponent %d of [%s] was being installed or removed when an earlier run stopped: "
-      "putting back its files\n",
-      entry.component, entry.tp2_file);
   context.tp2_file = entry.tp2_file;
   context.tp = &tp;
-  uninstall_component(context, tp, entry.tp2_file, entry.component, Interaction::Unattended);
+  if (is_regular_file(uninstall_list_path(tp.backup, entry.component))) {
+    log_and_print(
+        "\nComponent %d of [%s] was being installed or removed when an earlier run stopped: "
+        "putting back its files\n",
+        entry.component, entry.tp2_file);
+    uninstall_component(context, tp, entry.tp2_file, entry.component, Interaction::Unattended);
+  } else {
+    put_back_changed_strings(context, tp, entry.tp2_file, entry.component);
+  }
   context.tp = nullptr;
 }
 

@@ -351,7 +351,12 @@ void run_tp2(Game& game, Translations& translations, InstallerState& installer,
   bool answered = offer_components(ctx, tp);
   ctx.interaction = Interaction::Unattended;
   reinstall_pass(ctx);
-  save_installed_log(installer.installed_log);
+  try {
+    save_installed_log(installer.installed_log);
+  } catch (const std::exception& e) {
+    log_and_print("ERROR: %s\n", describe_exception(e));
+    throw UnfinishedWork("Tazel.log could not be saved at the end of the run", e);
+  }
   if (!answered) fail_input_ended();
 }
 

@@ -16,19 +16,20 @@
 //   1. the journal ends and the string record is made durable: from here everything the
 //      component changed can be undone from what is on disk;
 //   2. the string tables are saved, when the run saves them, with the strings queued so far:
-//      no file of the component refers to a string that is not on disk. The records of
-//      strings put back are deleted now that the tables on disk hold the old entries; a run
-//      that does not save the tables says it keeps them;
-//   3. Tazel.log is written: it names the component as installed only now that its files and
-//      strings are on disk, and no longer marks those put back;
-//   4. the cleanups: each list of an uninstall, which the log no longer needs, then its
-//      copies.
-// A kill before 3 leaves the log that marks the component: the next run puts it back. A
-// kill in 4 leaves lists and copies of components the log marks as out: a run that puts
-// them back again changes nothing. A list must be gone before anything else is written (a
-// list put back again after later writes would undo them), so a commit fails, and the
-// caller stops the run, when one cannot be removed. A commit that fails earlier leaves
-// the log as it was on disk; it may be done again.
+//      no file of the component refers to a string that is not on disk, and the strings put
+//      back are on disk too;
+//   3. what the uninstalls leave goes, newest component first: its list, its string record
+//      (when the tables were saved; a run that does not save them says it keeps it), its
+//      copies. Their files and strings are on disk already;
+//   4. Tazel.log is written: it names the component as installed only now that its files and
+//      strings are on disk, and no longer marks those put back.
+// A kill before 3 leaves the log marking what it marked, with every list: the next run puts
+// them back again, which changes nothing. A kill in 3 leaves the lists of the older
+// components only: putting those back again leaves each file as the oldest found it, as
+// before (a newer list without the older ones would not). A list must be gone before
+// anything else is written (a list put back again after later writes would undo them), so a
+// commit fails, and the caller stops the run, when one cannot be removed. A commit that
+// fails at 1, 2 or 4 leaves the log on disk as it was; it may be done again.
 //
 // roll_back() ends the journal and the record and puts back what the component changed,
 // from its own list; the caller then commits, so that the log no longer marks it.
@@ -82,16 +83,16 @@ class ComponentTransaction {
   // Keeps the old entries of a string the component is about to replace.
   void record_string_change(const Game& game, std::int32_t strref);
 
-  // An uninstall done: its list and the copies it put back go once the log no longer names
-  // the component.
+  // An uninstall done: its list and the copies it put back go with the commit. Uninstalls
+  // are told in the order they were done, newest component first.
   void uninstall_done(std::string list, std::vector<std::string> copies);
   // The entries of the string record `path` are back in memory: it goes once the tables on
   // disk hold them.
   void strings_restored(const std::string& path);
 
   // The one order of a commit (see above); `log` is what Tazel.log is to say. Fails with the
-  // error of a table or log that cannot be saved (steps 1 to 3, which may be done again), or
-  // with UnfinishedWork when a list cannot be removed.
+  // error of a table or log that cannot be saved, or with UnfinishedWork when a list cannot
+  // be removed.
   void commit(const std::vector<LogEntry>& log);
 
   // Ends the journal and the record of component n of `tp` and puts back the files and
@@ -100,9 +101,11 @@ class ComponentTransaction {
   void roll_back(RunContext& context, const TpFile& tp, int component);
 
  private:
+  enum class TablesSaved { Yes, No };
+
   void end_component();
-  void save_tables();
-  void clean_up();
+  TablesSaved save_tables();
+  void clean_up(TablesSaved saved);
 
   // What the writer tells of each write: the component's journal, then the user's backup.
   class Journals final : public WriteObserver {
@@ -119,14 +122,15 @@ class ComponentTransaction {
   Journals journals_{*this};
   std::unique_ptr<BackupJournal> journal_;
   std::unique_ptr<StringChangeRecord> record_;
-  struct FinishedUninstall {
+  // What one uninstall leaves behind (a list with its copies, or a string record whose
+  // entries are back in memory but not yet in the tables on disk), in the order done.
+  struct LeftOver {
     std::string list;
     std::vector<std::string> copies;
+    std::string record;
   };
-  std::vector<FinishedUninstall> uninstalls_;
-  // Records whose entries are back in memory but not yet in the tables on disk.
-  std::set<std::string> restored_;
-  // Those already said to be kept by a run that does not save the tables.
+  std::vector<LeftOver> left_over_;
+  // Records already said to be kept by a run that does not save the tables.
   std::set<std::string> noted_unsaved_;
 };
 
