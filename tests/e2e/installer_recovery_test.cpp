@@ -42,8 +42,8 @@ constexpr const char* k_mod_b =
     "STRING_SET ~Zero~ ~Zero from B~\n";
 
 #if defined(__SANITIZE_ADDRESS__)
-// Every fourth point in the sanitizer build, which runs each trial several times slower.
-constexpr int k_point_step = 4;
+// Every other point in the sanitizer build, which runs each trial several times slower.
+constexpr int k_point_step = 2;
 #else
 constexpr int k_point_step = 1;
 #endif
