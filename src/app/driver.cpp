@@ -138,22 +138,33 @@ bool lies_inside(const std::string& path, const std::string& folder) {
   return end == outer.end();
 }
 
-// Dialogues that refer to new strings the run does not save: refused when they would go into
-// the game, where they would name strings that do not exist; elsewhere only a warning.
-void check_new_strings_saved(const Game& game, const Options& options, std::size_t added) {
+// Dialogues or scripts (`what`) that refer to new strings the run does not save: refused
+// when they would go into the game, where they would name strings that do not exist;
+// elsewhere only a warning.
+void check_new_strings_saved(const Game& game, const Options& options, std::size_t added,
+                             const char* what = "dialogues") {
   if (added == 0 || options.tlkout) return;
   if (options.load_game && lies_inside(options.out_dir, game.game_dir)) {
     log_and_print(
-        "ERROR: the dialogues compiled into [%s] refer to %d new strings that this run does not "
+        "ERROR: the %s compiled into [%s] refer to %d new strings that this run does not "
         "save, so nothing is written: give --tlkout (for example --tlkout dialog.tlk) to save "
-        "them with the dialogues\n",
-        options.out_dir, added);
+        "them with the %s\n",
+        what, options.out_dir, added, what);
     throw Failure("new strings without --tlkout");
   }
   log_and_print(
-      "WARNING: the dialogues compiled into [%s] refer to %d new strings that are not saved (no "
+      "WARNING: the %s compiled into [%s] refer to %d new strings that are not saved (no "
       "--tlkout)\n",
-      options.out_dir, added);
+      what, options.out_dir, added);
+}
+
+// The .BAF files, compiled into the output directory with the same care for their new
+// strings as the dialogues.
+void compile_baf_files(Game& game, IdsLibrary& ids, const Translations& translations,
+                       const Options& options, const FileWriter& writer, SaveGroup& saves) {
+  const std::size_t queued_before = game.new_strings.queue.size();
+  compile_scripts(game, ids, translations, options, writer, saves);
+  check_new_strings_saved(game, options, game.new_strings.queue.size() - queued_before, "scripts");
 }
 
 // The D files, parsed from the front of their list, then compiled as one batch into the
@@ -320,7 +331,7 @@ void run_jobs(Options& options, InstallerState& installer, RunOutcome& outcome) 
   load_translation_files(translations, options);
   if (options.testtrans) test_translations(options.text_out(), game, translations);
   compile_d_files(game, translations, options, writer, saves);
-  compile_scripts(game, ids, translations, options, writer, saves);
+  compile_baf_files(game, ids, translations, options, writer, saves);
   check_tlkout_writable(options);
   run_installer_scripts(game, translations, installer, options, writer, saves);
   list_effects(game, options.text_out(), options.effect_files);

@@ -64,7 +64,8 @@ class SaveGroup {
   SaveGroup& operator=(const SaveGroup&) = delete;
 
   // Starts the save of `path` (resolved like every game path) and returns its channel. The
-  // channel's close() writes and fsyncs the temporary; the file is replaced only by commit().
+  // channel's close() writes the temporary and starts its writeback; commit() fsyncs every
+  // temporary, one after the other, before its first rename, and only then replaces files.
   // Staging a target again replaces its earlier save, which keeps its place in the order.
   // Fails with a SystemError when no temporary can be made, or with EISDIR when `path` is a
   // directory.
@@ -76,14 +77,20 @@ class SaveGroup {
                                             WriteMode mode);
 
   // Puts every staged file in place. Fails, replacing nothing, when a staged channel was not
-  // closed; when a rename fails, the files already renamed get their old contents back (a
-  // file written in place cannot) and the failure passes on. A failed fsync of a folder is
-  // reported after every file is in place. The group is empty afterwards in every case.
+  // closed or a temporary cannot be flushed to disk; when a rename fails, the files already
+  // renamed get their old contents back (a file written in place cannot) and the failure
+  // passes on. A failed fsync of a folder is reported after every file is in place. The group
+  // is empty afterwards in every case.
   void commit();
+
+  // Forgets the saves whose channels were not closed, removing their temporaries, so that
+  // commit() puts the others in place; the files they would have replaced stay as they are.
+  void drop_unfinished();
 
   bool empty() const { return saves_.empty(); }
 
   struct Save;
+  struct Unflushed;
 
  private:
   std::unique_ptr<OutputChannel> stage_with(const std::string& path, WriteMode mode,
@@ -91,6 +98,7 @@ class SaveGroup {
   void discard_all();
 
   std::vector<std::shared_ptr<Save>> saves_;
+  std::shared_ptr<Unflushed> unflushed_;
   // Each target's place in saves_.
   std::unordered_map<std::string, std::size_t> positions_;
   std::optional<std::string> journal_folder_;

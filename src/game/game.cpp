@@ -17,7 +17,10 @@ std::string join(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-Tlk load_tlk_file(const std::string& path) { return load_tlk(path, load_file(path)); }
+// A table is read in place from its mapped file: the largest file the program reads whole.
+Tlk load_tlk_file(const std::string& path) {
+  return load_tlk(path, load_mapped_file(path));
+}
 
 
 void load_main_table(Game& game, const TableChoice& choice) {

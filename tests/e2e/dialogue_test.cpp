@@ -270,9 +270,13 @@ TEST(DlgToD, FailuresNameTheArgument) {
   // Every argument is loaded before any is written.
   EXPECT_FALSE(std::filesystem::exists(dir.file("BAR.D")));
 
+  // The D files written before a failure are in place; the one that failed is not.
   std::filesystem::create_directories(dir.path() / "FOO.D");
-  r = run_tazel({"FOO.DLG"}, in_dir(dir));
+  r = run_tazel({"--trans", "FOO.DLG", "BAR.DLG"}, in_dir(dir));
   EXPECT_NE(std::string::npos, r.out.find("ERROR: problem creating [./FOO.D] from [FOO]: "));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("BAR.D")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("BAR.TRA")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("FOO.TRA")));
 }
 
 TEST(DlgToD, BadFilesBecomeEmptyDialogues) {

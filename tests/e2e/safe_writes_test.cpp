@@ -368,3 +368,42 @@ TEST(BackupFolder, KeepsEveryFileTheRunOverwrites) {
 
 }  // namespace
 }  // namespace tazel::testing
+
+namespace tazel::testing {
+namespace {
+
+// The table is read in place from its file; written over in place after the first
+// component, it still reads as the program last saved it, so the second component finds the
+// game's own string instead of adding it again.
+TEST(SaveInPlace, TableWrittenInPlaceStillReadsAsSaved) {
+  TempDir dir;
+  TestGame game = game_with({{"Old", ""}});
+  game.resources = {{"SW1H01", k_itm, make_item({{1, 2}}), 0}};
+  game.write_to(dir.path().string());
+  for (const char* folder : {"override", "mymod", "mymod/backup"}) {
+    std::filesystem::create_directories(dir.path() / folder);
+    ::chmod((dir.path() / folder).c_str(), 0777);
+  }
+  write_file(dir.file("mymod/mymod.tp2"),
+             "BACKUP ~mymod/backup~\nAUTHOR ~me~\n"
+             "BEGIN ~One~\nCOPY_EXISTING ~SW1H01.ITM~ ~override~ SAY NAME1 ~Added~\n"
+             "BEGIN ~Two~\nCOPY_EXISTING ~SW1H01.ITM~ ~override/TWO.ITM~ SAY NAME2 ~Old~\n");
+  // The game folder takes no new file; the files the run writes there already exist.
+  for (const char* file : {"dialog.tlk", "Tazel.log", k_lock}) {
+    if (!std::filesystem::exists(dir.file(file))) write_file(dir.file(file), "");
+    ::chmod(dir.file(file).c_str(), 0666);
+  }
+  ::chmod(dir.path().c_str(), 0555);
+  RunOptions options = in_dir(dir);
+  options.unprivileged = true;
+  RunResult r = run_tazel({"mymod/mymod.tp2", "--yes", "--tlkout", "dialog.tlk"}, options);
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(0, r.status) << r.out;
+  const std::string table = read_file(dir.file("dialog.tlk"));
+  EXPECT_EQ(2, static_cast<unsigned char>(table[10])) << "entries: Old and Added";
+  EXPECT_EQ("\1\0\0\0"s, read_file(dir.file("override/SW1H01.ITM")).substr(0x8, 4));
+  EXPECT_EQ("\0\0\0\0"s, read_file(dir.file("override/TWO.ITM")).substr(0xC, 4));
+}
+
+}  // namespace
+}  // namespace tazel::testing
