@@ -185,20 +185,5 @@ TEST_F(RecoveryTest, InstallKilledAfterAnyRenameThenAnotherModInstalls) {
   kill_everywhere(&RecoveryTest::nothing, "moda", "--yes", "rename", {{"modb", "--yes"}});
 }
 
-TEST_F(RecoveryTest, DISABLED_Debug) {
-  TempDir dir;
-  write_game(dir);
-  install_a(dir);
-  FaultPlan plan;
-  plan.kill_after = "rename";
-  plan.kill_at = std::atoi(std::getenv("AT"));
-  RunResult r = run(dir, "moda", "--uninstall", &plan);
-  std::system(("cp -r " + dir.path().string() + " /tmp/rdbg/killed").c_str());
-  std::cout << r.out << "\n=====\n";
-  r = run(dir, "moda", "--uninstall");
-  std::cout << r.out << "\n=====\n";
-  std::system(("cp -r " + dir.path().string() + " /tmp/rdbg/after").c_str());
-}
-
 }  // namespace
 }  // namespace tazel::testing
