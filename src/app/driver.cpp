@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <functional>
 
 #include "app/archive_jobs.h"

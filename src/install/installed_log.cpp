@@ -180,8 +180,8 @@ bool is_unfinished(const LogEntry& entry) {
 
 bool is_installed(const std::vector<LogEntry>& log, const std::string& tp2_file, int component) {
   for (const LogEntry& entry : log) {
-    const bool counts = entry.status == LogStatus::Installed ||
-                        entry.status == LogStatus::Temporarily_Uninstalled;
+    const bool counts =
+        entry.status == LogStatus::Installed || entry.status == LogStatus::Temporarily_Uninstalled;
     if (entry.component == component && counts && same_tp2_file(entry.tp2_file, tp2_file))
       return true;
   }

@@ -53,8 +53,7 @@ void put_back(RunContext& context, const LogEntry& entry) {
 void forget_finished(std::vector<LogEntry>& log) {
   std::erase_if(log, [](const LogEntry& entry) { return entry.status == LogStatus::Installing; });
   for (LogEntry& entry : log) {
-    if (entry.status == LogStatus::Uninstalling)
-      entry.status = LogStatus::Permanently_Uninstalled;
+    if (entry.status == LogStatus::Uninstalling) entry.status = LogStatus::Permanently_Uninstalled;
   }
 }
 

@@ -1,18 +1,18 @@
 #include "install/uninstall.h"
 
+#include <fmt/printf.h>
+
 #include <cerrno>
 #include <optional>
 #include <set>
 #include <vector>
 
-#include <fmt/printf.h>
-
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
-#include "base/save_group.h"
 #include "base/output.h"
 #include "base/platform.h"
+#include "base/save_group.h"
 #include "install/backup.h"
 #include "install/changed_strings.h"
 #include "install/installed_log.h"
@@ -84,8 +84,7 @@ std::optional<ListedFiles> read_listed_files(const TpFile& tp, const std::string
 // Restores or deletes every listed file, in order, each whole. The copies stay until the
 // list itself is gone, so that a run killed part way can do the same again without losing an
 // original. A file that fails stops the work: Nothing when it was the first, else the run.
-Undone put_back_files(RunContext& context, const std::string& f, int n,
-                      const ListedFiles& listed) {
+Undone put_back_files(RunContext& context, const std::string& f, int n, const ListedFiles& listed) {
   BackupCopyNames names(listed.folder, n);
   std::vector<std::string> copies;
   std::set<std::string> folders;
@@ -191,8 +190,7 @@ Undone take_out(RunContext& context, LogEntry& entry, LogStatus status, Interact
                 LoggedComponent which) {
   const std::optional<TpFile> tp = parse_logged_script(entry.tp2_file, which);
   if (!tp) return Undone::Nothing;
-  const std::optional<ListedFiles> listed =
-      read_listed_files(*tp, entry.tp2_file, entry.component);
+  const std::optional<ListedFiles> listed = read_listed_files(*tp, entry.tp2_file, entry.component);
   if (!listed) return Undone::Nothing;
   const LogStatus before = entry.status;
   mark_in_log(context, entry, status);
@@ -218,8 +216,8 @@ bool walk_back_to(RunContext& context, const std::string& f, int n) {
         return whole;
       }
       if (entry.status == LogStatus::Installed) {
-        const Undone undone = take_out(context, entry, LogStatus::Uninstalling,
-                                       context.interaction, LoggedComponent::TheOneRemoved);
+        const Undone undone = take_out(context, entry, LogStatus::Uninstalling, context.interaction,
+                                       LoggedComponent::TheOneRemoved);
         if (undone == Undone::Nothing) return false;
         whole = whole && undone == Undone::Everything;
       }

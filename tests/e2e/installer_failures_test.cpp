@@ -2,9 +2,8 @@
 // missing or cannot be made, a file already gone when it is put back, permission bits that
 // must come back with the bytes, string tables that must be saved with the files that name
 // their strings, and a table too big to be loaded again.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -48,14 +47,6 @@ class FailuresTest : public ::testing::Test {
   TestGame game = game_with({{"Hello", ""}});
 };
 
-std::string log_of(const std::string& entries) {
-  return crlf(
-      "// Log of Currently Installed Tazel Mods\n"
-      "// The top of the file is the 'oldest' mod\n"
-      "// ~TP2_File~ #language_number #component_number\n" +
-      entries);
-}
-
 TEST_F(FailuresTest, MissingBackupFolderIsMadeAndTheComponentUninstallsWhole) {
   script("mymod/state/backup",
          "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override/old.itm~\nCOPY ~mymod/new.itm~ ~override~\n");
@@ -78,7 +69,7 @@ TEST_F(FailuresTest, BackupFolderThatCannotBeMadeStopsTheComponentBeforeItWrites
       << r.out;
   EXPECT_FALSE(contains(r.out, "SUCCESSFULLY INSTALLED")) << r.out;
   EXPECT_EQ("", tree_differences(before, game_state()));
-  EXPECT_EQ(log_of(""), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text(""), file("Tazel.log"));
 }
 
 // A file the component created that is gone already is as the game had it.
@@ -90,7 +81,7 @@ TEST_F(FailuresTest, CreatedFileAlreadyGoneIsNoError) {
   EXPECT_FALSE(contains(r.out, "Unable to Unlink")) << r.out;
   EXPECT_TRUE(contains(r.out, "\nUninstalled    1 files for [mymod/mymod.tp2] component 0.\n"))
       << r.out;
-  EXPECT_EQ(log_of(""), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text(""), file("Tazel.log"));
 }
 
 TEST_F(FailuresTest, UninstallGivesBackThePermissionBits) {
@@ -120,7 +111,8 @@ TEST_F(FailuresTest, ScriptRunSavesTheStringsItAdds) {
 // The dialogues of a compile name strings that only a saved table holds: into the game they
 // are refused without --tlkout, elsewhere they are written with a warning.
 TEST_F(FailuresTest, CompileThatAddsStringsNeedsTlkoutToWriteIntoTheGame) {
-  write_file(dir.file("new.d"), "BEGIN NEW IF ~~ THEN BEGIN s SAY ~Brand new~ IF ~~ THEN EXIT END\n");
+  write_file(dir.file("new.d"),
+             "BEGIN NEW IF ~~ THEN BEGIN s SAY ~Brand new~ IF ~~ THEN EXIT END\n");
   const auto before = game_state({"new.d"});
   const std::string table = file("dialog.tlk");
   for (const std::string out : {"override", "."}) {
@@ -161,8 +153,9 @@ TEST_F(FailuresTest, TableTooBigToLoadAgainIsNotSaved) {
   const auto before = game_state();
   RunResult r = run({"--strapp", "One more", "--tlkout", "dialog.tlk"});
   EXPECT_EQ(1, r.status);
-  EXPECT_TRUE(contains(r.out, "ERROR: [dialog.tlk] would have size 1153436512: TOO BIG FOR TAZEL "
-                              "(max 1073741824), so it is not saved\n"))
+  EXPECT_TRUE(contains(r.out,
+                       "ERROR: [dialog.tlk] would have size 1153436512: TOO BIG FOR TAZEL "
+                       "(max 1073741824), so it is not saved\n"))
       << r.out;
   EXPECT_EQ("", tree_differences(before, game_state()));
 }
@@ -212,8 +205,9 @@ TEST_F(FailuresTest, ReinstallThatCannotRemoveTheOldInstallationFails) {
     EXPECT_EQ(1, r.status) << c.name;
     EXPECT_EQ("", tree_differences(before, game_state())) << c.name;
     EXPECT_EQ(log, file("Tazel.log")) << c.name;
-    write_file(dir.file("later/later.tp2"), "BACKUP ~later/backup~ AUTHOR ~me~\nBEGIN ~L~\n"
-                                            "COPY ~mymod/new.itm~ ~override~\n");
+    write_file(dir.file("later/later.tp2"),
+               "BACKUP ~later/backup~ AUTHOR ~me~\nBEGIN ~L~\n"
+               "COPY ~mymod/new.itm~ ~override~\n");
   }
 }
 
@@ -269,7 +263,7 @@ TEST_F(FailuresTest, DiskFullAtAnyWriteLeavesTheGameAsItWas) {
     }
     run({"mymod/mymod.tp2", "--uninstall"});
     EXPECT_EQ("", tree_differences(before, game_state({"dialog.tlk"}))) << n;
-    EXPECT_EQ(log_of(""), file("Tazel.log")) << n;
+    EXPECT_EQ(installed_log_text(""), file("Tazel.log")) << n;
     EXPECT_TRUE(contains(file("dialog.tlk"), "Hello")) << n;
     EXPECT_FALSE(contains(file("dialog.tlk"), "Changed")) << n;
   }
@@ -279,8 +273,7 @@ TEST_F(FailuresTest, DiskFullAtAnyWriteLeavesTheGameAsItWas) {
 // put back.
 TEST_F(FailuresTest, ComponentWhoseStringsMakeTheTableTooBigFails) {
   write_file(dir.file("dialog.tlk"), table_that_saves_too_big());
-  script("mymod/backup",
-         "BEGIN ~A~\nCOPY_EXISTING ~SW1H01.ITM~ ~override~ SAY 8 ~A new name~\n");
+  script("mymod/backup", "BEGIN ~A~\nCOPY_EXISTING ~SW1H01.ITM~ ~override~ SAY 8 ~A new name~\n");
   const auto before = game_state();
   RunResult r = run({"mymod/mymod.tp2", "--yes"});
   EXPECT_EQ(1, r.status);

@@ -141,11 +141,9 @@ TEST_F(RecoveryTest, BothModsInstallAndUninstallWhole) {
   TempDir dir;
   write_game(dir);
   install_a_then_b(dir);
-  EXPECT_EQ(crlf("// Log of Currently Installed Tazel Mods\n"
-                 "// The top of the file is the 'oldest' mod\n"
-                 "// ~TP2_File~ #language_number #component_number\n"
-                 "~moda/moda.tp2~ #0 #0\n~moda/moda.tp2~ #0 #1\n~modb/modb.tp2~ #0 #0\n"),
-            read_file(dir.file("Tazel.log")));
+  EXPECT_EQ(
+      installed_log_text("~moda/moda.tp2~ #0 #0\n~moda/moda.tp2~ #0 #1\n~modb/modb.tp2~ #0 #0\n"),
+      read_file(dir.file("Tazel.log")));
   EXPECT_NE("", tree_differences(original_, state_of(dir)));
   uninstall_everything(dir);
   expect_as_before(dir, "uninstalled");
