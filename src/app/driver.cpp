@@ -92,7 +92,11 @@ Game load_the_game(const Options& options) {
     return empty_game(settings);
   }
   const std::string game_dir = find_game_dir(settings);
-  if (writes_game(options)) lock_game_folder(game_dir);
+  if (writes_game(options)) {
+    lock_game_folder(game_dir);
+    // A killed run may have left temporaries where this run only reads.
+    remove_temporaries_in(game_dir + "/override");
+  }
   return load_game(settings, game_dir);
 }
 

@@ -8,6 +8,7 @@
 #include "base/progress.h"
 #include "dialog/translations.h"
 #include "install/actions.h"
+#include "install/backup.h"
 #include "install/changed_strings.h"
 #include "install/installed_log.h"
 #include "install/uninstall.h"
@@ -341,6 +342,7 @@ void run_tp2(Game& game, Translations& translations, InstallerState& installer,
                  .transaction = transaction,
                  .tp2_file = tp2_file,
                  .tp = &tp};
+  remove_stale_temporaries(tp.backup);
   put_back_strings_left(ctx, tp);
   try {
     choose_language(ctx, tp);
