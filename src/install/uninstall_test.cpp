@@ -32,13 +32,14 @@ class UninstallListTest : public fixtures::InstallTest {
   std::map<std::string, std::string> game_state() const {
     return testing::tree_snapshot(dir.path().string(), {"b"});
   }
-  // Uninstalls component 0 with `list` as its list; whether it was undone, and what it printed.
+  // Uninstalls component 0 with `list` as its list; whether all was undone, and what it
+  // printed (a refused list stops the work with its error).
   std::pair<bool, fixtures::Printed> uninstall_with(const std::string& list) {
     write("b/0/UNINSTALL.0", list);
-    bool undone = false;
+    Undone undone = Undone::Nothing;
     fixtures::Printed printed = capture(
         [&] { undone = uninstall_component(context, tp, "test.tp2", 0, Interaction::Unattended); });
-    return {undone, printed};
+    return {printed.error.empty() && undone == Undone::Everything, printed};
   }
 
   testing::TempDir decoys;
@@ -60,6 +61,8 @@ TEST_F(UninstallListTest, AListWithALineOutsideTheGameIsNotUsedAtAll) {
   for (const auto& [line, reason] : refused) {
     const auto [undone, printed] = uninstall_with("override/a.itm\n" + line + "\n");
     EXPECT_FALSE(undone) << line;
+    EXPECT_NE(std::string::npos, printed.error.find("names files outside the game folder"))
+        << printed.error;
     EXPECT_EQ("ERROR: line 2 of [b/0/UNINSTALL.0] names [" + line + "], which " + reason +
                   ": an uninstall touches only files inside the game folder\n"
                   "Error Uninstalling [test.tp2] component 0:\nnothing is uninstalled: "

@@ -211,27 +211,30 @@ TEST_F(Confined, UninstallListLinesOutsideTheGameAreRefused) {
   EXPECT_FALSE(fs::exists(in_game("override/a.itm")));
 }
 
-// A backup folder that a mod's archive brought along with a list for a component the log does
-// not name looks like an install that was interrupted: it is refused all the same.
-TEST_F(Confined, ForgedListOfAnInterruptedComponentIsRefused) {
+// A Tazel.log that marks a component as being installed makes the next run that writes the
+// game put its files back first: a mark whose list names files outside the game, or whose
+// script lies outside it, stops that run with nothing touched and the log as it was.
+TEST_F(Confined, ForgedMarksOfUnfinishedWorkReachNothingOutside) {
+  script("BEGIN ~A~\nBEGIN ~B~\n");
   write_file(in_game("mymod/backup/1/UNINSTALL.1"),
              "../decoy/v1.txt\n" + dir.file("decoy/v2.txt") + "\n");
   write_file(in_game("mymod/backup/1/v2.txt"), "payload");
-  script("BEGIN ~A~\nBEGIN ~B~\n");
-  RunResult r = run({"mymod/mymod.tp2", "--yes"});
-  EXPECT_EQ(1, r.status);
-  EXPECT_TRUE(
-      contains(r.out, "ERROR: line 1 of [mymod/backup/1/UNINSTALL.1] names [../decoy/v1.txt]"))
-      << r.out;
-  EXPECT_TRUE(contains(r.out, "SUCCESSFULLY INSTALLED [A]")) << r.out;
-}
-
-std::string log_file(const std::string& entries) {
-  return crlf(
-      "// Log of Currently Installed Tazel Mods\n"
-      "// The top of the file is the 'oldest' mod\n"
-      "// ~TP2_File~ #language_number #component_number\n" +
-      entries);
+  const std::string marks[] = {"// Installing: ~mymod/mymod.tp2~ #0 #1\n",
+                               "// Uninstalling: ~../decoy/evil.tp2~ #0 #0\n"};
+  const std::string refusals[] = {
+      "ERROR: line 1 of [mymod/backup/1/UNINSTALL.1] names [../decoy/v1.txt], which climbs out "
+      "with ..: an uninstall touches only files inside the game folder\n",
+      "ERROR: [Tazel.log] names the script [../decoy/evil.tp2], which climbs out with ..: it is "
+      "not read, and its entry stays as it is\n"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string log = installed_log_text(marks[i]);
+    write_file(in_game("Tazel.log"), log);
+    RunResult r = run({"mymod/mymod.tp2", "--yes"});
+    EXPECT_EQ(1, r.status) << marks[i];
+    EXPECT_TRUE(contains(r.out, refusals[i])) << r.out;
+    EXPECT_FALSE(contains(r.out, "Installing [A]")) << r.out;
+    EXPECT_EQ(log, read_file(in_game("Tazel.log"))) << marks[i];
+  }
 }
 
 // A Tazel.log line naming a script outside the game folder: removing a component installed
@@ -248,7 +251,7 @@ TEST_F(Confined, LoggedScriptsOutsideTheGameAreNotRead) {
       {dir.file("decoy/evil.tp2"), "is an absolute path"},
   };
   for (const auto& [name, reason] : names) {
-    const std::string log = log_file("~mymod/mymod.tp2~ #0 #0\n~" + name + "~ #0 #0\n");
+    const std::string log = installed_log_text("~mymod/mymod.tp2~ #0 #0\n~" + name + "~ #0 #0\n");
     write_file(in_game("Tazel.log"), log);
     RunResult r = run({"mymod/mymod.tp2", "--uninstall"});
     EXPECT_EQ(1, r.status) << name;
@@ -271,7 +274,8 @@ TEST_F(Confined, ScriptNamesAreLoggedInAFormTheLogReadsBack) {
   write_file(in_game("x~\"~~~~~y.tp2"), plain);
   ASSERT_EQ(0, run({"my~mod/setup.tp2", "--yes"}).status);
   ASSERT_EQ(0, run({"q\"~/setup.tp2", "--yes"}).status);
-  const std::string both = log_file("\"my~mod/setup.tp2\" #0 #0\n~~~~~q\"~/setup.tp2~~~~~ #0 #0\n");
+  const std::string both =
+      installed_log_text("\"my~mod/setup.tp2\" #0 #0\n~~~~~q\"~/setup.tp2~~~~~ #0 #0\n");
   EXPECT_EQ(both, read_file(in_game("Tazel.log")));
   for (const std::string name : {"bad\"~~~~~/setup.tp2", "x~\"~~~~~y.tp2"}) {
     RunResult r = run({name, "--yes"});
@@ -287,7 +291,8 @@ TEST_F(Confined, ScriptNamesAreLoggedInAFormTheLogReadsBack) {
   // Both are still known as installed: removing them goes through their own uninstall.
   RunResult r = run({"my~mod/setup.tp2", "--uninstall"});
   EXPECT_EQ(0, r.status) << r.out;
-  EXPECT_EQ(log_file("~~~~~q\"~/setup.tp2~~~~~ #0 #0\n"), read_file(in_game("Tazel.log")));
+  EXPECT_EQ(installed_log_text("~~~~~q\"~/setup.tp2~~~~~ #0 #0\n"),
+            read_file(in_game("Tazel.log")));
 }
 
 // A component number no component can have makes the log unreadable, as any parse error
@@ -297,24 +302,24 @@ TEST_F(Confined, LogNumbersOutOfRangeAndDuplicatedLines) {
   for (const std::string line : {"~mymod/mymod.tp2~ #0 #4294967297\n", "~mymod/mymod.tp2~ #-1 #0\n",
                                  "~mymod/mymod.tp2~ #2147483648 #0\n"}) {
     fs::remove(in_game("Tazel.log.bad"));
-    write_file(in_game("Tazel.log"), log_file(line));
+    write_file(in_game("Tazel.log"), installed_log_text(line));
     RunResult r = run({"mymod/mymod.tp2", "--uninstall"});
     EXPECT_TRUE(contains(r.out, "\tNumber Out Of Range (0 to 2147483647)\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "WARNING: [Tazel.log] could not be read")) << r.out;
-    EXPECT_EQ(log_file(line), read_file(in_game("Tazel.log.bad"))) << line;
-    EXPECT_EQ(log_file(""), read_file(in_game("Tazel.log"))) << line;
+    EXPECT_EQ(installed_log_text(line), read_file(in_game("Tazel.log.bad"))) << line;
+    EXPECT_EQ(installed_log_text(""), read_file(in_game("Tazel.log"))) << line;
   }
   ASSERT_EQ(0, run({"mymod/mymod.tp2", "--yes"}).status);
-  const std::string installed = read_file(in_game("Tazel.log"));
-  write_file(in_game("Tazel.log"), log_file("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"
-                                            "~MYMOD/mymod.tp2~ #0 #0\n"));
+  write_file(in_game("Tazel.log"),
+             installed_log_text("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"
+                                "~MYMOD/mymod.tp2~ #0 #0\n"));
   RunResult r = run({"mymod/mymod.tp2", "--uninstall"});
   EXPECT_EQ(0, r.status) << r.out;
   EXPECT_TRUE(contains(r.out,
                        "WARNING: [Tazel.log] lists [MYMOD/mymod.tp2] component 0 more than "
                        "once: its first line is kept\n"))
       << r.out;
-  EXPECT_EQ(log_file(""), read_file(in_game("Tazel.log")));
+  EXPECT_EQ(installed_log_text(""), read_file(in_game("Tazel.log")));
 }
 
 // A patch whose result would be larger than the file-size limit fails its component with the
