@@ -233,7 +233,9 @@ std::string link_beside(const std::string& existing, const std::string& target) 
 }
 
 // A second name for the old file, to put it back if a later rename of the commit fails.
-std::string link_old_copy(const Save& save) { return link_beside(save.target, save.target); }
+std::string link_old_copy(const Save& save) {
+  return link_beside(save.target, save.target);
+}
 
 void put_in_place(Save& save, bool keep_old_copy) {
   if (save.in_place) return write_in_place(save);
@@ -611,20 +613,6 @@ void save_copy(const std::string& original, const std::string& copy) {
   group.commit();
 }
 
-namespace {
-
-// Writes the copy's bytes over `path` through a temporary, with the copy's permission bits.
-void write_back_copy(const std::string& copy, const std::string& path) {
-  std::string bytes = read_whole_file(copy);
-  SaveGroup group;
-  auto out = group.stage_like(path, copy, WriteMode::Binary);
-  out->write(bytes);
-  out->close();
-  group.commit();
-}
-
-}  // namespace
-
 void put_back_copy(const std::string& copy, const std::string& path) {
   const std::string source = absolute_path(resolve_path(copy));
   const std::string target = follow_links(absolute_path(resolve_path(path)));
@@ -638,7 +626,8 @@ void put_back_copy(const std::string& copy, const std::string& path) {
   remove_stray_temporaries(split_parent(target).first);
   InterruptsDeferred deferred;
   std::string second_name = link_beside(source, target);
-  if (second_name.empty()) return write_back_copy(copy, path);
+  // Written through a temporary instead, with the copy's permission bits.
+  if (second_name.empty()) return save_copy(copy, path);
   note_temporary(second_name);
   if (int error = replace_file(second_name, target); error != 0) {
     delete_file(second_name);

@@ -195,6 +195,37 @@ TEST_F(SaveGroupTest, SuperuserKeepsTheOwnerOfTheFile) {
 }
 #endif
 
+// A copy put back keeps its own name: the file becomes a second name of it, with its bits,
+// and putting it back again changes nothing.
+TEST_F(SaveGroupTest, CopyIsPutBackUnderASecondNameAndStays) {
+  write_file(dir.file("game.itm"), "modded");
+  write_file(dir.file("copy.itm"), "original");
+  ::chmod(dir.file("copy.itm").c_str(), 0440);
+  const std::set<std::string> before = names_in(dir);
+  for (int round = 0; round < 2; ++round) {
+    put_back_copy(dir.file("copy.itm"), dir.file("game.itm"));
+    EXPECT_EQ("original", read_file(dir.file("game.itm")));
+    EXPECT_EQ("original", read_file(dir.file("copy.itm")));
+#ifndef _WIN32
+    EXPECT_EQ(0440u, mode_of(dir.file("game.itm")));
+#endif
+    EXPECT_TRUE(std::filesystem::equivalent(dir.file("game.itm"), dir.file("copy.itm")));
+    EXPECT_EQ(before, names_in(dir));
+  }
+  EXPECT_THROW(put_back_copy(dir.file("missing.itm"), dir.file("game.itm")), SystemError);
+}
+
+TEST_F(SaveGroupTest, CopyIsSavedWithTheOriginalsPermissionBits) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have no permission bits";
+#endif
+  write_file(dir.file("game.itm"), "original");
+  ::chmod(dir.file("game.itm").c_str(), 0604);
+  save_copy(dir.file("game.itm"), dir.file("copy.itm"));
+  EXPECT_EQ("original", read_file(dir.file("copy.itm")));
+  EXPECT_EQ(0604u, mode_of(dir.file("copy.itm")));
+}
+
 TEST_F(SaveGroupTest, DirectoryInThePlaceOfTheFileFailsAtOnce) {
   std::filesystem::create_directory(dir.file("out.tlk"));
   SaveGroup group;
@@ -259,7 +290,8 @@ struct KilledCommit {
   std::string finish(const std::string& header,
                      const std::vector<std::pair<std::string, std::string>>& renames) const {
     std::string text = header;
-    for (const auto& [temporary, target] : renames) text += netstring(temporary) + netstring(target);
+    for (const auto& [temporary, target] : renames)
+      text += netstring(temporary) + netstring(target);
     write_file(game(".tazel-commit-" + pid + "-e5f6a7"), text + "END\n");
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(1, finish_interrupted_saves(game()));
@@ -302,7 +334,8 @@ TEST_F(SaveGroupTest, JournalRenamesOnlyTheTemporariesOfItsRunBesideTheirTargets
     reset_save_state();
     KilledCommit killed(each);
     auto filled = [&](std::string text) {
-      for (std::size_t at; (at = text.find("PID")) != std::string::npos;) text.replace(at, 3, killed.pid);
+      for (std::size_t at; (at = text.find("PID")) != std::string::npos;)
+        text.replace(at, 3, killed.pid);
       for (std::size_t at; (at = text.find("ABSOLUTE")) != std::string::npos;)
         text.replace(at, 8, killed.game());
       return text;
@@ -334,10 +367,10 @@ TEST_F(SaveGroupTest, JournalRenamesOnlyTheTemporariesOfItsRunBesideTheirTargets
 TEST_F(SaveGroupTest, JournalOfAnEarlierVersionIsTrustedOnlyInsideItsFolder) {
   KilledCommit killed(dir);
   const std::string p = killed.pid;
-  const std::string printed =
-      killed.finish("TAZEL COMMIT 1\n",
-                    {{dir.file("elsewhere/.victim.tazel-" + p + "-c3d4e5"), dir.file("elsewhere/victim")},
-                     {killed.game(".X.DLG.tazel-" + p + "-a1b2c3"), killed.game("X.DLG")}});
+  const std::string printed = killed.finish(
+      "TAZEL COMMIT 1\n",
+      {{dir.file("elsewhere/.victim.tazel-" + p + "-c3d4e5"), dir.file("elsewhere/victim")},
+       {killed.game(".X.DLG.tazel-" + p + "-a1b2c3"), killed.game("X.DLG")}});
   EXPECT_EQ("new x", read_file(killed.game("X.DLG")));
   EXPECT_EQ("victim", read_file(dir.file("elsewhere/victim")));
   EXPECT_EQ("payload", read_file(dir.file("elsewhere/.victim.tazel-" + p + "-c3d4e5")));
@@ -362,9 +395,11 @@ TEST_F(SaveGroupTest, JournalCutShortIsDroppedAndItsFilesStayOld) {
 // and each file of the folder is old or new as a whole.
 TEST_F(SaveGroupTest, DamagedJournalsNeverReachOutsideTheirFolder) {
   testing::Random random(20240622);
-  const std::vector<std::string> pieces = {"../", "..\\", "/", "lnk/", "elsewhere/", "override/",
-                                           ".victim.tazel-", "victim", "X.DLG", ".X.DLG.tazel-",
-                                           "-a1b2c3", "-c3d4e5", ":", "\n", "\0"s, "9", "END\n"};
+  const std::vector<std::string> pieces = {
+      "../",       "..\\",           "/",      "lnk/",  "elsewhere/",
+      "override/", ".victim.tazel-", "victim", "X.DLG", ".X.DLG.tazel-",
+      "-a1b2c3",   "-c3d4e5",        ":",      "\n",    "\0"s,
+      "9",         "END\n"};
   for (int round = 0; round < 300; ++round) {
     TempDir each;
     reset_save_state();
