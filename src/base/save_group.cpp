@@ -78,9 +78,7 @@ std::pair<std::string, std::string> split_parent(const std::string& absolute) {
 
 std::string absolute_path(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
-  char buffer[PATH_MAX];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) throw SystemError(errno, path);
-  std::string cwd = buffer;
+  const std::string& cwd = working_folder();
   return (cwd == "/" ? "" : cwd) + "/" + path;
 }
 
