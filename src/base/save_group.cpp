@@ -570,23 +570,89 @@ void SaveGroup::commit() {
   if (sync_failure) throw *sync_failure;
 }
 
+void SaveGroup::commit_leaving_flushes(LaterFlushes& later) {
+  InterruptsDeferred deferred;
+  struct Discard {
+    SaveGroup& group;
+    ~Discard() { group.discard_all(); }
+  } discard{*this};
+  if (saves_.size() != 1 || journal_folder_) throw Failure("a group of one file only");
+  Save& save = *saves_.front();
+  if (!save.finished) throw Failure("[" + save.shown + "] was not written to its end");
+  put_in_place(save, false);
+  if (save.unflushed >= 0) {
+    // The descriptor is handed over; the Save no longer closes it.
+    unflushed_->saves.clear();
+    later.add(std::exchange(save.unflushed, -1), save.shown, split_parent(save.target).first);
+  }
+}
+
+LaterFlushes::~LaterFlushes() {
+  for (const auto& file : files_) ::close(file.first);
+}
+
+void LaterFlushes::add(int fd, std::string shown, std::string folder) {
+  files_.emplace_back(fd, std::move(shown));
+  folders_.insert(std::move(folder));
+  if (files_.size() > 128) flush_files();
+}
+
+void LaterFlushes::flush_files() {
+  std::vector<std::pair<int, std::string>> files;
+  files.swap(files_);
+  std::optional<SystemError> failure;
+  for (const auto& [fd, shown] : files) {
+    int result = ::fsync(fd);
+    int error = errno;
+    if (::close(fd) != 0 && result == 0) {
+      result = -1;
+      error = errno;
+    }
+    if (result != 0 && !failure) failure = SystemError(error, shown);
+  }
+  if (failure) throw *failure;
+}
+
+void LaterFlushes::flush() {
+  std::optional<SystemError> failure;
+  try {
+    flush_files();
+  } catch (const SystemError& e) {
+    failure = e;
+  }
+  std::set<std::string> folders;
+  folders.swap(folders_);
+  for (const auto& folder : folders) {
+    try {
+      sync_folder(folder, FolderSync::Required);
+    } catch (const SystemError& e) {
+      if (!failure) failure = e;
+    }
+  }
+  if (failure) throw *failure;
+}
+
 namespace {
 
 // A channel that puts its file in place when it is closed: a group of one.
 class ReplacementSink : public ByteSink {
  public:
-  explicit ReplacementSink(const std::string& path)
-      : inner_(group_.stage(path, WriteMode::Binary)) {}
+  ReplacementSink(const std::string& path, LaterFlushes* later)
+      : inner_(group_.stage(path, WriteMode::Binary)), later_(later) {}
   void put(std::string_view bytes) override { inner_->write(bytes); }
   void flush() override { inner_->flush(); }
   void finish() override {
     inner_->close();
-    group_.commit();
+    if (later_ != nullptr)
+      group_.commit_leaving_flushes(*later_);
+    else
+      group_.commit();
   }
 
  private:
   SaveGroup group_;
   std::unique_ptr<OutputChannel> inner_;
+  LaterFlushes* later_;
 };
 
 }  // namespace
@@ -645,7 +711,14 @@ void remove_temporaries_beside(const std::string& path) {
 }
 
 std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode) {
-  return std::make_unique<OutputChannel>(std::make_unique<ReplacementSink>(path), path, mode);
+  return std::make_unique<OutputChannel>(std::make_unique<ReplacementSink>(path, nullptr), path,
+                                         mode);
+}
+
+std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode,
+                                                LaterFlushes& later) {
+  return std::make_unique<OutputChannel>(std::make_unique<ReplacementSink>(path, &later), path,
+                                         mode);
 }
 
 int finish_interrupted_saves(const std::string& folder) {
