@@ -87,8 +87,11 @@ class SaveGroup {
  public:
   // With a journal folder, commit() first records its renames in a journal file there, so
   // that a run killed between two renames is completed by the next run that calls
-  // finish_interrupted_saves on that folder (lock_game_folder does). Without one, a crash
-  // during commit() may leave the files of the group partly renamed, in rank order.
+  // finish_interrupted_saves on that folder (lock_game_folder does). The journal names its
+  // files relative to the folder, so that a copy of the folder finishes its own saves; a
+  // save whose file lies outside the folder is not recorded. Without a journal folder (and
+  // for such saves), a crash during commit() may leave the files partly renamed, in rank
+  // order.
   explicit SaveGroup(std::optional<std::string> journal_folder = std::nullopt);
   ~SaveGroup();
   SaveGroup(const SaveGroup&) = delete;
@@ -165,10 +168,19 @@ void put_back_copy(const std::string& copy, const std::string& path);
 // into a folder does: for a run that only deletes files there (an uninstall).
 void remove_temporaries_beside(const std::string& path);
 
+// Removes the temporaries that ended runs left in `folder` (once per run and folder, as the
+// first save into a folder does): for the folders a run may write but need not, so that a
+// killed run's leftovers go from every folder that a later run could write.
+void remove_temporaries_in(const std::string& folder);
+
 // Completes the commits recorded in `folder` by runs that were killed during them: every
 // rename still pending is done, so their files are all new. A journal whose writing was
 // interrupted (its commit had not started) is removed, and its files stay old. Journals of
-// running processes are left alone. Returns the number of commits completed.
+// running processes are left alone. A journal is only a file in the folder, which a copied
+// or unpacked folder may bring from elsewhere: a rename is done only when both its files lie
+// inside the folder (no absolute path, no "..", no link leading out) and the temporary is
+// named as that run named its temporaries beside that target; any other is refused with a
+// warning. Returns the number of commits completed.
 int finish_interrupted_saves(const std::string& folder);
 
 // Forgets the folders already cleared of stray temporaries (for tests).

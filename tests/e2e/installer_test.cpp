@@ -36,13 +36,6 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
-std::string log_file(const std::string& entries) {
-  return crlf(
-      "// Log of Currently Installed Tazel Mods\n"
-      "// The top of the file is the 'oldest' mod\n"
-      "// ~TP2_File~ #language_number #component_number\n" +
-      entries);
-}
 
 const std::string k_header =
     "BACKUP ~mymod/backup~\n"
@@ -99,7 +92,7 @@ TEST_F(InstallerTest, OneComponentInstalledFromTheConsole) {
                 "\nSUCCESSFULLY INSTALLED [Empty]\n",
             r.out);
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
   EXPECT_EQ("", file("mymod/backup/0/UNINSTALL.0"));
 }
 
@@ -110,7 +103,7 @@ TEST_F(InstallerTest, AnswersAreUpperCasedAndOnlyExactLettersCount) {
   EXPECT_EQ(3u, count(r.out, "\nInstall Package [A]\n[Y]es or [N]o? "));
   EXPECT_EQ(2u, count(r.out, "\nInstall Package [B]\n[Y]es or [N]o? "));
   EXPECT_TRUE(contains(r.out, "\nSkipping [B]\n"));
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
 }
 
 TEST_F(InstallerTest, AutomaticAnswers) {
@@ -135,7 +128,7 @@ TEST_F(InstallerTest, AutomaticAnswers) {
     std::filesystem::remove(dir.file("Tazel.log"));
     if (c.installed_before) run("y\n");
     RunResult r = run("", c.options);
-    EXPECT_EQ(log_file(c.expected_log), file("Tazel.log")) << c.options[0];
+    EXPECT_EQ(installed_log_text(c.expected_log), file("Tazel.log")) << c.options[0];
     EXPECT_TRUE(contains(r.out, c.expected_text)) << r.out;
   }
 }
@@ -152,7 +145,7 @@ TEST_F(InstallerTest, LanguageQuestionIsAskedUntilANumberInRange) {
   EXPECT_TRUE(contains(r.out, question + question + question + "Using Language [Deutsch]\n"))
       << r.out;
   EXPECT_TRUE(contains(r.out, "\nInstalling [Erste]\n"));
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #1 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #1 #0\n"), file("Tazel.log"));
 }
 
 TEST_F(InstallerTest, EndOfInputEndsTheRunInsteadOfAskingAgain) {
@@ -164,7 +157,7 @@ TEST_F(InstallerTest, EndOfInputEndsTheRunInsteadOfAskingAgain) {
       r.out, "ERROR: problem parsing TP file [mymod/mymod.tp2]: Failure(\"no answer: the "
              "console input ended\")\n"));
   // What was installed before the input ended stays installed and logged.
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
   EXPECT_EQ("ran\n", file("ran.txt"));
 
   write_file(dir.file("mymod/mymod.tp2"),
@@ -220,12 +213,12 @@ TEST_F(InstallerTest, UninstallPutsBackEveryFileAndDeletesCreatedOnes) {
   RunResult installed = run("", {"--yes"});
   EXPECT_EQ("override/NEW.DLG\noverride/FOO.DLG\n", file("mymod/backup/0/UNINSTALL.0"));
   EXPECT_EQ("override/FOO.DLG\n", file("mymod/backup/1/UNINSTALL.1"));
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
   EXPECT_NE("", tree_differences(before, game_state()));
 
   RunResult removed = run("", {"--uninstall"});
   EXPECT_EQ("", tree_differences(before, game_state())) << removed.out;
-  EXPECT_EQ(log_file(""), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text(""), file("Tazel.log"));
   EXPECT_TRUE(contains(removed.out,
                        "Will uninstall 2 files for [mymod/mymod.tp2] component 0.\n"
                        "  Deleting [override/NEW.DLG] (to restore original game condition)\n"
@@ -247,7 +240,7 @@ TEST_F(InstallerTest, ReinstallTakesLaterComponentsOutAndPutsThemBack) {
   EXPECT_TRUE(contains(r.out, "\nRemoving old installation of [First] first ...\n"));
   EXPECT_TRUE(contains(r.out, "We must temporarily uninstall [mymod/mymod.tp2] component 1\n"));
   EXPECT_TRUE(contains(r.out, "\nRe-Installing [mymod/mymod.tp2] component 1\n"));
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
   EXPECT_EQ(both, file("override/FOO.DLG"));
   // Both installations are reported, the last one first.
   EXPECT_TRUE(contains(r.out, "\nSUCCESSFULLY INSTALLED [Second]\n\nSUCCESSFULLY INSTALLED [First]\n"));
@@ -279,10 +272,10 @@ TEST_F(InstallerTest, CtrlCAtAQuestionEndsTheRunAndTheSameCommandGoesOn) {
   EXPECT_TRUE(contains(r.terminal, "\nInstall Package [B]\n[Y]es or [N]o? \ninterrupted: run the same "
                                    "command again to put the game back\n"))
       << r.terminal;
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
   RunResult again = run("n\ny\n");
   EXPECT_EQ(0, again.status) << again.out;
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
   EXPECT_EQ("b", file("override/b.itm"));
 }
 
@@ -295,7 +288,7 @@ TEST_F(InstallerTest, FailingComponentIsRolledBack) {
   EXPECT_TRUE(contains(r.out, "PLEASE email the console output to me@example.com\n"));
   // Without --yes the question comes again, and "n" skips it.
   EXPECT_EQ(2u, count(r.out, "\nInstall Package [Second]\n[Y]es or [N]o? "));
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
   run("", {"--uninstall"});
   EXPECT_EQ("", tree_differences(before, game_state()));
 
@@ -303,16 +296,25 @@ TEST_F(InstallerTest, FailingComponentIsRolledBack) {
   EXPECT_TRUE(contains(r.out, "Automatically Skipping [Second] because of error.\n"));
 }
 
+// Killed after its dialogues are in place, the component is marked in the log as being
+// installed: the next run puts it back before it asks anything.
 TEST_F(InstallerTest, InterruptedInstallationIsRolledBackOnTheNextRun) {
   write_two_dialogue_components(*this);
   auto before = game_state();
-  run("y\nn\n");
-  // As if the process had died before logging the component: its list is on disk.
-  write_file(dir.file("Tazel.log"), "");
+  FaultPlan plan;
+  plan.kill_after = "rename";
+  plan.kill_at = 1;
+  plan.path = "override/";
+  RunOptions options = with_faults(in_dir(dir), plan);
+  options.input = "y\nn\n";
+  run_tazel({"mymod/mymod.tp2"}, options);
+  ASSERT_NE("", tree_differences(before, game_state()));
+  EXPECT_TRUE(contains(file("Tazel.log"), "// Installing: ~mymod/mymod.tp2~ #0 #0\r\n"));
   RunResult r = run("n\nn\n");
   EXPECT_TRUE(contains(r.out, "Component 0 of [mymod/mymod.tp2] was being installed or removed "
                               "when an earlier run stopped: putting back its files\n"));
   EXPECT_EQ("", tree_differences(before, game_state()));
+  EXPECT_EQ(installed_log_text(""), file("Tazel.log"));
   EXPECT_FALSE(exists("mymod/backup/0/UNINSTALL.0"));
 }
 
@@ -323,7 +325,7 @@ TEST_F(InstallerTest, ScriptNamesDifferingInCaseAreOneScript) {
   options.input = "n\n";
   RunResult r = run_tazel({"MYMOD/MYMOD.TP2"}, options);
   EXPECT_TRUE(contains(r.out, "[R]e-Install, [N]o Change or [U]ninstall? ")) << r.out;
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
 }
 
 TEST_F(InstallerTest, UnreadableLogIsKeptAsideAndNeverOverwritten) {
@@ -334,7 +336,7 @@ TEST_F(InstallerTest, UnreadableLogIsKeptAsideAndNeverOverwritten) {
                               "[Tazel.log.bad]"))
       << r.out;
   EXPECT_EQ("~broken #0\n", file("Tazel.log.bad"));
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
   write_file(dir.file("Tazel.log"), "again\n");
   run("", {"--yes"});
   EXPECT_EQ("~broken #0\n", file("Tazel.log.bad"));
@@ -358,7 +360,7 @@ TEST_F(InstallerTest, ProgramNamedSetupRunsItsScriptAndSavesTheTables) {
   options.argv0 = "/somewhere/Setup-MyMod";
   options.input = "y\n\n";
   RunResult r = run_tazel({}, options);
-  EXPECT_EQ(log_file("~MYMOD.TP2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~MYMOD.TP2~ #0 #0\n"), file("Tazel.log"));
   EXPECT_TRUE(exists("SETUP-MYMOD.DEBUG"));
   EXPECT_TRUE(contains(file("dialog.tlk"), "Brand new"));
   // Standard input is no terminal: no pause at exit.
@@ -380,7 +382,7 @@ TEST_F(InstallerTest, SetupProgramRunsTheFolderScriptsLastListedFirst) {
   options.argv0 = "/somewhere/setup";
   options.input = "y\ny\ny\n\n";
   run_tazel({}, options);
-  EXPECT_EQ(log_file(expected), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text(expected), file("Tazel.log"));
 }
 
 TEST_F(InstallerTest, CompiledDialoguesAreDrawnWithDot) {
@@ -437,7 +439,7 @@ TEST_F(InstallerTest, FailingComponentsLeaveTheGameAsItWas) {
     EXPECT_TRUE(contains(r.out, "\nERROR Installing [Failing], rolling back to previous state\n"))
         << last;
     EXPECT_EQ("", tree_differences(before, game_state())) << last;
-    EXPECT_EQ(log_file(""), file("Tazel.log")) << last;
+    EXPECT_EQ(installed_log_text(""), file("Tazel.log")) << last;
   }
 }
 
