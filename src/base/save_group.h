@@ -159,9 +159,12 @@ void save_copy(const std::string& original, const std::string& copy);
 // Puts the file `copy` in place of `path` without taking new space on the disk: a second
 // name for the copy is made beside `path` and renamed over it, so that `path` gets the
 // copy's bytes and permission bits and `copy` stays as it is (the same put-back can be done
-// again after a crash). Where the file system has no second names, or the copy lies on
-// another one, the bytes are written through a temporary instead. Fails with the error that
-// stopped it; `path` is then as it was.
+// again after a crash). Killed between the two steps, a run leaves the old `path` and a
+// second name shaped as its temporary, which the next save or put-back in that folder
+// removes; the rename replaces `path` whole. A `path` that is the copy's own file already
+// is left as it is. Where the file system has no second names, or the copy lies on another
+// one, the bytes are written through a temporary instead. Fails with the error that stopped
+// it; `path` is then as it was.
 void put_back_copy(const std::string& copy, const std::string& path);
 
 // Removes the temporaries that ended runs left in the folder of `path`, as the first save

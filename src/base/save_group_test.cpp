@@ -198,6 +198,32 @@ TEST_F(SaveGroupTest, SuperuserKeepsTheOwnerOfTheFile) {
   EXPECT_EQ(65534u, info.st_gid);
 }
 
+// A copy put back keeps its own name: the file becomes a second name of it, with its bits,
+// and putting it back again changes nothing.
+TEST_F(SaveGroupTest, CopyIsPutBackUnderASecondNameAndStays) {
+  write_file(dir.file("game.itm"), "modded");
+  write_file(dir.file("copy.itm"), "original");
+  ::chmod(dir.file("copy.itm").c_str(), 0440);
+  const std::set<std::string> before = names_in(dir);
+  for (int round = 0; round < 2; ++round) {
+    put_back_copy(dir.file("copy.itm"), dir.file("game.itm"));
+    EXPECT_EQ("original", read_file(dir.file("game.itm")));
+    EXPECT_EQ("original", read_file(dir.file("copy.itm")));
+    EXPECT_EQ(0440u, mode_of(dir.file("game.itm")));
+    EXPECT_TRUE(std::filesystem::equivalent(dir.file("game.itm"), dir.file("copy.itm")));
+    EXPECT_EQ(before, names_in(dir));
+  }
+  EXPECT_THROW(put_back_copy(dir.file("missing.itm"), dir.file("game.itm")), SystemError);
+}
+
+TEST_F(SaveGroupTest, CopyIsSavedWithTheOriginalsPermissionBits) {
+  write_file(dir.file("game.itm"), "original");
+  ::chmod(dir.file("game.itm").c_str(), 0604);
+  save_copy(dir.file("game.itm"), dir.file("copy.itm"));
+  EXPECT_EQ("original", read_file(dir.file("copy.itm")));
+  EXPECT_EQ(0604u, mode_of(dir.file("copy.itm")));
+}
+
 TEST_F(SaveGroupTest, DirectoryInThePlaceOfTheFileFailsAtOnce) {
   std::filesystem::create_directory(dir.file("out.tlk"));
   SaveGroup group;

@@ -74,6 +74,8 @@ void recover_unfinished_components(Game& game, std::function<void()> save_string
                      .tp = nullptr,
                      .interaction = Interaction::Unattended};
   std::vector<LogEntry>& log = installer.installed_log;
+  // A log that cannot be read was kept aside by its loading: nothing to put back from it.
+  if (std::none_of(log.begin(), log.end(), is_unfinished)) return;
   for (std::size_t i = log.size(); i-- > 0;) {
     if (is_unfinished(log[i])) put_back(context, log[i]);
   }
