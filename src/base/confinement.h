@@ -12,11 +12,15 @@ namespace tazel {
 // How a path fails to stay inside its folder.
 enum class Escape {
   None,         // it names a place inside the folder
-  NoName,       // empty, or only "." components: no file at all
+  NoName,       // empty, only "." components or holding a NUL byte: no file at all
   Absolute,     // starts with "/" or "\", or with a drive ("C:")
   ClimbsOut,    // holds a ".." component, with either slash
   ThroughLink,  // a symbolic link on the way, or at its end, leads out of the folder
 };
+
+// What `path` says by its letters alone, before anything on disk is looked at: whether it
+// names no file, is absolute or climbs out with ".." (Escape::None otherwise).
+Escape written_escape(std::string_view path);
 
 // Whether `path`, taken relative to `folder` and found as every game path is found
 // (resolve_path: either slash, any letter case), stays inside `folder`. Links are followed,

@@ -55,6 +55,7 @@ TEST_F(ConfinementTest, PathsAreJudgedByTheirLettersAndByWhereTheirLinksLead) {
       {"", Escape::NoName},
       {".", Escape::NoName},
       {"./", Escape::NoName},
+      {std::string("override/a\0/../../x", 19), Escape::NoName},
       {"/etc/passwd", Escape::Absolute},
       {"\\abs\\v2.txt", Escape::Absolute},
       {"C:\\games\\x", Escape::Absolute},
@@ -72,8 +73,7 @@ TEST_F(ConfinementTest, PathsAreJudgedByTheirLettersAndByWhereTheirLinksLead) {
       {"loop_a", Escape::ThroughLink},
       {"self", Escape::ThroughLink},
   };
-  for (const auto& [path, expected] : cases)
-    EXPECT_EQ(expected, escape_from(game(), path)) << path;
+  for (const auto& [path, expected] : cases) EXPECT_EQ(expected, escape_from(game(), path)) << path;
 }
 
 TEST_F(ConfinementTest, TheCurrentFolderIsAFolderLikeAnyOther) {

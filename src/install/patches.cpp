@@ -30,6 +30,25 @@ void write_bytes(std::string& buffer, const char* patch, std::int32_t offset,
   buffer.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
 }
 
+// A patched buffer larger than the program loads could not be read back (nor uninstalled
+// again), and building it could take gigabytes: the patch fails first.
+void check_patched_size(const char* patch, std::uint64_t size) {
+  if (size > static_cast<std::uint64_t>(k_max_file_size))
+    throw Failure(
+        fmt::sprintf("%s: the patched file would be larger than %d bytes", patch, k_max_file_size));
+}
+
+// Every occurrence of `from` replaced by `to`, refused before anything is built when the
+// result would be too large.
+std::string replace_within_limit(const char* patch, std::string_view buffer, std::string_view from,
+                                 std::string_view to) {
+  if (!from.empty() && to.size() > from.size())
+    check_patched_size(patch,
+                       buffer.size() + static_cast<std::uint64_t>(count_literal(buffer, from)) *
+                                           (to.size() - from.size()));
+  return replace_literal(buffer, from, to);
+}
+
 TlkIndex resolve_patch_text(RunContext& context, const TlkString& text, const char* patch) {
   try {
     return resolve_text(context.game, context.translations, text);
@@ -60,14 +79,14 @@ std::string say(RunContext& context, std::string buffer, const tp::SAY& patch) {
 
 std::string replace(RunContext& context, const std::string& buffer, const tp::REPLACE& patch) {
   const TlkIndex strref = resolve_patch_text(context, patch.text, "REPLACE");
-  return replace_literal(buffer, patch.search, std::to_string(strref.strref));
+  return replace_within_limit("REPLACE", buffer, patch.search, std::to_string(strref.strref));
 }
 
 // The template fails on a final backslash whether or not the search text occurs.
 std::string replace_textually(const std::string& buffer, const tp::REPLACE_TEXTUALLY& patch) {
   const std::string replacement =
       expand_for_literal(substitute_variables(patch.replacement), patch.search);
-  return replace_literal(buffer, patch.search, replacement);
+  return replace_within_limit("REPLACE_TEXTUALLY", buffer, patch.search, replacement);
 }
 
 // An empty old block would match everywhere and nowhere in particular, so it counts as
@@ -81,7 +100,8 @@ std::string replace_bcs_block(RunContext& context, std::string buffer,
     log_and_print("WARNING: cannot find block matching [%s]\n", patch.old_script);
     return buffer;
   }
-  return replace_literal(buffer, old_block, expand_for_literal(new_block, old_block));
+  return replace_within_limit("REPLACE_BCS_BLOCK", buffer, old_block,
+                              expand_for_literal(new_block, old_block));
 }
 
 std::string write_byte(std::string buffer, const tp::WRITE_BYTE& patch) {
@@ -140,25 +160,28 @@ std::string delete_bytes(std::string buffer, const tp::DELETE_BYTES& patch) {
 }  // namespace
 
 std::string apply_patch(RunContext& context, std::string buffer, const TpPatch& patch) {
-  return std::visit(
-      Overloaded{
-          [&](const tp::SAY& p) { return say(context, std::move(buffer), p); },
-          [&](const tp::REPLACE& p) { return replace(context, buffer, p); },
-          [&](const tp::REPLACE_TEXTUALLY& p) { return replace_textually(buffer, p); },
-          [&](const tp::REPLACE_BCS_BLOCK& p) {
-            return replace_bcs_block(context, std::move(buffer), p);
-          },
-          [&](const tp::WRITE_BYTE& p) { return write_byte(std::move(buffer), p); },
-          [&](const tp::WRITE_SHORT& p) { return write_short(std::move(buffer), p); },
-          [&](const tp::WRITE_LONG& p) { return write_long(std::move(buffer), p); },
-          [&](const tp::WRITE_ASCII& p) { return write_ascii(std::move(buffer), p); },
-          [&](const tp::INSERT_BYTES& p) { return insert_bytes(std::move(buffer), p); },
-          [&](const tp::DELETE_BYTES& p) { return delete_bytes(std::move(buffer), p); },
-          [&](const tp::DECOMPILE_AND_PATCH& p) {
-            return decompile_and_patch(context, std::move(buffer), p.patches->patches);
-          },
-      },
-      patch);
+  std::string patched =
+      std::visit(Overloaded{
+                     [&](const tp::SAY& p) { return say(context, std::move(buffer), p); },
+                     [&](const tp::REPLACE& p) { return replace(context, buffer, p); },
+                     [&](const tp::REPLACE_TEXTUALLY& p) { return replace_textually(buffer, p); },
+                     [&](const tp::REPLACE_BCS_BLOCK& p) {
+                       return replace_bcs_block(context, std::move(buffer), p);
+                     },
+                     [&](const tp::WRITE_BYTE& p) { return write_byte(std::move(buffer), p); },
+                     [&](const tp::WRITE_SHORT& p) { return write_short(std::move(buffer), p); },
+                     [&](const tp::WRITE_LONG& p) { return write_long(std::move(buffer), p); },
+                     [&](const tp::WRITE_ASCII& p) { return write_ascii(std::move(buffer), p); },
+                     [&](const tp::INSERT_BYTES& p) { return insert_bytes(std::move(buffer), p); },
+                     [&](const tp::DELETE_BYTES& p) { return delete_bytes(std::move(buffer), p); },
+                     [&](const tp::DECOMPILE_AND_PATCH& p) {
+                       return decompile_and_patch(context, std::move(buffer), p.patches->patches);
+                     },
+                 },
+                 patch);
+  // The patches that can grow a buffer check before they build it; this holds for any.
+  check_patched_size("patch", patched.size());
+  return patched;
 }
 
 std::string apply_patches(RunContext& context, std::string buffer,

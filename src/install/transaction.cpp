@@ -30,6 +30,7 @@ void ComponentTransaction::begin(const std::string& backup, int component) {
   const std::string list = uninstall_list_path(backup, component);
   std::erase_if(left_over_, [&](const LeftOver& left) { return left.list == list; });
   journal_ = BackupJournal::for_component(backup, component);
+  own_lists_.insert(uninstall_list_path(backup, component));
   record_ = std::make_unique<StringChangeRecord>(backup, component);
 }
 

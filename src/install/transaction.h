@@ -86,6 +86,10 @@ class ComponentTransaction {
   // components only the user's backup sees them.
   FileWriter writer();
 
+  // Whether `list` is the uninstall list of a component this transaction began: a list of
+  // the run's own writes, not one that a mod's files brought along.
+  bool wrote_list(const std::string& list) const { return own_lists_.count(list) != 0; }
+
   // Keeps the old entries of a string the component is about to replace.
   void record_string_change(const Game& game, std::int32_t strref);
 
@@ -140,6 +144,8 @@ class ComponentTransaction {
   std::vector<LeftOver> left_over_;
   // Records already said to be kept by a run that does not save the tables.
   std::set<std::string> noted_unsaved_;
+  // The uninstall lists of the components begun.
+  std::set<std::string> own_lists_;
 };
 
 }  // namespace tazel
