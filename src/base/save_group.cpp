@@ -326,11 +326,12 @@ std::string name_beside(const std::string& path, const std::string& name) {
 // next run trusts a journal only within its own folder.
 std::string journal_text(const std::string& folder, const std::vector<Save*>& order) {
   std::string text(k_journal_header);
+  const std::optional<std::string> root = real_location(folder);
   for (const Save* save : order) {
-    if (save->in_place) continue;
+    if (save->in_place || !root) continue;
     const std::optional<std::string> real_target = real_location(save->target);
     if (!real_target) continue;
-    const std::optional<std::string> target = relative_inside(folder, *real_target);
+    const std::optional<std::string> target = relative_inside(*root, *real_target);
     if (!target) continue;
     text += netstring(name_beside(*target, split_parent(save->temporary).second));
     text += netstring(*target);
@@ -388,7 +389,8 @@ std::optional<std::vector<Rename>> read_journal(const std::string& text, bool& a
   return renames;
 }
 
-// An absolute path of an earlier journal, relative to `folder` when it lies inside it.
+// An absolute path of an earlier journal, relative to `folder` (real) when it lies inside
+// it.
 std::string relative_form(const std::string& folder, const std::string& path) {
   const std::optional<std::string> real = real_location(path);
   const std::optional<std::string> inside = real ? relative_inside(folder, *real) : std::nullopt;
