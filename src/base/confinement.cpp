@@ -83,9 +83,7 @@ std::optional<std::string> real_location(const std::string& path) {
 }
 
 std::optional<std::string> relative_inside(const std::string& folder, const std::string& path) {
-  const std::optional<std::string> root = real_location(folder);
-  if (!root) return std::nullopt;
-  const fs::path relative = fs::path(path).lexically_relative(*root);
+  const fs::path relative = fs::path(path).lexically_relative(folder);
   if (relative.empty() || relative == "." || *relative.begin() == "..") return std::nullopt;
   return relative.generic_string();
 }
@@ -94,8 +92,9 @@ Escape escape_from(const std::string& folder, std::string_view path) {
   if (Escape escape = written_escape(path); escape != Escape::None) return escape;
   const std::string resolved =
       resolve_path(folder == "." ? std::string(path) : folder + "/" + std::string(path));
+  const std::optional<std::string> root = real_location(folder);
   const std::optional<std::string> real = real_location(resolved);
-  if (!real || !relative_inside(folder, *real)) return Escape::ThroughLink;
+  if (!root || !real || !relative_inside(*root, *real)) return Escape::ThroughLink;
   return Escape::None;
 }
 

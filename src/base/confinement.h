@@ -37,8 +37,8 @@ const char* escape_text(Escape escape);
 // links cannot be read or go round in a circle.
 std::optional<std::string> real_location(const std::string& path);
 
-// `path`, absolute and real as real_location gives it, relative to the real place of
-// `folder` ("a/b", "/"-separated); nothing when it does not lie inside the folder.
+// `path` relative to `folder` ("a/b", "/"-separated), both absolute and real as
+// real_location gives them; nothing when it does not lie inside the folder.
 std::optional<std::string> relative_inside(const std::string& folder, const std::string& path);
 
 }  // namespace tazel

@@ -91,9 +91,10 @@ TEST_F(ConfinementTest, RealLocationsFollowEveryLinkAlsoADanglingOne) {
   EXPECT_EQ(real_game + "/store/new.itm", real_location(game() + "/override/dangling_in.itm"));
   EXPECT_EQ(real_game + "/store/x/y", real_location(game() + "/storelink/x/./y"));
   EXPECT_EQ(std::nullopt, real_location(game() + "/loop_a"));
-  EXPECT_EQ("store/kept.itm", relative_inside(game(), real_game + "/store/kept.itm"));
-  EXPECT_EQ(std::nullopt, relative_inside(game(), real_game));
-  EXPECT_EQ(std::nullopt, relative_inside(game(), real_game + "x/y"));
+  EXPECT_EQ("store/kept.itm", relative_inside(real_game, real_game + "/store/kept.itm"));
+  EXPECT_EQ(std::nullopt, relative_inside(real_game, real_game));
+  EXPECT_EQ(std::nullopt, relative_inside(real_game, real_game + "x/y"));
+  EXPECT_EQ(std::nullopt, relative_inside(real_game, real_game + "/../outside/decoy.txt"));
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ using Listing = std::unordered_map<std::string, std::string>;
 
 struct ListingCache {
   std::unordered_map<std::string, Listing> by_directory;
+  // The canonical path of each directory found, by the spelling it was asked for with, and
+  // the working folder: the program never changes its working folder nor removes a folder,
+  // so one lookup of each serves the run, until something else may have moved folders.
+  std::unordered_map<std::string, std::string> canonical;
+  std::optional<std::string> working_folder;
 };
 
 ListingCache& cache() {
@@ -36,7 +41,12 @@ void add_entry(Listing& listing, const std::string& name) {
 // "./override", an absolute path, a link to it) shares one listing. Nothing when the
 // directory does not exist.
 std::optional<std::string> listing_key(const std::string& directory) {
-  return canonical_path(directory);
+  auto& canonical = cache().canonical;
+  if (auto known = canonical.find(directory); known != canonical.end()) return known->second;
+  std::optional<std::string> key = canonical_path(directory);
+  if (!key) return std::nullopt;
+  canonical.emplace(directory, *key);
+  return key;
 }
 
 const Listing& listing_of(const std::string& directory) {
@@ -160,7 +170,17 @@ void note_path_removed(const std::string& resolved) {
 }
 
 void forget_directory_listings() {
-  cache().by_directory.clear();
+  cache() = ListingCache{};
+}
+
+const std::string& working_folder() {
+  std::optional<std::string>& folder = cache().working_folder;
+  if (!folder) {
+    std::string current;
+    if (int error = current_folder(current); error != 0) throw SystemError(error, ".");
+    folder = current;
+  }
+  return *folder;
 }
 
 }  // namespace tazel

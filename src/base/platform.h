@@ -131,6 +131,10 @@ void give_attributes(int fd, const FileStatus* old);
 // with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, durable when it returns).
 int replace_file(const std::string& from, const std::string& to);
 
+// Whether a file that the program holds open can be replaced by a rename: not on Windows,
+// where replacing it is refused until every handle to it is closed.
+bool open_files_can_be_replaced();
+
 // A second name for the existing file `existing` (a hard link).
 int link_file(const std::string& existing, const std::string& name);
 
@@ -171,6 +175,9 @@ std::optional<std::string> canonical_path(const std::string& path);
 // Whether `path` names a place independently of the current folder ("/x"; on Windows
 // "C:/x" and "//server/x" too).
 bool is_absolute_path(const std::string& path);
+
+// The process's working folder, with "/" as the separator.
+int current_folder(std::string& folder);
 
 // `path` made absolute against the current folder, with "/" as the separator.
 int absolute_path(const std::string& path, std::string& absolute);

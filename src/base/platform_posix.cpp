@@ -197,6 +197,8 @@ int replace_file(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+bool open_files_can_be_replaced() { return true; }
+
 int link_file(const std::string& existing, const std::string& name) {
   return ::link(existing.c_str(), name.c_str()) == 0 ? 0 : errno;
 }
@@ -280,6 +282,13 @@ std::optional<std::string> canonical_path(const std::string& path) {
 
 bool is_absolute_path(const std::string& path) {
   return !path.empty() && path[0] == '/';
+}
+
+int current_folder(std::string& folder) {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return errno;
+  folder = buffer;
+  return 0;
 }
 
 int absolute_path(const std::string& path, std::string& absolute) {

@@ -347,6 +347,8 @@ int replace_file(const std::string& from, const std::string& to) {
   return errno_of(error);
 }
 
+bool open_files_can_be_replaced() { return false; }
+
 int link_file(const std::string& existing, const std::string& name) {
   return CreateHardLinkA(name.c_str(), existing.c_str(), nullptr) ? 0 : last_errno();
 }
@@ -427,6 +429,17 @@ std::optional<std::string> canonical_path(const std::string& path) {
 bool is_absolute_path(const std::string& path) {
   if (!path.empty() && is_separator(path[0])) return true;
   return path.size() >= 3 && path[1] == ':' && is_separator(path[2]);
+}
+
+int current_folder(std::string& folder) {
+  DWORD needed = GetCurrentDirectoryA(0, nullptr);
+  if (needed == 0) return last_errno();
+  std::string buffer(needed, '\0');
+  DWORD length = GetCurrentDirectoryA(needed, buffer.data());
+  if (length == 0 || length >= needed) return last_errno();
+  buffer.resize(length);
+  folder = with_slashes(buffer);
+  return 0;
 }
 
 int absolute_path(const std::string& path, std::string& absolute) {

@@ -152,6 +152,25 @@ TEST_F(SaveGroupTest, DroppingTheUnfinishedSavesCommitsTheOthers) {
   EXPECT_EQ((std::set<std::string>{"dialog.tlk", "A.D", "B.D", "C.D"}), names_in(dir));
 }
 
+// A replacement whose flush is left for later is in place at once; the flush comes when
+// asked for, for every file handed over, more than are kept open at a time too.
+TEST_F(SaveGroupTest, ReplacementsLeavingTheirFlushAreInPlaceAtOnce) {
+  LaterFlushes later;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = i == 0 ? "dialog.tlk" : "F" + std::to_string(i) + ".ITM";
+    auto out = open_replacement(dir.file(name), WriteMode::Binary, later);
+    out->write("new " + std::to_string(i));
+    out->close();
+    EXPECT_EQ("new " + std::to_string(i), read_file(dir.file(name)));
+  }
+  // Windows cannot replace a file held open: there each is flushed and closed at once.
+  EXPECT_EQ(open_files_can_be_replaced(), !later.empty());
+  later.flush();
+  EXPECT_TRUE(later.empty());
+  EXPECT_EQ(200u, names_in(dir).size());
+  EXPECT_EQ("new 199", read_file(dir.file("F199.ITM")));
+}
+
 TEST_F(SaveGroupTest, StagingATargetAgainDropsTheEarlierSave) {
   SaveGroup group;
   stage_text(group, dir.file("dialog.tlk"), "first");

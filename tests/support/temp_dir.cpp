@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/paths.h"
+
 namespace tazel::testing {
 
 TempDir::TempDir() {
@@ -42,10 +44,12 @@ std::string read_file(const std::string& path) {
 ScopedCwd::ScopedCwd(const std::filesystem::path& dir)
     : previous_(std::filesystem::current_path()) {
   std::filesystem::current_path(dir);
+  forget_directory_listings();
 }
 
 ScopedCwd::~ScopedCwd() {
   std::filesystem::current_path(previous_);
+  forget_directory_listings();
 }
 
 }  // namespace tazel::testing
