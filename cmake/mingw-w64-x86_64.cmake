@@ -15,8 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-find_program(TAZEL_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-find_program(TAZEL_WINE64 NAMES wine64)
-if(TAZEL_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TAZEL_WINE64})
+# The tests run under wine64 through scripts/wine_run.sh, which starts a program again when
+# Wine fails to start it at all.
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine_run.sh)
 endif()

@@ -224,7 +224,9 @@ std::vector<std::string> command_words(const std::vector<std::string>& args,
 
 }  // namespace
 
-RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& options) {
+namespace {
+
+RunResult run_once(const std::vector<std::string>& args, const RunOptions& options) {
   std::vector<std::string> argv_texts = command_words(args, options);
   const bool wrapped = options.program.empty() && testing_windows_program();
   std::string program = wrapped ? argv_texts[0]
@@ -280,6 +282,20 @@ RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& opti
     result.err = without_console_line_ends(result.err);
     result.terminal = without_console_line_ends(result.terminal);
   }
+  return result;
+}
+
+}  // namespace
+
+// Under heavy parallel load Wine now and then ends a start at once, before the program has
+// printed anything (tazel always prints): such a run is made again, up to three times.
+RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& options) {
+  const bool wrapped = options.program.empty() && testing_windows_program();
+  RunResult result = run_once(args, options);
+  for (int attempt = 1; wrapped && attempt < 3 && result.status != 0 && result.out.empty() &&
+                        result.err.empty() && result.terminal.empty();
+       ++attempt)
+    result = run_once(args, options);
   return result;
 }
 
