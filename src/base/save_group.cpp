@@ -176,9 +176,11 @@ bool is_temporary_name_of(const std::string& temporary, const std::string& targe
          temporary.find('/', stem.size()) == std::string::npos;
 }
 
-// A new temporary beside `target`; its descriptor, or -1 with errno set.
+// A new temporary beside `target`; its descriptor, or -1 with errno set. An interrupt waits
+// until the temporary is noted, so that its handler removes it.
 int make_temporary(const std::string& target, std::string& temporary) {
   std::string pattern = temporary_stem(target) + "XXXXXX";
+  InterruptsDeferred deferred;
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd >= 0) {
     temporary = pattern;
