@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -182,6 +183,19 @@ void save_installed_log(const std::vector<LogEntry>& log) { write_log_file(log_t
 
 void save_installed_log_progress(const std::vector<LogEntry>& entries) {
   write_log_file(log_text(entries, LogMoment::DuringRun));
+}
+
+std::string logged_name(const std::string& tp2_file) {
+  if (!std::filesystem::path(tp2_file).is_absolute()) return tp2_file;
+  const std::optional<std::string> folder = real_location(".");
+  const std::optional<std::string> real = real_location(tp2_file);
+  if (!folder || !real) return tp2_file;
+  // The path as written, when it leads to the same file (a ".." after a link would not),
+  // so that it is the name a relative path would have given; else the path of the file.
+  const std::string written = std::filesystem::path(tp2_file).lexically_normal().generic_string();
+  const std::optional<std::string> as_written = relative_inside(*folder, written);
+  if (as_written && real_location(*as_written) == real) return *as_written;
+  return relative_inside(*folder, *real).value_or(tp2_file);
 }
 
 std::optional<std::string> unloggable_reason(const std::string& tp2_file) {

@@ -51,6 +51,12 @@ void save_installed_log(const std::vector<LogEntry>& log);
 // on their way are written as comments that load_installed_log reads back.
 void save_installed_log_progress(const std::vector<LogEntry>& entries);
 
+// The name under which "Tazel.log" records the script `tp2_file`, relative to the game folder
+// (the current folder) as every logged name is: the name itself, or, for an absolute path
+// inside the game folder, its path from there. An absolute path outside stays as it is, for
+// unloggable_reason to refuse.
+std::string logged_name(const std::string& tp2_file);
+
 // Why "Tazel.log" could not name the script `tp2_file` so that a later run reads the name
 // back and finds the script inside the game folder (a line end, both delimiters where no
 // literal holds them, an absolute path, a ".."); nothing when it can.

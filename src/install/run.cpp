@@ -348,14 +348,15 @@ void refuse_unloggable_script(const std::string& tp2_file) {
 void run_tp2(Game& game, Translations& translations, InstallerState& installer,
              const std::string& tp2_file, const TpFile& tp,
              std::function<void()> save_string_tables) {
-  refuse_unloggable_script(tp2_file);
+  const std::string logged = logged_name(tp2_file);
+  refuse_unloggable_script(logged);
   AllowedMissing allowed(game, tp.allow_missing);
   ComponentTransaction transaction(std::move(save_string_tables), installer.user_backup);
   RunContext ctx{.game = game,
                  .translations = translations,
                  .installer = installer,
                  .transaction = transaction,
-                 .tp2_file = tp2_file,
+                 .tp2_file = logged,
                  .tp = &tp};
   remove_stale_temporaries(tp.backup);
   put_back_strings_left(ctx, tp);
