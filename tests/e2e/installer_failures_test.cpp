@@ -211,6 +211,33 @@ TEST_F(FailuresTest, ReinstallThatCannotRemoveTheOldInstallationFails) {
   }
 }
 
+// A second script whose backup folder is the first one's, spelled alike or in another letter
+// case, would replace the list and copies of the first's installed component: it fails
+// before it writes, and the first still uninstalls whole.
+TEST_F(FailuresTest, ComponentWhoseBackupFolderHoldsAnotherScriptsListFails) {
+  script("mymod/backup", "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override/old.itm~\n");
+  for (const char* backup : {"mymod/backup", "MyMod/BACKUP"}) {
+    write_file(dir.file("other.tp2"), std::string("BACKUP ~") + backup +
+                                          "~ AUTHOR ~me~\nBEGIN ~O~\n"
+                                          "COPY_EXISTING ~old.itm~ ~override~ WRITE_BYTE 0 0x4f\n");
+    const auto before = game_state();
+    run({"mymod/mymod.tp2", "--yes"});
+    const auto installed = game_state();
+    const std::string log = file("Tazel.log");
+    RunResult r = run({"other.tp2", "--yes"});
+    EXPECT_EQ(1, r.status) << backup;
+    EXPECT_TRUE(contains(r.out, "ERROR: component 0 of [other.tp2] would replace "
+                                "[mymod/backup/0/UNINSTALL.0], the uninstall list of component 0 "
+                                "of [mymod/mymod.tp2], which is installed: the two scripts keep "
+                                "their backups in one folder\n"))
+        << r.out;
+    EXPECT_EQ("", tree_differences(installed, game_state())) << backup;
+    EXPECT_EQ(log, file("Tazel.log")) << backup;
+    run({"mymod/mymod.tp2", "--uninstall"});
+    EXPECT_EQ("", tree_differences(before, game_state())) << backup;
+  }
+}
+
 // Without their uninstall lists (gone with the backup folder), the components cannot be
 // removed: each stays installed and in the log, and the run says it failed.
 TEST_F(FailuresTest, ComponentsWhoseListsAreGoneStayInstalled) {
