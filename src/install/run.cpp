@@ -112,10 +112,11 @@ std::optional<std::string> logged_backup_folder(const std::string& tp2_file) {
 
 // Two scripts whose backup folders are one folder (spelled alike, or in another letter case)
 // would keep the lists and copies of their components n in one place: the second to install
-// would replace the first's record of what it changed. Only looked for when a list is there.
+// would replace the first's record of what it changed. Only looked for when a list that
+// records files is there (one that records none loses nothing).
 void refuse_shared_list(RunContext& ctx, const TpFile& tp, int n) {
   const std::string list = resolve_path(uninstall_list_path(tp.backup, n));
-  if (!is_regular_file(list)) return;
+  if (file_size(list) <= 0) return;
   const std::optional<std::string> place = real_location(list);
   for (const LogEntry& entry : ctx.installer.installed_log) {
     if (entry.component != n || entry.status == LogStatus::Permanently_Uninstalled ||
