@@ -73,12 +73,18 @@ void ComponentTransaction::clean_up(TablesSaved saved) {
   std::vector<LeftOver> kept;
   for (const LeftOver& left : left_over_) {
     if (!left.list.empty()) {
-      if (int error = remove_file(left.list); error != 0 && error != ENOENT) {
-        throw UnfinishedWork(
-            "the uninstall list [" + left.list + "] of a component that is out cannot be removed",
-            SystemError(error, left.list));
+      const std::string failure =
+          "the uninstall list [" + left.list + "] of a component that is out cannot be removed";
+      if (int error = remove_file(left.list); error != 0 && error != ENOENT)
+        throw UnfinishedWork(failure, SystemError(error, left.list));
+      // The list is gone on the disk before its copies: a list without them would delete
+      // the files it names.
+      try {
+        sync_folder(folder_of(left.list), FolderSync::Required);
+      } catch (const std::exception& e) {
+        log_and_print("ERROR: %s\n", describe_exception(e));
+        throw UnfinishedWork(failure, e);
       }
-      sync_folder(folder_of(left.list), FolderSync::BestEffort);
     }
     if (!left.record.empty() && saved == TablesSaved::Yes) {
       remove_file(left.record);

@@ -137,8 +137,13 @@ Undone put_back_files(RunContext& context, const std::string& f, int n, const Li
     }
     folders.insert(folder_of(path));
   }
-  // The files are back on the disk before the log says so.
-  for (const std::string& folder : folders) sync_folder(folder, FolderSync::BestEffort);
+  // The files are back on the disk before the log says so and their copies go.
+  try {
+    for (const std::string& folder : folders) sync_folder(folder, FolderSync::Required);
+  } catch (const std::exception& e) {
+    report_uninstall_error(f, n, e);
+    stop_partly_put_back(f, n);
+  }
   context.transaction.uninstall_done(listed.list, std::move(copies));
   return Undone::Everything;
 }

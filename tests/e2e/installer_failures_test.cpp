@@ -238,6 +238,28 @@ TEST_F(FailuresTest, ComponentWhoseBackupFolderHoldsAnotherScriptsListFails) {
   }
 }
 
+// A folder that cannot be synced once files are put back into it, or once a list is removed
+// from it, stops the uninstall before the copies go: Tazel.log still marks the component,
+// and the next run finishes it.
+TEST_F(FailuresTest, FolderThatCannotBeSyncedStopsTheUninstallBeforeTheCopiesGo) {
+  script("mymod/backup", "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override/old.itm~\n");
+  const auto before = game_state();
+  for (const char* folder : {"override", "mymod/backup/0"}) {
+    ASSERT_EQ(0, run({"mymod/mymod.tp2", "--yes"}).status) << folder;
+    FaultPlan sync;
+    sync.fail = "fsync";
+    sync.fail_at = 1;
+    sync.path = dir.file(folder);
+    RunResult r = run_tazel({"mymod/mymod.tp2", "--uninstall"}, with_faults(in_dir(dir), sync));
+    EXPECT_EQ(1, r.status) << folder << "\n" << r.out;
+    EXPECT_TRUE(contains(r.out, folder + std::string(": Input/output error"))) << r.out;
+    EXPECT_TRUE(contains(file("Tazel.log"), "// Uninstalling: ~mymod/mymod.tp2~ #0 #0")) << folder;
+    EXPECT_EQ(0, run({"mymod/mymod.tp2", "--uninstall"}).status) << folder;
+    EXPECT_EQ("", tree_differences(before, game_state())) << folder;
+    EXPECT_EQ(installed_log_text(""), file("Tazel.log")) << folder;
+  }
+}
+
 // Without their uninstall lists (gone with the backup folder), the components cannot be
 // removed: each stays installed and in the log, and the run says it failed.
 TEST_F(FailuresTest, ComponentsWhoseListsAreGoneStayInstalled) {
