@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
+#include "base/confinement.h"
 #include "base/error.h"
 #include "base/paths.h"
 #include "base/save_group.h"
@@ -17,6 +19,7 @@ namespace {
 struct GameLock {
   int fd = -1;
   std::string dir;
+  std::string place;  // where it really is, so that another name of it is the same lock
 };
 
 // The locks this process holds, the game folder's first.
@@ -25,9 +28,16 @@ std::vector<GameLock>& held() {
   return locks;
 }
 
-bool holds(const std::string& resolved) {
+std::string place_of(const std::string& resolved) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(resolved, error);
+  if (error) return resolved;
+  return real_location(absolute.string()).value_or(resolved);
+}
+
+bool holds(const std::string& place) {
   for (const GameLock& lock : held()) {
-    if (lock.dir == resolved) return true;
+    if (lock.place == place) return true;
   }
   return false;
 }
@@ -43,7 +53,8 @@ int open_lock_file(const std::string& path) {
 
 void lock_game_folder(const std::string& dir) {
   std::string resolved = resolve_path(dir);
-  if (holds(resolved)) return;
+  const std::string place = place_of(resolved);
+  if (holds(place)) return;
   int fd = open_lock_file(resolved + "/" + k_lock_file_name);
   if (fd < 0) return;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -58,7 +69,7 @@ void lock_game_folder(const std::string& dir) {
     throw SystemError(error, resolved + "/" + k_lock_file_name);
   }
   note_path_created(resolved + "/" + k_lock_file_name);
-  held().push_back({fd, resolved});
+  held().push_back({fd, resolved, place});
   finish_interrupted_saves(resolved);
   remove_temporaries_in(resolved);
 }

@@ -5,6 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "base/error.h"
 #include "support/runner.h"
 
@@ -41,6 +43,15 @@ TEST_F(GameLockTest, SecondHolderIsRefusedUntilTheFirstLetsGo) {
   unlock_game_folder();
   EXPECT_EQ(std::nullopt, locked_game_folder());
   EXPECT_TRUE(other.lock());
+}
+
+// Two tables of one run in one folder, named two ways (relative, absolute, through a link).
+TEST_F(GameLockTest, TheSameFolderByAnotherNameIsHeldAlready) {
+  const std::string game = dir.path().string();
+  std::filesystem::create_directory_symlink(".", dir.path() / "self");
+  lock_game_folder(game);
+  EXPECT_NO_THROW(lock_game_folder(game + "/self/."));
+  EXPECT_EQ(game, locked_game_folder());
 }
 
 // A run without a game locks the folder of each table it saves.
