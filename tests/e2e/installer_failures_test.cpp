@@ -260,6 +260,32 @@ TEST_F(FailuresTest, FolderThatCannotBeSyncedStopsTheUninstallBeforeTheCopiesGo)
   }
 }
 
+// An installer run without the game cannot put back what Tazel.log marks as unfinished: it
+// refuses to run, rather than start the component again over its list, and the next run
+// with the game puts it back.
+TEST_F(FailuresTest, RunWithoutTheGameLeavesUnfinishedWorkAlone) {
+  script("mymod/backup", "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override~\n");
+  const auto before = game_state();
+  FaultPlan kill;
+  kill.kill_after = "rename";
+  kill.kill_at = 2;
+  run_tazel({"mymod/mymod.tp2", "--yes"}, with_faults(in_dir(dir), kill));
+  const std::string log = file("Tazel.log");
+  ASSERT_TRUE(contains(log, "// Installing: ~mymod/mymod.tp2~ #0 #0")) << log;
+  const auto killed = game_state();
+  RunResult r = run({"--nogame", "mymod/mymod.tp2", "--yes"});
+  EXPECT_EQ(1, r.status) << r.out;
+  EXPECT_TRUE(contains(r.out, "ERROR: [Tazel.log] marks components that an earlier run left "
+                              "unfinished, which a run without the game cannot put back: run "
+                              "Tazel with the game first\n"))
+      << r.out;
+  EXPECT_FALSE(contains(r.out, "Installing [A]")) << r.out;
+  EXPECT_EQ(log, file("Tazel.log"));
+  EXPECT_EQ("", tree_differences(killed, game_state()));
+  EXPECT_EQ(0, run({"mymod/mymod.tp2", "--uninstall"}).status);
+  EXPECT_EQ("", tree_differences(before, game_state()));
+}
+
 // Without their uninstall lists (gone with the backup folder), the components cannot be
 // removed: each stays installed and in the log, and the run says it failed.
 TEST_F(FailuresTest, ComponentsWhoseListsAreGoneStayInstalled) {
