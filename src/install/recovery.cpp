@@ -34,7 +34,8 @@ TpFile script_of(const LogEntry& entry) {
 }
 
 // A component without a list was killed before it wrote anything, or its files are back
-// and its list gone already; its string record may be left, its entries on disk already.
+// and its list gone already, perhaps with copies left beside it that nothing names now; its
+// string record may be left, its entries on disk already.
 void put_back(RunContext& context, const LogEntry& entry) {
   const TpFile tp = script_of(entry);
   context.tp2_file = entry.tp2_file;
@@ -46,6 +47,7 @@ void put_back(RunContext& context, const LogEntry& entry) {
         entry.component, entry.tp2_file);
     uninstall_component(context, tp, entry.tp2_file, entry.component, Interaction::Unattended);
   } else {
+    remove_component_copies(tp.backup, entry.component);
     put_back_changed_strings(context, tp, entry.tp2_file, entry.component);
   }
   context.tp = nullptr;
