@@ -137,9 +137,11 @@ Undone put_back_files(RunContext& context, const std::string& f, int n, const Li
     }
     folders.insert(folder_of(path));
   }
-  // The files are back on the disk before the log says so and their copies go.
+  // The files are back on the disk before the log says so and their copies go. A folder
+  // that is gone holds nothing to sync.
   try {
-    for (const std::string& folder : folders) sync_folder(folder, FolderSync::Required);
+    for (const std::string& folder : folders)
+      if (is_directory(folder)) sync_folder(folder, FolderSync::Required);
   } catch (const std::exception& e) {
     report_uninstall_error(f, n, e);
     stop_partly_put_back(f, n);

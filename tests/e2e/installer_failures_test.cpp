@@ -72,14 +72,19 @@ TEST_F(FailuresTest, BackupFolderThatCannotBeMadeStopsTheComponentBeforeItWrites
   EXPECT_EQ(installed_log_text(""), file("Tazel.log"));
 }
 
-// A file the component created that is gone already is as the game had it.
+// A file the component created that is gone already, with its folder or without, is as the
+// game had it.
 TEST_F(FailuresTest, CreatedFileAlreadyGoneIsNoError) {
-  script("mymod/backup", "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override~\n");
+  script("mymod/backup",
+         "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override~\n"
+         "MKDIR ~extra~\nCOPY ~mymod/new.itm~ ~extra/new.itm~\n");
   run({"mymod/mymod.tp2", "--yes"});
   std::filesystem::remove(dir.file("override/new.itm"));
+  std::filesystem::remove_all(dir.file("extra"));
   RunResult r = run({"mymod/mymod.tp2", "--uninstall"});
+  EXPECT_EQ(0, r.status) << r.out;
   EXPECT_FALSE(contains(r.out, "Unable to Unlink")) << r.out;
-  EXPECT_TRUE(contains(r.out, "\nUninstalled    1 files for [mymod/mymod.tp2] component 0.\n"))
+  EXPECT_TRUE(contains(r.out, "\nUninstalled    2 files for [mymod/mymod.tp2] component 0.\n"))
       << r.out;
   EXPECT_EQ(installed_log_text(""), file("Tazel.log"));
 }
