@@ -75,12 +75,12 @@ void ComponentTransaction::clean_up(TablesSaved saved) {
     if (!left.list.empty()) {
       const std::string failure =
           "the uninstall list [" + left.list + "] of a component that is out cannot be removed";
-      if (int error = remove_file(left.list); error != 0 && error != ENOENT)
-        throw UnfinishedWork(failure, SystemError(error, left.list));
+      const int error = remove_file(left.list);
+      if (error != 0 && error != ENOENT) throw UnfinishedWork(failure, SystemError(error, left.list));
       // The list is gone on the disk before its copies: a list without them would delete
       // the files it names.
       try {
-        sync_folder(folder_of(left.list), FolderSync::Required);
+        if (error == 0) sync_folder(folder_of(left.list), FolderSync::Required);
       } catch (const std::exception& e) {
         log_and_print("ERROR: %s\n", describe_exception(e));
         throw UnfinishedWork(failure, e);
