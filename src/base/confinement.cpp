@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "base/bytes.h"
+#include "base/error.h"
 #include "base/paths.h"
+#include "base/platform.h"
 
 namespace tazel {
 namespace {
@@ -54,8 +56,9 @@ std::optional<std::string> real_location(const std::string& path) {
   std::error_code error;
   const fs::path start = fs::absolute(fs::path(path), error);
   if (error) return std::nullopt;
-  std::deque<std::string> left = components(start.generic_string());
-  fs::path done = "/";
+  // The walk starts at the root: "/", or on Windows a drive's "C:/" or a share's.
+  std::deque<std::string> left = components(start.relative_path().generic_string());
+  fs::path done = start.root_path();
   int hops = 0;
   while (!left.empty()) {
     const std::string part = std::move(left.front());
@@ -66,16 +69,24 @@ std::optional<std::string> real_location(const std::string& path) {
       continue;
     }
     fs::path next = done / part;
-    if (!fs::is_symlink(fs::symlink_status(next, error))) {
+    // The platform's links: symbolic links here, links and junctions on Windows.
+    std::optional<std::string> link;
+    try {
+      link = link_target(next.string());
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+    if (!link) {
       done = std::move(next);
       continue;
     }
     if (++hops > k_max_link_hops) return std::nullopt;
-    const std::string target = fs::read_symlink(next, error).generic_string();
-    if (error || target.empty()) return std::nullopt;
-    std::deque<std::string> more = components(target);
+    const std::string& target = *link;
+    if (target.empty()) return std::nullopt;
+    const fs::path to(target);
+    std::deque<std::string> more = components(to.relative_path().generic_string());
     left.insert(left.begin(), more.begin(), more.end());
-    if (target[0] == '/') done = "/";
+    if (to.has_root_path()) done = to.root_path();
   }
   return done.generic_string();
 }

@@ -15,6 +15,7 @@
 #include "base/messages.h"
 #include "base/save_group.h"
 #include "base/output.h"
+#include "base/platform.h"
 #include "base/timers.h"
 #include "lang/literals.h"
 #include "lang/parse.h"
@@ -186,7 +187,7 @@ void save_installed_log_progress(const std::vector<LogEntry>& entries) {
 }
 
 std::string logged_name(const std::string& tp2_file) {
-  if (!std::filesystem::path(tp2_file).is_absolute()) return tp2_file;
+  if (!is_absolute_path(tp2_file)) return tp2_file;
   const std::optional<std::string> folder = real_location(".");
   const std::optional<std::string> real = real_location(tp2_file);
   if (!folder || !real) return tp2_file;
