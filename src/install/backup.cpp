@@ -31,8 +31,15 @@ void make_copy_folders(const std::string& folder, const std::string& copy) {
 std::unique_ptr<AppendFile> start_uninstall_list(const std::string& folder,
                                                  const std::string& list_name) {
   auto list = std::make_unique<AppendFile>(list_name, AppendFile::Start::Empty);
-  // The list must be found after a crash, before any file it records changes.
-  sync_folder(folder, FolderSync::Required);
+  // The list must be found after a crash, before any file it records changes. A list that
+  // cannot be is no list: the component fails before it writes.
+  try {
+    sync_folder(folder, FolderSync::Required);
+  } catch (...) {
+    list.reset();
+    remove_file(list_name);
+    throw;
+  }
   return list;
 }
 
@@ -91,7 +98,12 @@ void remove_component_copies(const std::string& backup, int component) {
   const std::string record = fmt::format("STRINGS.{}", component);
   for (const std::string& entry : read_directory(folder)) {
     const std::string path = folder + "/" + entry;
-    if (entry.starts_with('.') || equal_upper(entry, list) || equal_upper(entry, record)) continue;
+    if (entry.starts_with('.') || equal_upper(entry, list)) continue;
+    // A record that holds no string yet (its first write failed) keeps nothing.
+    if (equal_upper(entry, record)) {
+      if (is_regular_file(path) && file_size(path) == 0) remove_file(path);
+      continue;
+    }
     if (equal_upper(entry, k_same_name_folder) && is_directory(path)) {
       for (const std::string& line : read_directory(path)) {
         const std::string line_folder = path + "/" + line;

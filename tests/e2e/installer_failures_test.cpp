@@ -346,6 +346,7 @@ TEST_F(FailuresTest, DiskFullAtAnyWriteLeavesTheGameAsItWas) {
     }
     run({"mymod/mymod.tp2", "--uninstall"});
     EXPECT_EQ("", tree_differences(before, game_state({"dialog.tlk"}))) << n;
+    EXPECT_EQ("", files_below(dir.file("mymod/backup"))) << n;
     EXPECT_EQ(installed_log_text(""), file("Tazel.log")) << n;
     EXPECT_TRUE(contains(file("dialog.tlk"), "Hello")) << n;
     EXPECT_FALSE(contains(file("dialog.tlk"), "Changed")) << n;

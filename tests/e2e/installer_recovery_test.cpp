@@ -86,10 +86,8 @@ class RecoveryTest : public ::testing::Test {
   // or list left in the mods' backup folders.
   void expect_as_before(const TempDir& dir, const std::string& when) {
     EXPECT_EQ("", tree_differences(original_, state_of(dir))) << when;
-    for (const char* backup : {"moda/backup", "modb/backup"}) {
-      for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.file(backup)))
-        EXPECT_FALSE(entry.is_regular_file()) << when << ": " << entry.path();
-    }
+    for (const char* backup : {"moda/backup", "modb/backup"})
+      EXPECT_EQ("", files_below(dir.file(backup))) << when << ": " << backup;
     const std::string log = read_file(dir.file("Tazel.log"));
     for (const char* line : {"\n~", "// Installing", "// Uninstalling", "// Temporarily"})
       EXPECT_FALSE(contains(log, line)) << when << "\n" << log;
