@@ -161,7 +161,7 @@ std::string log_text(const std::vector<LogEntry>& entries, LogMoment moment) {
 
 }  // namespace
 
-std::vector<LogEntry> load_installed_log() {
+std::vector<LogEntry> load_installed_log(UnreadableLog unreadable) {
   std::string text;
   try {
     text = read_source_file(k_installed_log_file);
@@ -175,7 +175,8 @@ std::vector<LogEntry> load_installed_log() {
     return merged_duplicates(std::move(log));
   } catch (const std::exception& e) {
     log_or_print("[%s] %s\n", k_installed_log_file, describe_exception(e));
-    keep_unreadable_log(read_whole_file(k_installed_log_file));
+    if (unreadable == UnreadableLog::KeptAside)
+      keep_unreadable_log(read_whole_file(k_installed_log_file));
     return {};
   }
 }

@@ -68,7 +68,7 @@ void recover_unfinished_components(Game& game, std::function<void()> save_string
                                    WriteObserver* user_backup) {
   if (!installed_log_names_unfinished_work()) return;
   InstallerState installer;
-  installer.installed_log = load_installed_log();
+  installer.installed_log = load_installed_log(UnreadableLog::LeftAlone);
   Translations translations;
   ComponentTransaction transaction(std::move(save_string_tables), user_backup);
   RunContext context{.game = game,
@@ -79,7 +79,7 @@ void recover_unfinished_components(Game& game, std::function<void()> save_string
                      .tp = nullptr,
                      .interaction = Interaction::Unattended};
   std::vector<LogEntry>& log = installer.installed_log;
-  // A log that cannot be read was kept aside by its loading: nothing to put back from it.
+  // A log that cannot be read names nothing to put back; an installer run keeps it aside.
   if (std::none_of(log.begin(), log.end(), is_unfinished)) return;
   for (std::size_t i = log.size(); i-- > 0;) {
     if (is_unfinished(log[i])) put_back(context, log[i]);

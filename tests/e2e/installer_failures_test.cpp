@@ -293,6 +293,24 @@ TEST_F(FailuresTest, RunWithoutTheGameLeavesUnfinishedWorkAlone) {
   EXPECT_EQ("", tree_differences(before, game_state()));
 }
 
+// A log that cannot be read, though it marks unfinished work, is kept aside once, by the
+// installer run that starts a new one, and not by every run that looks for marks in it.
+TEST_F(FailuresTest, UnreadableLogIsKeptAsideOnce) {
+  script("mymod/backup", "BEGIN ~A~\n");
+  const std::string unreadable =
+      installed_log_text("~other.tp2~ #0 #99999999999\n// Installing: ~other.tp2~ #0 #1\n");
+  write_file(dir.file("Tazel.log"), unreadable);
+  EXPECT_EQ(0, run({"--strapp", "new", "--tlkout", "dialog.tlk"}).status);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("Tazel.log.bad")));
+  RunResult r = run({"mymod/mymod.tp2", "--yes"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_TRUE(contains(r.out, "its contents are kept in [Tazel.log.bad]")) << r.out;
+  EXPECT_FALSE(contains(r.out, "Tazel.log.bad.1")) << r.out;
+  EXPECT_EQ(unreadable, file("Tazel.log.bad"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("Tazel.log.bad.1")));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+}
+
 // Without their uninstall lists (gone with the backup folder), the components cannot be
 // removed: each stays installed and in the log, and the run says it failed.
 TEST_F(FailuresTest, ComponentsWhoseListsAreGoneStayInstalled) {
