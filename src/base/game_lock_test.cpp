@@ -49,9 +49,12 @@ TEST_F(GameLockTest, SecondHolderIsRefusedUntilTheFirstLetsGo) {
 // Two tables of one run in one folder, named two ways (relative, absolute, through a link).
 TEST_F(GameLockTest, TheSameFolderByAnotherNameIsHeldAlready) {
   const std::string game = dir.path().string();
-  std::filesystem::create_directory_symlink(".", dir.path() / "self");
   lock_game_folder(game);
-  EXPECT_NO_THROW(lock_game_folder(game + "/self/."));
+  EXPECT_NO_THROW(lock_game_folder(game + "/."));
+#ifndef _WIN32
+  std::filesystem::create_directory_symlink(".", dir.path() / "self");
+  EXPECT_NO_THROW(lock_game_folder(game + "/self"));
+#endif
   EXPECT_EQ(game, locked_game_folder());
 }
 
