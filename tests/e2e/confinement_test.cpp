@@ -272,10 +272,14 @@ TEST_F(Confined, LoggedScriptsOutsideTheGameAreNotRead) {
 TEST_F(Confined, ScriptsNamedAbsolutelyInsideTheGameAreLoggedFromIt) {
   write_file(in_game("mymod/a.itm"), "mod item");
   script("BEGIN ~A~ COPY ~mymod/a.itm~ ~override/a.itm~\n");
-  fs::create_directory_symlink(dir.path() / "game", dir.path() / "link");
+  std::vector<std::string> names = {in_game("mymod/../mymod/mymod.tp2")};
+  // Links are the Linux build's.
+  if (!testing_windows_program()) {
+    fs::create_directory_symlink(dir.path() / "game", dir.path() / "link");
+    names.push_back(dir.file("link/mymod/./mymod.tp2"));
+  }
   const std::string logged = installed_log_text("~mymod/mymod.tp2~ #0 #0\n");
-  for (const std::string& name :
-       {in_game("mymod/../mymod/mymod.tp2"), dir.file("link/mymod/./mymod.tp2")}) {
+  for (const std::string& name : names) {
     RunResult r = run({name, "--yes"});
     EXPECT_EQ(0, r.status) << r.out;
     EXPECT_EQ(logged, read_file(in_game("Tazel.log"))) << name;

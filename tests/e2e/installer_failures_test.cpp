@@ -249,6 +249,7 @@ TEST_F(FailuresTest, ComponentWhoseBackupFolderHoldsAnotherScriptsListFails) {
 // from it, stops the uninstall before the copies go: Tazel.log still marks the component,
 // and the next run finishes it.
 TEST_F(FailuresTest, FolderThatCannotBeSyncedStopsTheUninstallBeforeTheCopiesGo) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   script("mymod/backup", "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override/old.itm~\n");
   const auto before = game_state();
   for (const char* folder : {"override", "mymod/backup/0"}) {
@@ -271,6 +272,7 @@ TEST_F(FailuresTest, FolderThatCannotBeSyncedStopsTheUninstallBeforeTheCopiesGo)
 // refuses to run, rather than start the component again over its list, and the next run
 // with the game puts it back.
 TEST_F(FailuresTest, RunWithoutTheGameLeavesUnfinishedWorkAlone) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   script("mymod/backup", "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override~\n");
   const auto before = game_state();
   FaultPlan kill;

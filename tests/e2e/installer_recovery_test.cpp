@@ -182,6 +182,7 @@ TEST_F(RecoveryTest, RemovalAcrossTwoModsKilledAfterAnyRename) {
 
 // Between a list's removal and its copies' (after the sync of its folder), too.
 TEST_F(RecoveryTest, RemovalAcrossTwoModsKilledAfterAnyFsync) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   kill_everywhere(&RecoveryTest::install_a_then_b, "moda", "--uninstall", "fsync",
                   {{"moda", "--uninstall"}});
 }
