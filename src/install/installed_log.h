@@ -35,10 +35,10 @@ enum class UnreadableLog { KeptAside, LeftAlone };
 
 // Reads "Tazel.log", oldest entry first; a missing file gives an empty log. A file that
 // cannot be parsed (numbers outside 0 to 2147483647 included) gives an empty log too, and
-// with UnreadableLog::KeptAside is kept beside it under a new name (said on the console). A component listed more than once in
-// one state is kept at its first line, with a warning. The components a run left being
-// installed, being removed or taken out for the time being follow the installed ones, in the
-// order the log names them.
+// with UnreadableLog::KeptAside is kept beside it under a new name (said on the console). A
+// component listed more than once in one state is kept at its first line, with a warning. The
+// components a run left being installed, being removed or taken out for the time being follow
+// the installed ones, in the order the log names them.
 std::vector<LogEntry> load_installed_log(UnreadableLog unreadable = UnreadableLog::KeptAside);
 
 // Whether "Tazel.log" names a component that a run left being installed, being removed or

@@ -83,7 +83,8 @@ void ComponentTransaction::clean_up(TablesSaved saved) {
       const std::string failure =
           "the uninstall list [" + left.list + "] of a component that is out cannot be removed";
       const int error = remove_file(left.list);
-      if (error != 0 && error != ENOENT) throw UnfinishedWork(failure, SystemError(error, left.list));
+      if (error != 0 && error != ENOENT)
+        throw UnfinishedWork(failure, SystemError(error, left.list));
       // The list is gone on the disk before its copies: a list without them would delete
       // the files it names.
       try {

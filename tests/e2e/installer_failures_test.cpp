@@ -233,10 +233,11 @@ TEST_F(FailuresTest, ComponentWhoseBackupFolderHoldsAnotherScriptsListFails) {
     const std::string log = file("Tazel.log");
     RunResult r = run({"other.tp2", "--yes"});
     EXPECT_EQ(1, r.status) << backup;
-    EXPECT_TRUE(contains(r.out, "ERROR: component 0 of [other.tp2] would replace "
-                                "[mymod/backup/0/UNINSTALL.0], the uninstall list of component 0 "
-                                "of [mymod/mymod.tp2], which is installed: the two scripts keep "
-                                "their backups in one folder\n"))
+    EXPECT_TRUE(contains(r.out,
+                         "ERROR: component 0 of [other.tp2] would replace "
+                         "[mymod/backup/0/UNINSTALL.0], the uninstall list of component 0 "
+                         "of [mymod/mymod.tp2], which is installed: the two scripts keep "
+                         "their backups in one folder\n"))
         << r.out;
     EXPECT_EQ("", tree_differences(installed, game_state())) << backup;
     EXPECT_EQ(log, file("Tazel.log")) << backup;
@@ -284,9 +285,10 @@ TEST_F(FailuresTest, RunWithoutTheGameLeavesUnfinishedWorkAlone) {
   const auto killed = game_state();
   RunResult r = run({"--nogame", "mymod/mymod.tp2", "--yes"});
   EXPECT_EQ(1, r.status) << r.out;
-  EXPECT_TRUE(contains(r.out, "ERROR: [Tazel.log] marks components that an earlier run left "
-                              "unfinished, which a run without the game cannot put back: run "
-                              "Tazel with the game first\n"))
+  EXPECT_TRUE(contains(r.out,
+                       "ERROR: [Tazel.log] marks components that an earlier run left "
+                       "unfinished, which a run without the game cannot put back: run "
+                       "Tazel with the game first\n"))
       << r.out;
   EXPECT_FALSE(contains(r.out, "Installing [A]")) << r.out;
   EXPECT_EQ(log, file("Tazel.log"));
