@@ -144,8 +144,10 @@ bool is_temporary_name_of(const std::string& temporary, const std::string& targe
          temporary.find('/', stem.size()) == std::string::npos;
 }
 
-// A new temporary beside `target`: its descriptor, or the errno of the failure.
+// A new temporary beside `target`: its descriptor, or the errno of the failure. An interrupt
+// waits until the temporary is noted, so that its handler removes it.
 int make_temporary(const std::string& target, std::string& temporary, int& fd) {
+  InterruptsDeferred deferred;
   int error = create_unique_file(temporary_stem(target), temporary, fd);
   if (error == 0) note_temporary(temporary);
   return error;

@@ -72,13 +72,15 @@ bool allowed_to_miss(const Game& game, const std::string& full_name) {
 
 [[noreturn]] void report_missing(const Game& game, Lookup lookup, const std::string& name,
                                  const std::string& extension, const std::string& full_name) {
-  log_and_print("\nERROR locating resource:\n");
+  // One message, so that its copy on standard error is whole.
+  std::string text = "\nERROR locating resource:\n";
   if (lookup == Lookup::SearchFolders) {
     for (const auto& dir : game.settings.search_dirs)
-      log_and_print("Cannot read [%s]\n", join(dir, full_name));
+      text += fmt::sprintf("Cannot read [%s]\n", join(dir, full_name));
   }
-  log_and_print("Resource [%s] [%s] not found in KEY file:\n\t[%s]\n", name, extension,
-                join(game.game_dir, "chitin.key"));
+  text += fmt::sprintf("Resource [%s] [%s] not found in KEY file:\n\t[%s]\n", name, extension,
+                       join(game.game_dir, "chitin.key"));
+  emit_log_and_print(text);
   throw MissingResource("resource " + name + "." + extension + " not found");
 }
 
@@ -96,8 +98,9 @@ std::string find_game_dir(const LoaderSettings& settings) {
   for (const std::string& dir : candidates) {
     if (file_size(join(dir, "chitin.key")) > 0) return dir;
   }
-  log_and_print("\nERROR: Unable to find CHITIN.KEY in:\n");
-  for (const std::string& dir : candidates) log_and_print("\t%s\n", dir);
+  std::string text = "\nERROR: Unable to find CHITIN.KEY in:\n";
+  for (const std::string& dir : candidates) text += "\t" + dir + "\n";
+  emit_log_and_print(text);
   throw Failure("Unable to find CHITIN.KEY: run me in your main BGII directory");
 }
 

@@ -39,8 +39,11 @@ std::optional<std::string> matching_code(const std::vector<std::string>& codes,
   return std::nullopt;
 }
 
-void list_codes(const std::vector<std::string>& codes) {
-  for (const std::string& code : codes) log_and_print("\t%s\n", code);
+// One message, the list of codes included, so that its copy on standard error is whole.
+void report_codes(const std::string& heading, const std::vector<std::string>& codes) {
+  std::string text = heading;
+  for (const std::string& code : codes) text += "\t" + code + "\n";
+  emit_log_and_print(text);
 }
 
 // The language folder to load from, or a Failure after its error lines.
@@ -54,14 +57,15 @@ std::string choose_language(const std::string& game_dir, const std::vector<std::
       throw Failure("No language folders in " + lang_dir);
     }
     if (std::optional<std::string> code = matching_code(codes, *asked)) return *code;
-    log_and_print("\nERROR: No language [%s] in [%s], which holds:\n", *asked, lang_dir);
-    list_codes(codes);
+    report_codes(
+        fmt::sprintf("\nERROR: No language [%s] in [%s], which holds:\n", *asked, lang_dir), codes);
     throw Failure("Unknown language " + *asked);
   }
   if (codes.size() == 1) return codes.front();
   if (std::optional<std::string> code = matching_code(codes, k_default_language)) return *code;
-  log_and_print("\nERROR: Several languages in [%s]; choose one with --lang:\n", lang_dir);
-  list_codes(codes);
+  report_codes(
+      fmt::sprintf("\nERROR: Several languages in [%s]; choose one with --lang:\n", lang_dir),
+      codes);
   throw Failure("Several languages: choose one with --lang");
 }
 

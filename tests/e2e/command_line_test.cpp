@@ -289,7 +289,16 @@ TEST(CommandLine, ProblemLinesAlsoReachStandardError) {
   TempDir no_game;
   RunResult failed = run_tazel({"--game", "nowhere"}, in_dir(no_game));
   EXPECT_EQ(1, failed.status);
+  EXPECT_TRUE(contains(failed.err, "ERROR: Unable to find CHITIN.KEY in:\n\tnowhere\n"))
+      << failed.err;
   EXPECT_TRUE(contains(failed.err, "ERROR: Failure(\"Unable to find CHITIN.KEY")) << failed.err;
+  // A message printed as several lines reaches standard error whole.
+  RunResult missing = run_tazel({"--biff-get", "MISSING.ITM"}, in_dir(dir));
+  EXPECT_EQ(1, missing.status);
+  EXPECT_TRUE(contains(missing.err,
+                       "ERROR locating resource:\nResource [MISSING] [ITM] not found in KEY file:\n"
+                       "\t[./chitin.key]\n"))
+      << missing.err;
   // Wine draws a console of its own on a terminal.
   if (testing_windows_program()) return;
   RunResult together = run_tazel({"--game", "nowhere"}, on_terminal(in_dir(no_game), "out,err"));

@@ -101,6 +101,8 @@ TEST(Languages, AFolderThatCannotBeChosenIsAnError) {
     EXPECT_EQ(version_line() + key_lines(game) + c.message +
                   final_error("Failure(\"" + c.failure + "\")"),
               r.out);
+    // Standard error has the whole message, the list of codes included.
+    EXPECT_TRUE(contains(r.err, c.message.substr(1))) << r.err;
     EXPECT_EQ(c.codes.empty(), std::filesystem::exists(dir.file("dialog.tlk"))) << c.failure;
   }
 }

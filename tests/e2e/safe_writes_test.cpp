@@ -242,13 +242,13 @@ TEST_F(CompileSave, ACopyOfAFolderFinishesItsOwnInterruptedSavesOnly) {
   EXPECT_TRUE(no_leftovers());
 }
 
-// Ctrl-C or SIGTERM at any write or rename: the run's temporaries are gone at once, the
-// files are all old or all new (the renames of the commit are not interrupted), the run
-// says how to go on and ends by its signal.
+// Ctrl-C or SIGTERM right after any temporary is made, or at any write or rename: the run's
+// temporaries are gone at once, the files are all old or all new (the renames of the commit
+// are not interrupted), the run says how to go on and ends by its signal.
 TEST_F(CompileSave, InterruptedRunRemovesItsTemporariesAndSaysHowToGoOn) {
   if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   const auto counts = counts_of_a_run();
-  for (const std::string op : {"write", "fsync", "rename"}) {
+  for (const std::string op : {"create", "write", "fsync", "rename"}) {
     for (int n = 1; n <= counts.at(op); ++n) {
       const bool ctrl_c = n % 2 == 1;
       const std::string context = op + " " + std::to_string(n) + (ctrl_c ? " INT" : " TERM");

@@ -14,8 +14,9 @@
 
 namespace {
 
-enum Operation { Write, Fsync, Close, Rename, OperationCount };
-const char* const k_operation_names[OperationCount] = {"write", "fsync", "close", "rename"};
+enum Operation { Write, Fsync, Close, Rename, Create, OperationCount };
+const char* const k_operation_names[OperationCount] = {"write", "fsync", "close", "rename",
+                                                       "create"};
 
 struct Plan {
   bool ready = false;
@@ -159,6 +160,13 @@ int rename(const char* from, const char* to) {
   read_plan();
   bool counted = path_counts(from) || path_counts(to);
   return run_counted(Rename, counted, [&] { return next(from, to); });
+}
+
+// The temporaries: the pattern names the file to be.
+int mkostemp(char* pattern, int flags) {
+  static auto next = real<int (*)(char*, int)>("mkostemp");
+  read_plan();
+  return run_counted(Create, path_counts(pattern), [&] { return next(pattern, flags); });
 }
 
 }  // extern "C"

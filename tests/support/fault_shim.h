@@ -1,18 +1,20 @@
 // A shared library preloaded (LD_PRELOAD) into the program under test to make its file
-// operations fail or to kill it part way through a save. It interposes write, fsync, close
-// and rename; the helper with_faults in support/runner.h sets it up. Configured by:
+// operations fail or to kill it part way through a save. It interposes write, fsync, close,
+// rename and mkostemp (create); the helper with_faults in support/runner.h sets it up.
+// Configured by:
 //
-//   TAZEL_FAULT_OP      the operation to fail: write, fsync, close or rename
+//   TAZEL_FAULT_OP      the operation to fail: write, fsync, close, rename or create
 //   TAZEL_FAULT_AT      which one fails, counting counted operations from 1
 //   TAZEL_FAULT_ERRNO   the error it fails with: ENOSPC or EIO (the default)
 //   TAZEL_FAULT_TIMES   how many fail from the TAZEL_FAULT_AT-th on (1 when unset); "all"
 //                       fails every one from there, as a full disk fails every write
-//   TAZEL_KILL_OP       write, fsync, close or rename: the process is killed with SIGKILL
+//   TAZEL_KILL_OP       write, fsync, close, rename or create: the process is killed with
+//                       SIGKILL
 //   TAZEL_KILL_AT       right after this many of them have completed
 //   TAZEL_KILL_SIGNAL   INT or TERM: sent instead of SIGKILL, as Ctrl-C or kill(1) would
 //   TAZEL_FAULT_PATH    when set, only operations on paths holding this text count
 //   TAZEL_FAULT_SKIP    when set, operations on paths holding this text do not count
-//   TAZEL_FAULT_COUNTS  when set, a file into which the counts of the four operations are
+//   TAZEL_FAULT_COUNTS  when set, a file into which the counts of the five operations are
 //                       written at a normal exit, one "NAME COUNT" line each
 //
 // Counted are the operations on regular files and folders (fsync of a folder included);
