@@ -88,6 +88,8 @@ Game load_the_game(const Options& options) {
     if (writes_game(options)) {
       for (const auto& table : {options.tlkout, options.ftlkout})
         if (table) lock_game_folder(folder_of(*table));
+      // Installer scripts write Tazel.log and the files they name in the current folder.
+      if (!options.tp2_files.empty()) lock_game_folder(".");
     }
     return empty_game(settings);
   }
@@ -248,8 +250,20 @@ std::function<void()> game_table_commit(Game& game, FileWriter writer) {
 // unfinished is put back.
 void recover_game(Game& game, const Options& options, const FileWriter& writer,
                   WriteObserver* user_backup) {
-  if (!options.load_game || !writes_game(options)) return;
-  recover_unfinished_components(game, game_table_commit(game, writer), user_backup);
+  if (!writes_game(options)) return;
+  if (options.load_game) {
+    recover_unfinished_components(game, game_table_commit(game, writer), user_backup);
+    return;
+  }
+  // Without the game's string tables the strings could not be put back; installing over
+  // the marked components would replace their lists.
+  if (!options.tp2_files.empty() && installed_log_names_unfinished_work()) {
+    log_and_print(
+        "ERROR: [%s] marks components that an earlier run left unfinished, which a run without "
+        "the game cannot put back: run Tazel with the game first\n",
+        k_installed_log_file);
+    throw Failure("unfinished components in " + std::string(k_installed_log_file));
+  }
 }
 
 // A file named on the command line that does not exist fails the job that needed it; an

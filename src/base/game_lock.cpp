@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/confinement.h"
 #include "base/error.h"
 #include "base/paths.h"
 #include "base/platform.h"
@@ -14,6 +15,7 @@ namespace {
 struct GameLock {
   int fd = -1;
   std::string dir;
+  std::string place;  // where it really is, so that another name of it is the same lock
 };
 
 // The locks this process holds, the game folder's first.
@@ -22,9 +24,15 @@ std::vector<GameLock>& held() {
   return locks;
 }
 
-bool holds(const std::string& resolved) {
+std::string place_of(const std::string& resolved) {
+  std::string absolute;
+  if (absolute_path(resolved, absolute) != 0) return resolved;
+  return real_location(absolute).value_or(absolute);
+}
+
+bool holds(const std::string& place) {
   for (const GameLock& lock : held()) {
-    if (lock.dir == resolved) return true;
+    if (lock.place == place) return true;
   }
   return false;
 }
@@ -33,7 +41,8 @@ bool holds(const std::string& resolved) {
 
 void lock_game_folder(const std::string& dir) {
   std::string resolved = resolve_path(dir);
-  if (holds(resolved)) return;
+  const std::string place = place_of(resolved);
+  if (holds(place)) return;
   int fd = -1;
   if (open_descriptor(resolved + "/" + k_lock_file_name, FileOpen::Lock, fd) != 0) return;
   if (int error = lock_descriptor(fd); error != 0) {
@@ -46,7 +55,7 @@ void lock_game_folder(const std::string& dir) {
     throw SystemError(error, resolved + "/" + k_lock_file_name);
   }
   note_path_created(resolved + "/" + k_lock_file_name);
-  held().push_back({fd, resolved});
+  held().push_back({fd, resolved, place});
   finish_interrupted_saves(resolved);
   remove_temporaries_in(resolved);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/error.h"
 #include "base/platform.h"
 #include "support/runner.h"
@@ -42,6 +44,18 @@ TEST_F(GameLockTest, SecondHolderIsRefusedUntilTheFirstLetsGo) {
   unlock_game_folder();
   EXPECT_EQ(std::nullopt, locked_game_folder());
   EXPECT_TRUE(other.lock());
+}
+
+// Two tables of one run in one folder, named two ways (relative, absolute, through a link).
+TEST_F(GameLockTest, TheSameFolderByAnotherNameIsHeldAlready) {
+  const std::string game = dir.path().string();
+  lock_game_folder(game);
+  EXPECT_NO_THROW(lock_game_folder(game + "/."));
+#ifndef _WIN32
+  std::filesystem::create_directory_symlink(".", dir.path() / "self");
+  EXPECT_NO_THROW(lock_game_folder(game + "/self"));
+#endif
+  EXPECT_EQ(game, locked_game_folder());
 }
 
 // A run without a game locks the folder of each table it saves.

@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/paths.h"
+#include "base/platform.h"
 #include "base/save_group.h"
 
 namespace tazel {
@@ -30,8 +31,15 @@ void make_copy_folders(const std::string& folder, const std::string& copy) {
 std::unique_ptr<AppendFile> start_uninstall_list(const std::string& folder,
                                                  const std::string& list_name) {
   auto list = std::make_unique<AppendFile>(list_name, AppendFile::Start::Empty);
-  // The list must be found after a crash, before any file it records changes.
-  sync_folder(folder, FolderSync::Required);
+  // The list must be found after a crash, before any file it records changes. A list that
+  // cannot be is no list: the component fails before it writes.
+  try {
+    sync_folder(folder, FolderSync::Required);
+  } catch (...) {
+    list.reset();
+    remove_file(list_name);
+    throw;
+  }
   return list;
 }
 
@@ -81,6 +89,32 @@ std::string uninstall_list_path(const std::string& backup, int component) {
 
 std::string string_record_path(const std::string& backup, int component) {
   return fmt::format("{}/{}/STRINGS.{}", backup, component, component);
+}
+
+void remove_component_copies(const std::string& backup, int component) {
+  const std::string folder = component_backup_folder(backup, component);
+  if (!is_directory(folder)) return;
+  const std::string list = fmt::format("UNINSTALL.{}", component);
+  const std::string record = fmt::format("STRINGS.{}", component);
+  for (const std::string& entry : read_directory(folder)) {
+    const std::string path = folder + "/" + entry;
+    if (entry.starts_with('.') || equal_upper(entry, list)) continue;
+    // A record that holds no string yet (its first write failed) keeps nothing.
+    if (equal_upper(entry, record)) {
+      if (is_regular_file(path) && file_size(path) == 0) remove_file(path);
+      continue;
+    }
+    if (equal_upper(entry, k_same_name_folder) && is_directory(path)) {
+      for (const std::string& line : read_directory(path)) {
+        const std::string line_folder = path + "/" + line;
+        if (!is_directory(line_folder)) continue;
+        for (const std::string& copy : read_directory(line_folder))
+          if (!copy.starts_with('.')) remove_file(line_folder + "/" + copy);
+      }
+    } else if (is_regular_file(path)) {
+      remove_file(path);
+    }
+  }
 }
 
 void remove_stale_temporaries(const std::string& backup) {

@@ -64,6 +64,12 @@ std::string component_backup_folder(const std::string& backup, int component);
 std::string uninstall_list_path(const std::string& backup, int component);
 std::string string_record_path(const std::string& backup, int component);
 
+// Removes the copies in the folder of component n of a script whose backup folder is B, those
+// under SAME-NAME too: once the component's list is gone nothing names them, and a run
+// stopped between a copy and its line, or between the list's removal and its copies', left
+// them there. The list, the string record (unless it is empty) and temporaries stay.
+void remove_component_copies(const std::string& backup, int component);
+
 // Removes the temporaries that ended runs left in the backup folder B of a script and in the
 // folders of its components (with their SAME-NAME folders), which a run that takes the game
 // lock may write.

@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "base/messages.h"
 #include "base/save_group.h"
 #include "base/output.h"
+#include "base/platform.h"
 #include "base/timers.h"
 #include "lang/literals.h"
 #include "lang/parse.h"
@@ -159,7 +161,7 @@ std::string log_text(const std::vector<LogEntry>& entries, LogMoment moment) {
 
 }  // namespace
 
-std::vector<LogEntry> load_installed_log() {
+std::vector<LogEntry> load_installed_log(UnreadableLog unreadable) {
   std::string text;
   try {
     text = read_source_file(k_installed_log_file);
@@ -173,7 +175,8 @@ std::vector<LogEntry> load_installed_log() {
     return merged_duplicates(std::move(log));
   } catch (const std::exception& e) {
     log_or_print("[%s] %s\n", k_installed_log_file, describe_exception(e));
-    keep_unreadable_log(read_whole_file(k_installed_log_file));
+    if (unreadable == UnreadableLog::KeptAside)
+      keep_unreadable_log(read_whole_file(k_installed_log_file));
     return {};
   }
 }
@@ -182,6 +185,19 @@ void save_installed_log(const std::vector<LogEntry>& log) { write_log_file(log_t
 
 void save_installed_log_progress(const std::vector<LogEntry>& entries) {
   write_log_file(log_text(entries, LogMoment::DuringRun));
+}
+
+std::string logged_name(const std::string& tp2_file) {
+  if (!is_absolute_path(tp2_file)) return tp2_file;
+  const std::optional<std::string> folder = real_location(".");
+  const std::optional<std::string> real = real_location(tp2_file);
+  if (!folder || !real) return tp2_file;
+  // The path as written, when it leads to the same file (a ".." after a link would not),
+  // so that it is the name a relative path would have given; else the path of the file.
+  const std::string written = std::filesystem::path(tp2_file).lexically_normal().generic_string();
+  const std::optional<std::string> as_written = relative_inside(*folder, written);
+  if (as_written && real_location(*as_written) == real) return *as_written;
+  return relative_inside(*folder, *real).value_or(tp2_file);
 }
 
 std::optional<std::string> unloggable_reason(const std::string& tp2_file) {

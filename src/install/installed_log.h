@@ -29,13 +29,17 @@ struct LogEntry {
 
 inline constexpr const char* k_installed_log_file = "Tazel.log";
 
+// What loading does with a log it cannot parse: the installer, which is to write a new one,
+// keeps it aside; a run that only looks for unfinished work in it leaves it as it is.
+enum class UnreadableLog { KeptAside, LeftAlone };
+
 // Reads "Tazel.log", oldest entry first; a missing file gives an empty log. A file that
-// cannot be parsed (numbers outside 0 to 2147483647 included) is kept beside it under a new
-// name (said on the console) and the log starts empty. A component listed more than once in
-// one state is kept at its first line, with a warning. The components a run left being
-// installed, being removed or taken out for the time being follow the installed ones, in the
-// order the log names them.
-std::vector<LogEntry> load_installed_log();
+// cannot be parsed (numbers outside 0 to 2147483647 included) gives an empty log too, and
+// with UnreadableLog::KeptAside is kept beside it under a new name (said on the console). A
+// component listed more than once in one state is kept at its first line, with a warning. The
+// components a run left being installed, being removed or taken out for the time being follow
+// the installed ones, in the order the log names them.
+std::vector<LogEntry> load_installed_log(UnreadableLog unreadable = UnreadableLog::KeptAside);
 
 // Whether "Tazel.log" names a component that a run left being installed, being removed or
 // taken out for the time being; read without a message.
@@ -50,6 +54,12 @@ void save_installed_log(const std::vector<LogEntry>& log);
 // killed leaves a log of what is installed at that moment: entries whose files are away or
 // on their way are written as comments that load_installed_log reads back.
 void save_installed_log_progress(const std::vector<LogEntry>& entries);
+
+// The name under which "Tazel.log" records the script `tp2_file`, relative to the game folder
+// (the current folder) as every logged name is: the name itself, or, for an absolute path
+// inside the game folder, its path from there. An absolute path outside stays as it is, for
+// unloggable_reason to refuse.
+std::string logged_name(const std::string& tp2_file);
 
 // Why "Tazel.log" could not name the script `tp2_file` so that a later run reads the name
 // back and finds the script inside the game folder (a line end, both delimiters where no

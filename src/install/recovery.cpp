@@ -34,7 +34,8 @@ TpFile script_of(const LogEntry& entry) {
 }
 
 // A component without a list was killed before it wrote anything, or its files are back
-// and its list gone already; its string record may be left, its entries on disk already.
+// and its list gone already, perhaps with copies left beside it that nothing names now; its
+// string record may be left, its entries on disk already.
 void put_back(RunContext& context, const LogEntry& entry) {
   const TpFile tp = script_of(entry);
   context.tp2_file = entry.tp2_file;
@@ -46,6 +47,7 @@ void put_back(RunContext& context, const LogEntry& entry) {
         entry.component, entry.tp2_file);
     uninstall_component(context, tp, entry.tp2_file, entry.component, Interaction::Unattended);
   } else {
+    remove_component_copies(tp.backup, entry.component);
     put_back_changed_strings(context, tp, entry.tp2_file, entry.component);
   }
   context.tp = nullptr;
@@ -66,7 +68,7 @@ void recover_unfinished_components(Game& game, std::function<void()> save_string
                                    WriteObserver* user_backup) {
   if (!installed_log_names_unfinished_work()) return;
   InstallerState installer;
-  installer.installed_log = load_installed_log();
+  installer.installed_log = load_installed_log(UnreadableLog::LeftAlone);
   Translations translations;
   ComponentTransaction transaction(std::move(save_string_tables), user_backup);
   RunContext context{.game = game,
@@ -77,7 +79,7 @@ void recover_unfinished_components(Game& game, std::function<void()> save_string
                      .tp = nullptr,
                      .interaction = Interaction::Unattended};
   std::vector<LogEntry>& log = installer.installed_log;
-  // A log that cannot be read was kept aside by its loading: nothing to put back from it.
+  // A log that cannot be read names nothing to put back; an installer run keeps it aside.
   if (std::none_of(log.begin(), log.end(), is_unfinished)) return;
   for (std::size_t i = log.size(); i-- > 0;) {
     if (is_unfinished(log[i])) put_back(context, log[i]);

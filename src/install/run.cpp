@@ -1,9 +1,11 @@
 #include "install/run.h"
 
 #include "base/bytes.h"
+#include "base/confinement.h"
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/output.h"
+#include "base/paths.h"
 #include "base/platform.h"
 #include "base/progress.h"
 #include "dialog/translations.h"
@@ -98,11 +100,44 @@ void run_component_actions(RunContext& ctx, const TpFile& tp, int n, const std::
   }
 }
 
+// The backup folder of a logged script, or nothing when its script cannot be read.
+std::optional<std::string> logged_backup_folder(const std::string& tp2_file) {
+  if (written_escape(tp2_file) != Escape::None) return std::nullopt;
+  try {
+    return parse_tp2_file(tp2_file).backup;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Two scripts whose backup folders are one folder (spelled alike, or in another letter case)
+// would keep the lists and copies of their components n in one place: the second to install
+// would replace the first's record of what it changed. Only looked for when a list that
+// records files is there (one that records none loses nothing).
+void refuse_shared_list(RunContext& ctx, const TpFile& tp, int n) {
+  const std::string list = resolve_path(uninstall_list_path(tp.backup, n));
+  if (file_size(list) <= 0) return;
+  const std::optional<std::string> place = real_location(list);
+  for (const LogEntry& entry : ctx.installer.installed_log) {
+    if (entry.component != n || entry.status == LogStatus::Permanently_Uninstalled ||
+        same_tp2_file(entry.tp2_file, ctx.tp2_file))
+      continue;
+    const std::optional<std::string> backup = logged_backup_folder(entry.tp2_file);
+    if (!backup || real_location(resolve_path(uninstall_list_path(*backup, n))) != place) continue;
+    log_and_print(
+        "ERROR: component %d of [%s] would replace [%s], the uninstall list of component %d of "
+        "[%s], which is installed: the two scripts keep their backups in one folder\n",
+        n, ctx.tp2_file, list, n, entry.tp2_file);
+    throw Failure("[" + list + "] belongs to [" + entry.tp2_file + "]");
+  }
+}
+
 // Runs component n of `tp` (ctx.tp), which Tazel.log marks already, and commits it with
 // `log` as what Tazel.log is to say then. A commit that fails puts the component back: its
 // files would name strings that are not on disk, or a log that does not name them.
 void install_component(RunContext& ctx, const TpFile& tp, int n, const std::string& name,
                        const std::vector<LogEntry>& log) {
+  refuse_shared_list(ctx, tp, n);
   ctx.transaction.begin(tp.backup, n);
   log_and_print("\nInstalling [%s]\n", name);
   run_component_actions(ctx, tp, n, name);
@@ -348,14 +383,15 @@ void refuse_unloggable_script(const std::string& tp2_file) {
 void run_tp2(Game& game, Translations& translations, InstallerState& installer,
              const std::string& tp2_file, const TpFile& tp,
              std::function<void()> save_string_tables) {
-  refuse_unloggable_script(tp2_file);
+  const std::string logged = logged_name(tp2_file);
+  refuse_unloggable_script(logged);
   AllowedMissing allowed(game, tp.allow_missing);
   ComponentTransaction transaction(std::move(save_string_tables), installer.user_backup);
   RunContext ctx{.game = game,
                  .translations = translations,
                  .installer = installer,
                  .transaction = transaction,
-                 .tp2_file = tp2_file,
+                 .tp2_file = logged,
                  .tp = &tp};
   remove_stale_temporaries(tp.backup);
   put_back_strings_left(ctx, tp);

@@ -26,7 +26,8 @@
 
 namespace tazel {
 
-// Runs the parsed script `tp`, received as `tp2_file`, with `translations` as the run's
+// Runs the parsed script `tp`, received as `tp2_file` (logged by its path from the game
+// folder when that is an absolute path inside it), with `translations` as the run's
 // translation stack and `installer` as what the installer keeps: asks for the language and
 // for each component, installs, reinstalls or removes components, each as one transaction,
 // puts back the components taken out meanwhile, and saves the installed-mods log.

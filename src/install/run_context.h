@@ -45,7 +45,8 @@ struct RunContext {
   InstallerState& installer;
   // The component being installed or removed; its writer is how actions write game files.
   ComponentTransaction& transaction;
-  // The TP2 file name exactly as the run received it.
+  // The TP2 file name as Tazel.log names it: as the run received it, or its path from the
+  // game folder when it was received as an absolute path inside it.
   std::string tp2_file;
   // The script whose component is being installed (another mod's during a reinstall).
   const TpFile* tp = nullptr;

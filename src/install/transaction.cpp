@@ -50,12 +50,12 @@ void ComponentTransaction::record_string_change(const Game& game, std::int32_t s
   std::erase_if(left_over_, [&](const LeftOver& left) { return left.record == record; });
 }
 
-void ComponentTransaction::uninstall_done(std::string list, std::vector<std::string> copies) {
-  left_over_.push_back({std::move(list), std::move(copies), ""});
+void ComponentTransaction::uninstall_done(const std::string& backup, int component) {
+  left_over_.push_back({uninstall_list_path(backup, component), backup, component, ""});
 }
 
 void ComponentTransaction::strings_restored(const std::string& path) {
-  left_over_.push_back({"", {}, path});
+  left_over_.push_back({"", "", 0, path});
 }
 
 // The journal's list is synced line by line; the files it records and the record are
@@ -80,26 +80,33 @@ void ComponentTransaction::clean_up(TablesSaved saved) {
   std::vector<LeftOver> kept;
   for (const LeftOver& left : left_over_) {
     if (!left.list.empty()) {
-      if (int error = remove_file(left.list); error != 0 && error != ENOENT) {
-        throw UnfinishedWork(
-            "the uninstall list [" + left.list + "] of a component that is out cannot be removed",
-            SystemError(error, left.list));
+      const std::string failure =
+          "the uninstall list [" + left.list + "] of a component that is out cannot be removed";
+      const int error = remove_file(left.list);
+      if (error != 0 && error != ENOENT)
+        throw UnfinishedWork(failure, SystemError(error, left.list));
+      // The list is gone on the disk before its copies: a list without them would delete
+      // the files it names.
+      try {
+        if (error == 0) sync_folder(folder_of(left.list), FolderSync::Required);
+      } catch (const std::exception& e) {
+        log_and_print("ERROR: %s\n", describe_exception(e));
+        throw UnfinishedWork(failure, e);
       }
-      sync_folder(folder_of(left.list), FolderSync::BestEffort);
     }
     if (!left.record.empty() && saved == TablesSaved::Yes) {
       remove_file(left.record);
       // The tables on disk hold the old entries now: a record that comes back is harmless.
       sync_folder(folder_of(left.record), FolderSync::BestEffort);
     } else if (!left.record.empty()) {
-      kept.push_back({"", {}, left.record});
+      kept.push_back({"", "", 0, left.record});
       if (noted_unsaved_.insert(left.record).second)
         log_and_print(
             "The string tables are not saved by this run: [%s] keeps the old texts for a run "
             "that saves them\n",
             left.record);
     }
-    for (const std::string& copy : left.copies) remove_file(copy);
+    if (!left.list.empty()) remove_component_copies(left.backup, left.component);
   }
   left_over_ = std::move(kept);
   if (saved == TablesSaved::Yes) noted_unsaved_.clear();

@@ -93,9 +93,10 @@ class ComponentTransaction {
   // Keeps the old entries of a string the component is about to replace.
   void record_string_change(const Game& game, std::int32_t strref);
 
-  // An uninstall done: its list and the copies it put back go with the commit. Uninstalls
-  // are told in the order they were done, newest component first.
-  void uninstall_done(std::string list, std::vector<std::string> copies);
+  // An uninstall of component n of a script whose backup folder is B done: its list, then
+  // its copies go with the commit. Uninstalls are told in the order they were done, newest
+  // component first.
+  void uninstall_done(const std::string& backup, int component);
   // The entries of the string record `path` are back in memory: it goes once the tables on
   // disk hold them.
   void strings_restored(const std::string& path);
@@ -134,11 +135,12 @@ class ComponentTransaction {
   // The files written while a component runs, to be flushed when it ends.
   LaterFlushes flushes_;
   std::unique_ptr<StringChangeRecord> record_;
-  // What one uninstall leaves behind (a list with its copies, or a string record whose
-  // entries are back in memory but not yet in the tables on disk), in the order done.
+  // What one uninstall leaves behind (a list with the copies beside it, or a string record
+  // whose entries are back in memory but not yet in the tables on disk), in the order done.
   struct LeftOver {
     std::string list;
-    std::vector<std::string> copies;
+    std::string backup;
+    int component = 0;
     std::string record;
   };
   std::vector<LeftOver> left_over_;

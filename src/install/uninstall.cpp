@@ -72,6 +72,7 @@ void report_uninstall_error(const std::string& f, int n, const std::exception& e
 
 // What uninstalling a component reads before it changes anything.
 struct ListedFiles {
+  std::string backup;  // B
   std::string folder;  // B/n
   std::string list;    // B/n/UNINSTALL.n
   std::vector<std::string> lines;
@@ -81,7 +82,8 @@ struct ListedFiles {
 std::optional<ListedFiles> read_listed_files(const TpFile& tp, const std::string& f, int n) {
   try {
     const std::string list = uninstall_list_path(tp.backup, n);
-    return ListedFiles{component_backup_folder(tp.backup, n), list, list_lines(load_file(list))};
+    return ListedFiles{tp.backup, component_backup_folder(tp.backup, n), list,
+                       list_lines(load_file(list))};
   } catch (const std::exception& e) {
     report_uninstall_error(f, n, e);
     return std::nullopt;
@@ -118,7 +120,6 @@ bool stays_inside(RunContext& context, const std::string& f, int n, const Listed
 // original. A file that fails stops the work: Nothing when it was the first, else the run.
 Undone put_back_files(RunContext& context, const std::string& f, int n, const ListedFiles& listed) {
   BackupCopyNames names(listed.folder, n);
-  std::vector<std::string> copies;
   std::set<std::string> folders;
   for (std::size_t i = 0; i < listed.lines.size(); ++i) {
     const std::string& path = listed.lines[i];
@@ -126,7 +127,6 @@ Undone put_back_files(RunContext& context, const std::string& f, int n, const Li
     try {
       if (file_size(copy) > 0) {
         restore_copy(copy, path);
-        copies.push_back(copy);
       } else {
         delete_created_file(path);
       }
@@ -137,9 +137,16 @@ Undone put_back_files(RunContext& context, const std::string& f, int n, const Li
     }
     folders.insert(folder_of(path));
   }
-  // The files are back on the disk before the log says so.
-  for (const std::string& folder : folders) sync_folder(folder, FolderSync::BestEffort);
-  context.transaction.uninstall_done(listed.list, std::move(copies));
+  // The files are back on the disk before the log says so and their copies go. A folder
+  // that is gone holds nothing to sync.
+  try {
+    for (const std::string& folder : folders)
+      if (is_directory(folder)) sync_folder(folder, FolderSync::Required);
+  } catch (const std::exception& e) {
+    report_uninstall_error(f, n, e);
+    stop_partly_put_back(f, n);
+  }
+  context.transaction.uninstall_done(listed.backup, n);
   return Undone::Everything;
 }
 

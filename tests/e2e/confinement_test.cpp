@@ -266,6 +266,38 @@ TEST_F(Confined, LoggedScriptsOutsideTheGameAreNotRead) {
   }
 }
 
+// A script named by an absolute path inside the game folder, as written or through a link
+// to the game, is logged by its path from there, so that either name removes it; one
+// outside the game is refused before anything is installed.
+TEST_F(Confined, ScriptsNamedAbsolutelyInsideTheGameAreLoggedFromIt) {
+  write_file(in_game("mymod/a.itm"), "mod item");
+  script("BEGIN ~A~ COPY ~mymod/a.itm~ ~override/a.itm~\n");
+  std::vector<std::string> names = {in_game("mymod/../mymod/mymod.tp2")};
+  // Links are the Linux build's.
+  if (!testing_windows_program()) {
+    fs::create_directory_symlink(dir.path() / "game", dir.path() / "link");
+    names.push_back(dir.file("link/mymod/./mymod.tp2"));
+  }
+  const std::string logged = installed_log_text("~mymod/mymod.tp2~ #0 #0\n");
+  for (const std::string& name : names) {
+    RunResult r = run({name, "--yes"});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_EQ(logged, read_file(in_game("Tazel.log"))) << name;
+    EXPECT_EQ("mod item", read_file(in_game("override/a.itm"))) << name;
+    r = run({in_game("mymod/mymod.tp2"), "--uninstall"});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_FALSE(fs::exists(in_game("override/a.itm"))) << name;
+  }
+  const std::string outside = dir.file("decoy/evil.tp2");
+  RunResult r = run({outside, "--yes"});
+  EXPECT_EQ(1, r.status) << r.out;
+  EXPECT_TRUE(contains(r.out, "ERROR: the name [" + outside +
+                                  "] is an absolute path: [Tazel.log] could not name the "
+                                  "script for its uninstall, so it is not run\n"))
+      << r.out;
+  EXPECT_EQ(installed_log_text(""), read_file(in_game("Tazel.log")));
+}
+
 // A script whose name holds a tilde is logged between double quotes, one holding both
 // delimiters between five tildes, so the next run reads every entry back; a name that no
 // literal can hold is refused before anything is installed.

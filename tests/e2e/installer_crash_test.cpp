@@ -99,6 +99,7 @@ class CrashTest : public ::testing::Test {
   // The game folder is as it was: its files, and the strings it had (new ones may follow).
   void expect_as_before(const TempDir& dir, const std::string& when) {
     EXPECT_EQ("", tree_differences(original_, state_of(dir))) << when;
+    EXPECT_EQ("", files_below(dir.file("mymod/backup"))) << when;
     std::vector<std::string> texts = tlk_texts(read_file(dir.file("dialog.tlk")));
     ASSERT_LE(2u, texts.size()) << when;
     EXPECT_EQ("Zero", texts[0]) << when;

@@ -72,14 +72,19 @@ TEST_F(FailuresTest, BackupFolderThatCannotBeMadeStopsTheComponentBeforeItWrites
   EXPECT_EQ(installed_log_text(""), file("Tazel.log"));
 }
 
-// A file the component created that is gone already is as the game had it.
+// A file the component created that is gone already, with its folder or without, is as the
+// game had it.
 TEST_F(FailuresTest, CreatedFileAlreadyGoneIsNoError) {
-  script("mymod/backup", "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override~\n");
+  script("mymod/backup",
+         "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override~\n"
+         "MKDIR ~extra~\nCOPY ~mymod/new.itm~ ~extra/new.itm~\n");
   run({"mymod/mymod.tp2", "--yes"});
   std::filesystem::remove(dir.file("override/new.itm"));
+  std::filesystem::remove_all(dir.file("extra"));
   RunResult r = run({"mymod/mymod.tp2", "--uninstall"});
+  EXPECT_EQ(0, r.status) << r.out;
   EXPECT_FALSE(contains(r.out, "Unable to Unlink")) << r.out;
-  EXPECT_TRUE(contains(r.out, "\nUninstalled    1 files for [mymod/mymod.tp2] component 0.\n"))
+  EXPECT_TRUE(contains(r.out, "\nUninstalled    2 files for [mymod/mymod.tp2] component 0.\n"))
       << r.out;
   EXPECT_EQ(installed_log_text(""), file("Tazel.log"));
 }
@@ -213,6 +218,103 @@ TEST_F(FailuresTest, ReinstallThatCannotRemoveTheOldInstallationFails) {
   }
 }
 
+// A second script whose backup folder is the first one's, spelled alike or in another letter
+// case, would replace the list and copies of the first's installed component: it fails
+// before it writes, and the first still uninstalls whole.
+TEST_F(FailuresTest, ComponentWhoseBackupFolderHoldsAnotherScriptsListFails) {
+  script("mymod/backup", "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override/old.itm~\n");
+  for (const char* backup : {"mymod/backup", "MyMod/BACKUP"}) {
+    write_file(dir.file("other.tp2"), std::string("BACKUP ~") + backup +
+                                          "~ AUTHOR ~me~\nBEGIN ~O~\n"
+                                          "COPY_EXISTING ~old.itm~ ~override~ WRITE_BYTE 0 0x4f\n");
+    const auto before = game_state();
+    run({"mymod/mymod.tp2", "--yes"});
+    const auto installed = game_state();
+    const std::string log = file("Tazel.log");
+    RunResult r = run({"other.tp2", "--yes"});
+    EXPECT_EQ(1, r.status) << backup;
+    EXPECT_TRUE(contains(r.out,
+                         "ERROR: component 0 of [other.tp2] would replace "
+                         "[mymod/backup/0/UNINSTALL.0], the uninstall list of component 0 "
+                         "of [mymod/mymod.tp2], which is installed: the two scripts keep "
+                         "their backups in one folder\n"))
+        << r.out;
+    EXPECT_EQ("", tree_differences(installed, game_state())) << backup;
+    EXPECT_EQ(log, file("Tazel.log")) << backup;
+    run({"mymod/mymod.tp2", "--uninstall"});
+    EXPECT_EQ("", tree_differences(before, game_state())) << backup;
+  }
+}
+
+// A folder that cannot be synced once files are put back into it, or once a list is removed
+// from it, stops the uninstall before the copies go: Tazel.log still marks the component,
+// and the next run finishes it.
+TEST_F(FailuresTest, FolderThatCannotBeSyncedStopsTheUninstallBeforeTheCopiesGo) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
+  script("mymod/backup", "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override/old.itm~\n");
+  const auto before = game_state();
+  for (const char* folder : {"override", "mymod/backup/0"}) {
+    ASSERT_EQ(0, run({"mymod/mymod.tp2", "--yes"}).status) << folder;
+    FaultPlan sync;
+    sync.fail = "fsync";
+    sync.fail_at = 1;
+    sync.path = dir.file(folder);
+    RunResult r = run_tazel({"mymod/mymod.tp2", "--uninstall"}, with_faults(in_dir(dir), sync));
+    EXPECT_EQ(1, r.status) << folder << "\n" << r.out;
+    EXPECT_TRUE(contains(r.out, folder + std::string(": Input/output error"))) << r.out;
+    EXPECT_TRUE(contains(file("Tazel.log"), "// Uninstalling: ~mymod/mymod.tp2~ #0 #0")) << folder;
+    EXPECT_EQ(0, run({"mymod/mymod.tp2", "--uninstall"}).status) << folder;
+    EXPECT_EQ("", tree_differences(before, game_state())) << folder;
+    EXPECT_EQ(installed_log_text(""), file("Tazel.log")) << folder;
+  }
+}
+
+// An installer run without the game cannot put back what Tazel.log marks as unfinished: it
+// refuses to run, rather than start the component again over its list, and the next run
+// with the game puts it back.
+TEST_F(FailuresTest, RunWithoutTheGameLeavesUnfinishedWorkAlone) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
+  script("mymod/backup", "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override~\n");
+  const auto before = game_state();
+  FaultPlan kill;
+  kill.kill_after = "rename";
+  kill.kill_at = 2;
+  run_tazel({"mymod/mymod.tp2", "--yes"}, with_faults(in_dir(dir), kill));
+  const std::string log = file("Tazel.log");
+  ASSERT_TRUE(contains(log, "// Installing: ~mymod/mymod.tp2~ #0 #0")) << log;
+  const auto killed = game_state();
+  RunResult r = run({"--nogame", "mymod/mymod.tp2", "--yes"});
+  EXPECT_EQ(1, r.status) << r.out;
+  EXPECT_TRUE(contains(r.out,
+                       "ERROR: [Tazel.log] marks components that an earlier run left "
+                       "unfinished, which a run without the game cannot put back: run "
+                       "Tazel with the game first\n"))
+      << r.out;
+  EXPECT_FALSE(contains(r.out, "Installing [A]")) << r.out;
+  EXPECT_EQ(log, file("Tazel.log"));
+  EXPECT_EQ("", tree_differences(killed, game_state()));
+  EXPECT_EQ(0, run({"mymod/mymod.tp2", "--uninstall"}).status);
+  EXPECT_EQ("", tree_differences(before, game_state()));
+}
+
+// A log that cannot be read, though it marks unfinished work, is kept aside once, by the
+// installer run that starts a new one, and not by every run that looks for marks in it.
+TEST_F(FailuresTest, UnreadableLogIsKeptAsideOnce) {
+  script("mymod/backup", "BEGIN ~A~\n");
+  const std::string unreadable =
+      installed_log_text("~other.tp2~ #0 #99999999999\n// Installing: ~other.tp2~ #0 #1\n");
+  write_file(dir.file("Tazel.log"), unreadable);
+  EXPECT_EQ(0, run({"--strapp", "new", "--tlkout", "dialog.tlk"}).status);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("Tazel.log.bad")));
+  RunResult r = run({"mymod/mymod.tp2", "--yes"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_TRUE(contains(r.out, "its contents are kept in [Tazel.log.bad]")) << r.out;
+  EXPECT_FALSE(contains(r.out, "Tazel.log.bad.1")) << r.out;
+  EXPECT_EQ(unreadable, file("Tazel.log.bad"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("Tazel.log.bad.1")));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+}
+
 // Without their uninstall lists (gone with the backup folder), the components cannot be
 // removed: each stays installed and in the log, and the run says it failed.
 TEST_F(FailuresTest, ComponentsWhoseListsAreGoneStayInstalled) {
@@ -266,6 +368,7 @@ TEST_F(FailuresTest, DiskFullAtAnyWriteLeavesTheGameAsItWas) {
     }
     run({"mymod/mymod.tp2", "--uninstall"});
     EXPECT_EQ("", tree_differences(before, game_state({"dialog.tlk"}))) << n;
+    EXPECT_EQ("", files_below(dir.file("mymod/backup"))) << n;
     EXPECT_EQ(installed_log_text(""), file("Tazel.log")) << n;
     EXPECT_TRUE(contains(file("dialog.tlk"), "Hello")) << n;
     EXPECT_FALSE(contains(file("dialog.tlk"), "Changed")) << n;

@@ -82,9 +82,12 @@ class RecoveryTest : public ::testing::Test {
     run(dir, "modb", "--uninstall");
   }
 
-  // The game as it was, and a log that names nothing as installed or unfinished.
+  // The game as it was, a log that names nothing as installed or unfinished, and no copy
+  // or list left in the mods' backup folders.
   void expect_as_before(const TempDir& dir, const std::string& when) {
     EXPECT_EQ("", tree_differences(original_, state_of(dir))) << when;
+    for (const char* backup : {"moda/backup", "modb/backup"})
+      EXPECT_EQ("", files_below(dir.file(backup))) << when << ": " << backup;
     const std::string log = read_file(dir.file("Tazel.log"));
     for (const char* line : {"\n~", "// Installing", "// Uninstalling", "// Temporarily"})
       EXPECT_FALSE(contains(log, line)) << when << "\n" << log;
@@ -174,6 +177,13 @@ TEST_F(RecoveryTest, RemovalAcrossTwoModsKilledAfterAnyWrite) {
 TEST_F(RecoveryTest, RemovalAcrossTwoModsKilledAfterAnyRename) {
   if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   kill_everywhere(&RecoveryTest::install_a_then_b, "moda", "--uninstall", "rename",
+                  {{"moda", "--uninstall"}});
+}
+
+// Between a list's removal and its copies' (after the sync of its folder), too.
+TEST_F(RecoveryTest, RemovalAcrossTwoModsKilledAfterAnyFsync) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
+  kill_everywhere(&RecoveryTest::install_a_then_b, "moda", "--uninstall", "fsync",
                   {{"moda", "--uninstall"}});
 }
 

@@ -37,4 +37,12 @@ std::string tree_differences(const std::map<std::string, std::string>& before,
   return lines;
 }
 
+std::string files_below(const std::string& root) {
+  if (!std::filesystem::is_directory(root)) return "";
+  std::string lines;
+  for (const auto& [path, bytes] : tree_snapshot(root))
+    if (!path.ends_with('/')) lines += path + "\n";
+  return lines;
+}
+
 }  // namespace tazel::testing

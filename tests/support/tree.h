@@ -18,4 +18,8 @@ std::map<std::string, std::string> tree_snapshot(const std::string& root,
 std::string tree_differences(const std::map<std::string, std::string>& before,
                              const std::map<std::string, std::string>& after);
 
+// The files below `root` (its folders left out), one relative path a line; empty when there
+// are none or `root` does not exist: what a backup folder must hold once nothing is installed.
+std::string files_below(const std::string& root);
+
 }  // namespace tazel::testing
