@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/platform.h"
 #include "game/game.h"
 
 namespace tazel {
@@ -69,10 +70,13 @@ std::string choose_language(const std::string& game_dir, const std::vector<std::
   throw Failure("Several languages: choose one with --lang");
 }
 
-// Whether a given table path means the language folder's table (see choose_tables).
-bool names_language_table(const std::optional<std::string>& given, TableKind kind,
-                          bool has_languages) {
-  return given && has_languages && equal_upper(*given, table_name(kind)) && file_size(*given) <= 0;
+// Whether a given table path means the language folder's table (see choose_tables). A file of
+// that name in the game folder is no table of the game: its engine reads the language folder.
+bool names_language_table(const std::string& game_dir, const std::optional<std::string>& given,
+                          TableKind kind, bool has_languages) {
+  if (!given || !has_languages || !equal_upper(*given, table_name(kind))) return false;
+  return file_size(*given) <= 0 ||
+         same_file(resolve_path(*given), resolve_path(join(game_dir, *given)));
 }
 
 TableChoice table_in(const std::string& folder, TableKind kind, TableSource source) {
@@ -97,10 +101,11 @@ GameTables choose_tables(const std::string& game_dir, const LoaderSettings& sett
   const std::vector<std::string> codes = language_folders(game_dir);
   const bool has_languages = !codes.empty();
   const bool main_of_game =
-      !settings.tlk_path || names_language_table(settings.tlk_path, TableKind::Main, has_languages);
+      !settings.tlk_path ||
+      names_language_table(game_dir, settings.tlk_path, TableKind::Main, has_languages);
   const bool female_of_game =
       !settings.ftlk_path ||
-      names_language_table(settings.ftlk_path, TableKind::Female, has_languages);
+      names_language_table(game_dir, settings.ftlk_path, TableKind::Female, has_languages);
   GameTables tables;
   std::string folder;
   if (settings.language || (has_languages && (main_of_game || female_of_game))) {

@@ -36,8 +36,9 @@ std::vector<std::string> language_folders(const std::string& game_dir);
 
 // The tables of the game in `game_dir` as `settings` ask for them. A path given wins, except
 // that the bare name dialog.tlk (or dialogf.tlk), in any letter case, names the language
-// folder's table when the game has language folders and the current folder has no such file:
-// that is how setup mode and mods' instructions name the game's own table. The language
+// folder's table when the game has language folders and the current folder has no such file
+// other than a stray one in the game folder: that is how setup mode and mods' instructions
+// name the game's own table. The language
 // folder is chosen only when a table is needed from it or --lang was given. A failure to
 // choose prints its error lines and throws a Failure.
 GameTables choose_tables(const std::string& game_dir, const LoaderSettings& settings);

@@ -195,6 +195,23 @@ TEST(Languages, TheGamesOwnTablesAreSavedBackToTheFolderRead) {
   }
 }
 
+// The classic names that setup mode gives (--autotp) mean the language folder's tables even
+// when a stray dialog.tlk lies in the game folder, which the engine does not read: both
+// tables of the language grow together and the stray one stays as it was.
+TEST(Languages, SetupModeUsesTheLanguageTablesOverAStrayTableInTheGameFolder) {
+  TempDir dir;
+  TestGame game;
+  game.languages = {{"de_DE", named("de_DE"), named("de_DE, female"), true}};
+  game.write_to(dir.path().string());
+  const std::string stray = make_tlk({{"a", ""}, {"b", ""}, {"c", ""}});
+  write_file(dir.file("dialog.tlk"), stray);
+  RunResult r = run_in(dir, {"--autotp", "--lang", "de_DE", "--strapp", "Neu"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(2, entry_count(read_file(dir.file("lang/de_DE/dialog.tlk")))) << r.out;
+  EXPECT_EQ(2, entry_count(read_file(dir.file("lang/de_DE/dialogF.tlk")))) << r.out;
+  EXPECT_EQ(stray, read_file(dir.file("dialog.tlk")));
+}
+
 TEST(Languages, ATableAboveTheSizeLimitIsRefusedAndNothingIsWritten) {
   TempDir dir;
   TestGame game = game_with_languages({"en_US"});
