@@ -143,6 +143,15 @@ std::optional<std::int32_t> parse_wrapping_int32(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+std::optional<std::int64_t> parse_wrapping_int64(std::string_view text) {
+  const std::optional<IntegerNotation> notation = read_integer_notation(text);
+  if (!notation) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : notation->digits) value = value * notation->base + digit_value(c);
+  if (notation->negative) value = 0u - value;
+  return static_cast<std::int64_t>(value);
+}
+
 bool contains_literal(std::string_view text, std::string_view needle) {
   if (needle.empty()) return true;
   bool found = false;
