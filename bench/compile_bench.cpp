@@ -114,13 +114,13 @@ std::pair<std::size_t, std::size_t> table_size(DialogueTable& table) {
 void BM_CompileBatch(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   Game game;
+  Translations translations;
   std::pair<std::size_t, std::size_t> size;
   for (auto _ : state) {
     state.PauseTiming();
-    reset_translations();
-    set_first_new_strref(0);
+    game.new_strings = NewStrings{};
     std::vector<DAction> actions = generated_batch(scale);
-    auto batch = std::make_unique<DBatch>(game);
+    auto batch = std::make_unique<DBatch>(game, translations);
     state.ResumeTiming();
     batch->process_actions(std::move(actions));
     state.PauseTiming();

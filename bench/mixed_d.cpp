@@ -94,6 +94,28 @@ APPEND ~GJ!$K~
 END
 
 INTERJECT ~G!$K~ who.$K G$KInt == ~GB!$K~ ~Hold on, $K.~ END ~G!$K~ thanks.$K
+
+I_C_T3 ~G!$K~ intro.$K G$KIct3
+  == ~GJ!$K~ IF ~InParty("GJ!$K")~ ~I know this one, $K.~
+  BRANCH ~Global("G$KMood","GLOBAL",1)~ BEGIN
+    == ~GB!$K~ IF ~True()~ ~Moody, $K.~
+    == IF_FILE_EXISTS ~NOBODY~ ~Nobody speaks, $K.~
+  END
+  == ~G!$K~ ~Back to me, $K.~
+END
+
+INTERJECT ~G!$K~ thanks.$K G$KInt2
+  == IF_FILE_EXISTS ~GJ!$K~ ~A word first, $K.~
+END
+  ++ ~Go on.~ EXTERN ~G!$K~ intro.$K
+  + ~Global("G$KMood","GLOBAL",1)~ + ~Not now.~ EXIT
+
+ADD_TRANS_ACTION ~G!$K~ BEGIN who.$K thanks.$K END BEGIN 0 END ~SetGlobal("G$KSeen","GLOBAL",1)~
+  UNLESS ~JoinParty~
+A_T_T ~G!$K~ intro.$K ~!StateCheck(Player1,STATE_SLEEPING)~ DO 0 2 UNLESS ~Dead~
+ALTER_TRANS ~GJ!$K~ BEGIN join.$K END BEGIN 0 END
+  BEGIN ~REPLY~ ~Ready, $K?~ JOURNAL ~Quest $K: joined.~ END
+EXTEND_BOTTOM ~GB!$K~ talk2.$K COPY_TRANS_LATE ~GJ!$K~ idle.$K END
 )";
 
 // `text` with every "$K" replaced by `unit` and every "$L" by `line`.

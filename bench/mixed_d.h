@@ -1,6 +1,8 @@
 // A generator of large .D files written the way published mods write them today: long
 // chains with entry conditions, speakers and line actions, short transitions, EXTEND_BOTTOM,
-// INTERJECT_COPY_TRANS, five-tilde texts. Each file creates every dialogue it changes.
+// INTERJECT_COPY_TRANS and its later forms with BRANCH and IF_FILE_EXISTS, the actions on
+// chosen transitions, COPY_TRANS_LATE, five-tilde texts. Each file creates every dialogue it
+// changes.
 #pragma once
 
 #include <cstddef>

@@ -35,12 +35,12 @@ BENCHMARK(BM_ParseMixedD)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond
 void BM_CompileMixedD(benchmark::State& state) {
   const std::string text = bench::mixed_d_of_size(k_base_bytes * state.range(0)).text;
   Game game;
+  Translations translations;
   for (auto _ : state) {
     state.PauseTiming();
-    reset_translations();
-    set_first_new_strref(0);
+    game.new_strings = NewStrings{};
     std::vector<DAction> actions = parse_d("mixed.d", text);
-    auto batch = std::make_unique<DBatch>(game);
+    auto batch = std::make_unique<DBatch>(game, translations);
     state.ResumeTiming();
     batch->process_actions(std::move(actions));
     state.PauseTiming();

@@ -66,16 +66,15 @@ void BM_CompileGeneratedD(benchmark::State& state) {
   const std::string text = bench::generated_d(k_compile_base_bytes * state.range(0), true);
   for (auto _ : state) {
     state.PauseTiming();
-    reset_translations();
-    set_first_new_strref(0);
     Game game;
     state.ResumeTiming();
-    DBatch batch(game);
+    Translations translations;
+    DBatch batch(game, translations);
     batch.process_actions(parse_d("bench.d", text));
     std::size_t bytes = 0;
     for (const std::string& name : batch.table().names())
       bytes += dlg_image(batch.table().dialogue(name)).size();
-    append_strings(game, queued_strings());
+    append_queued_strings(game);
     bytes += tlk_bytes(game.dialog).size();
     benchmark::DoNotOptimize(bytes);
   }
@@ -92,15 +91,14 @@ struct CompiledDialogues {
 
 CompiledDialogues compiled_dialogues(int scale) {
   const std::string text = bench::generated_d(k_compile_base_bytes * scale, true);
-  reset_translations();
-  set_first_new_strref(0);
   Game game;
-  DBatch batch(game);
+  Translations translations;
+    DBatch batch(game, translations);
   batch.process_actions(parse_d("bench.d", text));
   CompiledDialogues compiled;
   for (const std::string& name : batch.table().names())
     compiled.files.emplace_back(name, dlg_image(batch.table().dialogue(name)));
-  append_strings(game, queued_strings());
+  append_queued_strings(game);
   compiled.table = load_tlk("dialog.tlk", tlk_bytes(game.dialog));
   return compiled;
 }

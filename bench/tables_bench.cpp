@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "base/backup.h"
 #include "game/game.h"
 #include "game/settings.h"
 #include "install/changed_strings.h"
@@ -31,8 +30,10 @@ namespace {
 
 constexpr int k_table_strings = 100000;
 
+LoaderSettings no_settings() { return LoaderSettings{}; }
+
 Game game_of(int strings) {
-  Game game = empty_game();
+  Game game = empty_game(no_settings());
   game.dialog.reserve(strings);
   for (int i = 0; i < strings; ++i)
     game.dialog.push_back({0, "", 0, 0, TlkText(fmt::format("String {}", i))});
@@ -56,14 +57,23 @@ void BM_StringSetByText(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Game game = game_of(k_table_strings);
-    RunContext context{game, "bench.tp2", &tp, true, std::nullopt, 0, {}};
+    Translations translations;
+    InstallerState installer;
+    ComponentTransaction transaction;
+    RunContext context{.game = game,
+                       .translations = translations,
+                       .installer = installer,
+                       .transaction = transaction,
+                       .tp2_file = "bench.tp2",
+                       .tp = &tp};
     std::filesystem::remove(dir.path() / "b/0/STRINGS.0");
-    begin_string_record("b", 0);
+    transaction.begin("b", 0);
     state.ResumeTiming();
     for (const tp::STRING_SET& action : string_sets) run_string_set(context, action);
-    end_string_record();
+    state.PauseTiming();
+    transaction.commit({});
+    state.ResumeTiming();
   }
-  reset_changed_strings();
   state.counters["per_action"] = benchmark::Counter(
       static_cast<double>(actions) * state.iterations(),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
@@ -87,10 +97,17 @@ void time_table_action(benchmark::State& state, Run&& run) {
   testing::TempDir dir;
   testing::ScopedCwd cwd(dir.path());
   write_table(dir, rows);
-  forget_backup();
-  Game game = empty_game();
+  Game game = empty_game(no_settings());
+  Translations translations;
+  InstallerState installer;
+  ComponentTransaction transaction;
   TpFile tp;
-  RunContext context{game, "bench.tp2", &tp, true, std::nullopt, 0, {}};
+  RunContext context{.game = game,
+                     .translations = translations,
+                     .installer = installer,
+                     .transaction = transaction,
+                     .tp2_file = "bench.tp2",
+                     .tp = &tp};
   for (auto _ : state) run(context, rows);
   state.counters["per_row"] =
       benchmark::Counter(static_cast<double>(rows) * state.iterations(),

@@ -80,6 +80,28 @@ std::string roff_text(std::string_view text, std::string_view placeholder) {
   return out;
 }
 
+// Text lines of roff at most 80 bytes long, broken at spaces (a break reads as a space);
+// a word longer than a line stays whole. `text` is roff text already.
+std::string wrapped(const std::string& text) {
+  constexpr std::size_t k_width = 80;
+  std::string out;
+  std::size_t line_start = 0;
+  std::istringstream words(text);
+  std::string word;
+  while (words >> word) {
+    if (out.size() > line_start && out.size() - line_start + 1 + word.size() > k_width) {
+      out += '\n';
+      line_start = out.size();
+    } else if (out.size() > line_start) {
+      out += ' ';
+    }
+    // A line that starts with a dot or an apostrophe would be a request.
+    if (out.size() == line_start && (word[0] == '.' || word[0] == '\'')) out += "\\&";
+    out += word;
+  }
+  return out;
+}
+
 std::string option_list(const std::string& first_heading) {
   std::ostringstream out;
   bool heading_seen = false;
@@ -105,7 +127,7 @@ std::string option_list(const std::string& first_heading) {
       option.placeholder = "X";
     out << ".TP\n\\fB" << roff_text(option.name, "") << "\\fR";
     if (!option.placeholder.empty()) out << " \\fI" << option.placeholder << "\\fR";
-    out << "\n" << roff_text(option.description, option.placeholder) << "\n";
+    out << "\n" << wrapped(roff_text(option.description, option.placeholder)) << "\n";
     if (line_end != std::string_view::npos) {
       for (const auto& line : heading_lines(help.substr(line_end))) heading(line);
     }

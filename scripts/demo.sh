@@ -4,8 +4,9 @@
 #     program, shows what it changed, and uninstalls it again, leaving the game as it was;
 #  2. installs the sample mod's kit component alone: its script block, table rows and kit,
 #     and a renamed string, which its uninstall gives back;
-#  3. compiles the sample mod's .D file from the command line, turns the changed dialogues
-#     back into .D text, and lists a few resources and strings.
+#  3. compiles the sample mod's .D file from the command line, draws its dialogues with
+#     Graphviz, turns the changed dialogues back into .D text, and lists a few resources and
+#     strings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -59,7 +60,14 @@ rm -f setup-sample-mod
 
 echo "== compiling shopkeeper.d into override/, new strings appended to dialog.tlk"
 cp ../../samples/sample-mod/shopkeeper.d ../../samples/sample-mod/english/shopkeeper.tra .
-../tazel shopkeeper.tra shopkeeper.d --out override --tlkout dialog.tlk
+../tazel shopkeeper.tra shopkeeper.d --out override --tlkout dialog.tlk --dot graphs
+echo "== the compiled dialogues as graphs (--dot), rendered by Graphviz"
+for graph in graphs/*.dot; do
+  dot -Tsvg "$graph" -o "${graph%.dot}.svg"
+  nodes=$(grep -c '^  [a-z0-9]* \[' "$graph")
+  edges=$(grep -c ' -> ' "$graph")
+  echo "$graph: $nodes nodes, $edges edges, drawn in ${graph%.dot}.svg"
+done
 echo "== the changed dialogues as .D text"
 ../tazel SHOPKP.DLG SHOPAPP.DLG --noheader
 cat SHOPKP.D SHOPAPP.D

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package from build/ (after scripts/build.sh) and checks it: its files and
-# computed dependencies, then, as root, a round trip through dpkg: install it, run tazel from
-# PATH on the sample game, remove it again. Without root the round trip is skipped, except in
-# CI, where it must run.
+# Builds the Debian package from build/ (after scripts/build.sh) and checks it: its files,
+# fields and computed dependencies, lintian at --pedantic (the checks that cannot apply are
+# listed with their reasons in packaging/lintian-overrides), then, as root, a round trip
+# through dpkg: install it, run tazel from PATH on the sample game, remove it again. Without
+# root the round trip is skipped, and without lintian its check, except in CI, where both
+# must run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$PWD/build
@@ -28,14 +30,34 @@ deb=${debs[0]}
 echo "package: built $deb"
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
-expected=$'./usr/bin/tazel\n./usr/share/bash-completion/completions/tazel\n./usr/share/man/man1/tazel.1'
+expected=$(printf './usr/%s\n' bin/tazel share/bash-completion/completions/tazel \
+  share/doc/tazel/changelog.Debian.gz share/doc/tazel/changelog.gz share/doc/tazel/copyright \
+  share/lintian/overrides/tazel share/man/man1/tazel.1.gz | sort)
 [ "$files" = "$expected" ] || fail "the package holds"$'\n'"$files"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libfmt; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
-[ "$(dpkg-deb -f "$deb" Version)" = "$(sed -n 's/.* version = "\(.*\)";/\1/p' src/base/version.h)" ] ||
-  fail "the package's version is not the program's"
+# The program prints its one number; the package has MAJOR.0.0 and a package revision.
+program_version=$(sed -n 's/.* version = "\(.*\)";/\1/p' src/base/version.h)
+[ "$(dpkg-deb -f "$deb" Version)" = "$program_version.0.0-1" ] ||
+  fail "the package's version $(dpkg-deb -f "$deb" Version) is not $program_version.0.0-1"
+[ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "the package's section is not utils"
+zcat "$build/tazel.1.gz" | grep -q '^\.SH "SEE ALSO"\|^\.SH SEE ALSO' || fail "the manual has no SEE ALSO"
+
+if command -v lintian >/dev/null; then
+  # Root is the normal case here (CI, and dpkg below); lintian only says it would rather not.
+  lintian --pedantic --info --fail-on error,warning,pedantic "$deb" >"$work/lintian.txt" 2>&1 || {
+    cat "$work/lintian.txt"
+    fail "lintian finds fault with the package"
+  }
+  ! grep -E '^(E|W|P): ' "$work/lintian.txt" || fail "lintian complains"
+  ! grep -E 'hardening-' "$work/lintian.txt" || fail "the program lacks hardening flags"
+  echo "package: lintian --pedantic is clean"
+else
+  [ "${CI:-}" != true ] || fail "CI must run lintian (scripts/setup.sh installs it)"
+  echo "package: lintian is not installed, its check skipped"
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   [ "${CI:-}" != true ] || fail "CI must run the package round trip as root"
@@ -66,7 +88,8 @@ dpkg -i "$deb" >"$work/dpkg.txt" 2>&1 || {
 }
 hash -r
 [ "$(command -v tazel)" = /usr/bin/tazel ] || fail "tazel on PATH is $(command -v tazel)"
-for file in /usr/share/man/man1/tazel.1 /usr/share/bash-completion/completions/tazel; do
+for file in /usr/share/man/man1/tazel.1.gz /usr/share/bash-completion/completions/tazel \
+  /usr/share/doc/tazel/copyright /usr/share/doc/tazel/changelog.gz; do
   dpkg -L tazel | grep -qx "$file" || fail "dpkg does not list $file"
 done
 
@@ -89,7 +112,7 @@ cd - >/dev/null
 
 dpkg -r tazel >/dev/null
 hash -r
-if dpkg -s tazel >/dev/null 2>&1 || [ -e /usr/bin/tazel ] || [ -e /usr/share/man/man1/tazel.1 ]; then
+if dpkg -s tazel >/dev/null 2>&1 || [ -e /usr/bin/tazel ] || [ -e /usr/share/man/man1/tazel.1.gz ]; then
   fail "dpkg -r left tazel behind"
 fi
 echo "package: installed, ran on the sample game from PATH and removed"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building Tazel needs on a Debian machine (run as root).
 set -euo pipefail
-# groff-base lints the manual page; dpkg-dev and file let cpack compute the Debian package's
-# dependencies.
-packages=(cmake g++ make libgtest-dev libfmt-dev bison libbenchmark-dev groff-base dpkg-dev file)
+# groff-base and mandoc lint the manual page; dpkg-dev and file let cpack compute the Debian
+# package's dependencies, and lintian checks the package; graphviz renders the dialogue
+# graphs of --dot (the demo and a test draw them).
+packages=(cmake g++ make libgtest-dev libfmt-dev bison libbenchmark-dev groff-base mandoc dpkg-dev
+  file lintian graphviz)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

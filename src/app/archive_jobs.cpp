@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/progress.h"
 #include "base/regexp.h"
 #include "base/timers.h"
 
@@ -42,20 +43,20 @@ void report_match(Game& game, OutputChannel& out, const ResourceRef& resource,
                          describe_strref(game.dialog, strref)));
 }
 
-void save_resource(Game& game, const std::string& out_dir, const std::string& name) {
+// Saves one resource; false when it could not be written.
+bool save_resource(Game& game, const std::string& out_dir, const FileWriter& writer,
+                   const std::string& name) {
   try {
     SplitName listed = split_ext(name);
     std::string path = join_resource_name(out_dir, listed.base, listed.ext);
     auto [base, ext] = split_ext(to_upper(name));
-    LoadedResource resource = load_resource(game, false, base, ext);
-    timed("saving files", [&] {
-      auto out = open_for_writing(path, true);
-      out->write(resource.bytes);
-      out->close();
-    });
+    LoadedResource resource = load_resource(game, Lookup::ArchivesOnly, base, ext);
+    timed("saving files", [&] { writer.write_file(path, resource.bytes, WriteMode::Binary); });
     log_and_print("[%s] %d bytes, created from [%s]\n", path, resource.bytes.size(), resource.path);
+    return true;
   } catch (const std::exception& e) {
     print_console("[%s] %s\n", printable(name), describe_exception(e));
+    return false;
   }
 }
 
@@ -66,11 +67,13 @@ void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& 
   std::unordered_set<std::uint16_t> types;
   for (const auto& ext : extensions) types.insert(type_of_ext(ext));
   std::vector<Regexp> regexps = compile_all(patterns);
+  ProgressTask progress("resources searched", game.key.resources().size());
   for (const ResourceRef& resource : game.key.resources()) {
+    progress.advance();
     if (types.count(resource.type) == 0) continue;
     std::string bytes;
     try {
-      bytes = load_resource(game, true, resource.name, ext_of_type(resource.type)).bytes;
+      bytes = load_resource(game, Lookup::SearchFolders, resource.name, ext_of_type(resource.type)).bytes;
     } catch (const Error&) {
       continue;
     }
@@ -78,21 +81,24 @@ void biff_search(Game& game, OutputChannel& out, const std::deque<std::string>& 
   }
 }
 
-void biff_get(Game& game, const std::string& out_dir, const std::deque<std::string>& patterns) {
+int biff_get(Game& game, const std::string& out_dir, const FileWriter& writer,
+             const std::deque<std::string>& patterns) {
   std::vector<std::string> names = resource_names(game.key);
+  int not_written = 0;
   for (const auto& pattern : patterns) {
     Regexp regexp(pattern, true);
     bool matched = false;
     for (const auto& name : names) {
       if (!regexp.match_at(name, 0)) continue;
       matched = true;
-      save_resource(game, out_dir, name);
+      if (!save_resource(game, out_dir, writer, name)) ++not_written;
     }
-    if (!matched) save_resource(game, out_dir, pattern);
+    if (!matched && !save_resource(game, out_dir, writer, pattern)) ++not_written;
   }
+  return not_written;
 }
 
-void run_archive_jobs(Game& game, const Options& options) {
+int run_archive_jobs(Game& game, const Options& options, const FileWriter& writer) {
   OutputChannel& out = options.text_out();
   if (options.list_biffs) list_biffs(game.key, out);
   if (options.list_files) list_resources(game.key, out);
@@ -105,8 +111,11 @@ void run_archive_jobs(Game& game, const Options& options) {
   } else if (have_types || have_patterns) {
     log_and_print("WARNING: Please specify both --biff-type EXT and --biff-str STRING\n");
   }
-  if (!options.biff_get_patterns.empty()) biff_get(game, options.out_dir, options.biff_get_patterns);
+  int not_written = 0;
+  if (!options.biff_get_patterns.empty())
+    not_written = biff_get(game, options.out_dir, writer, options.biff_get_patterns);
   out.flush();
+  return not_written;
 }
 
 }  // namespace tazel

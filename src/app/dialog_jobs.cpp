@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/progress.h"
 #include "base/version.h"
 #include "dialog/dialogue_compare.h"
 #include "dialog/emitter.h"
@@ -35,7 +36,7 @@ DlgJob load_argument(Game& game, const Options& options, const DlgArgument& argu
   job.argument = argument;
   LoadedResource loaded;
   try {
-    loaded = load_resource(game, true, argument.base, argument.ext);
+    loaded = load_resource(game, Lookup::SearchFolders, argument.base, argument.ext);
   } catch (const std::exception& e) {
     log_and_print("ERROR: problem handling [%s]: %s\n", argument.base, describe_exception(e));
     throw;
@@ -69,12 +70,13 @@ void write_header(OutputChannel& out, const Game& game, const Options& options,
   out.write(fmt::sprintf("// dialogF  : %s\n\n", game.dialogf_path));
 }
 
-void emit_job(const Game& game, const Options& options, const DlgJob& job) {
-  auto d_out = open_for_writing(job.d_file, false);
+void emit_job(const Game& game, const Options& options, const FileWriter& writer,
+              const DlgJob& job) {
+  auto d_out = writer.open_for_writing(job.d_file, WriteMode::Text);
   std::unique_ptr<OutputChannel> tra_out;
   if (options.trans) {
     log_and_print("[%s] created as translation file\n", job.tra_file);
-    tra_out = open_for_writing(job.tra_file, false);
+    tra_out = writer.open_for_writing(job.tra_file, WriteMode::Text);
   }
   if (options.d_output.header && options.d_output.comments)
     write_header(*d_out, game, options, job);
@@ -91,7 +93,7 @@ void emit_job(const Game& game, const Options& options, const DlgJob& job) {
 
 Dialogue load_for_comparison(Game& game, const std::string& file) {
   SplitName parts = split_ext(file);
-  LoadedResource loaded = load_resource(game, true, parts.base, parts.ext);
+  LoadedResource loaded = load_resource(game, Lookup::SearchFolders, parts.base, parts.ext);
   return load_dlg(file_name_part(parts.base), loaded.bytes);
 }
 
@@ -112,14 +114,18 @@ std::string translation_file_name(const std::string& d_file) {
   return d_file.substr(0, dot) + ".TRA";
 }
 
-void dlg_to_d(Game& game, const Options& options) {
+void dlg_to_d(Game& game, const Options& options, const FileWriter& writer,
+              const DialogueGraphs* graphs) {
   std::vector<DlgJob> jobs;
   std::size_t next_dout = 0;
   for (const DlgArgument& argument : options.dlg_files)
     jobs.push_back(load_argument(game, options, argument, next_dout));
+  ProgressTask progress("dialogues written as D", jobs.size());
   for (const DlgJob& job : jobs) {
+    progress.advance();
+    if (graphs != nullptr) graphs->write(job.dialogue);
     try {
-      emit_job(game, options, job);
+      emit_job(game, options, writer, job);
     } catch (const std::exception& e) {
       log_and_print("ERROR: problem creating [%s] from [%s]: %s\n", job.d_file,
                     job.argument.base, describe_exception(e));

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/options.h"
+#include "base/files.h"
+#include "dialog/dialogue_graph.h"
 #include "game/game.h"
 
 namespace tazel {
@@ -17,9 +19,11 @@ std::string d_file_name(const Options& options, std::size_t& next_dout,
 // Not_found.
 std::string translation_file_name(const std::string& d_file);
 
-// Every DLG argument, from the front of the list, as a D file (and with --trans a TRA file).
-// A failure prints which argument it concerns and passes on.
-void dlg_to_d(Game& game, const Options& options);
+// Every DLG argument, from the front of the list, as a D file (and with --trans a TRA file)
+// written through `writer`, and as a graph when `graphs` is given. A failure prints which
+// argument it concerns and passes on.
+void dlg_to_d(Game& game, const Options& options, const FileWriter& writer,
+              const DialogueGraphs* graphs);
 
 // Prints the REPLACE turning --dcmp-from into --dcmp-to on the text output, when both
 // were given.

@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include <cerrno>
 #include <exception>
 #include <functional>
 
@@ -14,15 +15,17 @@
 #include "base/exit_commands.h"
 #include "base/files.h"
 #include "base/game_lock.h"
+#include "base/interrupt.h"
 #include "base/messages.h"
 #include "base/platform.h"
+#include "base/progress.h"
 #include "base/timers.h"
 #include "base/version.h"
-#include "base/backup.h"
 #include "dialog/compiler.h"
+#include "dialog/dialogue_graph.h"
 #include "dialog/translations.h"
 #include "game/game.h"
-#include "game/settings.h"
+#include "install/backup.h"
 #include "install/installed_log.h"
 #include "install/run.h"
 #include "lang/parse.h"
@@ -30,12 +33,6 @@
 
 namespace tazel {
 namespace {
-
-void initialise_game_dirs() {
-  auto& dirs = loader_settings().game_dirs;
-  dirs = {"."};
-  for (const auto& candidate : game_dir_candidates()) dirs.push_back(candidate);
-}
 
 // A --tlkout file that exists (or a folder in its place) must be writable before anything
 // is installed.
@@ -61,8 +58,19 @@ void check_tlkout_writable(Options& options) {
   }
 }
 
+// The game folder is looked for in the --game folders, the current folder, then the usual
+// places of the games.
 Game load_the_game(const Options& options) {
-  return options.load_game ? load_game() : empty_game();
+  std::vector<std::string> usual_dirs{"."};
+  for (const std::string& candidate : game_dir_candidates()) usual_dirs.push_back(candidate);
+  const LoaderSettings settings = loader_settings(options, usual_dirs);
+  return options.load_game ? load_game(settings) : empty_game(settings);
+}
+
+std::optional<DialogueGraphs> graphs_for(Game& game, const Options& options) {
+  if (!options.dot_dir) return std::nullopt;
+  return DialogueGraphs(game, *options.dot_dir,
+                        options.dot_conditions ? GraphConditions::Shown : GraphConditions::Hidden);
 }
 
 void run_comparisons(Game& game, const Options& options) {
@@ -77,28 +85,32 @@ void run_comparisons(Game& game, const Options& options) {
 
 // The D files, parsed from the front of their list, then compiled as one batch into the
 // output directory.
-void compile_d_files(Game& game, const Options& options, SaveGroup& saves) {
-  DBatch batch(game);
-  for (const auto& file : options.d_files) batch.queue_file(file);
-  batch.process_and_save(options.out_dir, saves);
+void compile_d_files(Game& game, const Translations& translations, const Options& options,
+                     const FileWriter& writer, SaveGroup& saves) {
+  DBatch batch(game, translations);
+  {
+    ProgressTask progress("D files parsed", options.d_files.size());
+    for (const auto& file : options.d_files) {
+      batch.queue_file(file);
+      progress.advance();
+    }
+  }
+  batch.process_and_save(options.out_dir, writer, saves);
 }
 
-// The new strings, appended in the order they were queued.
-void append_queued_strings(Game& game) {
-  const std::vector<LocalString> queued = take_queued_strings();
-  if (!queued.empty()) append_strings(game, queued);
-}
-
-void save_table(const std::optional<std::string>& path, const Tlk& table, SaveGroup& saves) {
+void save_table(const std::optional<std::string>& path, const Tlk& table, const FileWriter& writer,
+                SaveGroup& saves) {
   if (!path) return;
-  auto out = open_for_writing(*path, true, saves, SaveRank::StringTable);
+  auto out = writer.open_for_writing(*path, WriteMode::Binary, saves, SaveRank::StringTable);
   save_tlk(*path, table, *out);
 }
 
 // The tables that changed, to the paths given, staged with the run's dialogues.
-void save_changed_tables(const Game& game, const Options& options, SaveGroup& saves) {
-  if (game.dialog_modified) save_table(options.tlkout, game.dialog, saves);
-  if (game.dialogf && game.dialogf_modified) save_table(options.ftlkout, *game.dialogf, saves);
+void save_changed_tables(const Game& game, const Options& options, const FileWriter& writer,
+                         SaveGroup& saves) {
+  if (game.dialog_modified) save_table(options.tlkout, game.dialog, writer, saves);
+  if (game.dialogf && game.dialogf_modified)
+    save_table(options.ftlkout, *game.dialogf, writer, saves);
 }
 
 // Whether the run will write game files, so that it must not run beside another that does.
@@ -110,9 +122,10 @@ bool writes_game(const Options& options) {
 
 // Puts the strings queued so far into the tables and commits the tables that changed with
 // what `saves` holds, the tables first.
-void commit_with_tables(Game& game, const Options& options, SaveGroup& saves) {
+void commit_with_tables(Game& game, const Options& options, const FileWriter& writer,
+                        SaveGroup& saves) {
   append_queued_strings(game);
-  save_changed_tables(game, options, saves);
+  save_changed_tables(game, options, writer, saves);
   saves.commit();
   game.dialog_modified = false;
   game.dialogf_modified = false;
@@ -121,28 +134,48 @@ void commit_with_tables(Game& game, const Options& options, SaveGroup& saves) {
 // After each installer component, when the run saves the string tables: the strings queued
 // so far join the tables, which are saved at once, so that the component's files never
 // refer to strings that are not on disk.
-std::function<void()> table_commit(Game& game, const Options& options) {
+std::function<void()> table_commit(Game& game, const Options& options, FileWriter writer) {
   if (!options.tlkout && !options.ftlkout) return {};
-  return [&game, &options] {
+  return [&game, &options, writer] {
     SaveGroup tables(locked_game_folder());
-    commit_with_tables(game, options, tables);
+    commit_with_tables(game, options, writer, tables);
   };
+}
+
+// A file named on the command line that does not exist fails the job that needed it; an
+// empty one is read as empty.
+void check_exists(const std::string& file) {
+  if (!is_regular_file(file) && !is_directory(file)) throw SystemError(ENOENT, file);
+}
+
+void load_translation_files(Translations& translations, const Options& options) {
+  for (const auto& file : options.tra_files) {
+    try {
+      check_exists(file);
+    } catch (const Error& e) {
+      log_and_print("ERROR: problem parsing TRA file [%s]: %s\n", file, e.describe());
+      throw;
+    }
+    translations.load_tra_file(file);
+  }
 }
 
 // The installer scripts, after what the command line compiled is in place (the scripts may
 // read it), and with the tables saved after each component when the run saves them.
-void run_installer_scripts(Game& game, Options& options, SaveGroup& saves) {
+void run_installer_scripts(Game& game, Translations& translations, InstallerState& installer,
+                           Options& options, const FileWriter& writer, SaveGroup& saves) {
   if (options.tp2_files.empty()) return;
   options.pause_at_exit = true;
-  if (!saves.empty()) commit_with_tables(game, options, saves);
-  installer_state().always_yes = options.always_yes;
-  installer_state().always_uninstall = options.always_uninstall;
-  load_installed_log();
+  if (!saves.empty()) commit_with_tables(game, options, writer, saves);
+  installer.always_yes = options.always_yes;
+  installer.always_uninstall = options.always_uninstall;
+  installer.installed_log = load_installed_log();
   for (const std::string& file : options.tp2_files) {
-    if (file_size(file) <= 0) continue;
     try {
+      check_exists(file);
+      if (file_size(file) <= 0) continue;
       TpFile tp = parse_tp2_file(file);
-      run_tp2(game, file, tp, table_commit(game, options));
+      run_tp2(game, translations, installer, file, tp, table_commit(game, options, writer));
     } catch (const std::exception& e) {
       log_and_print("ERROR: problem parsing TP file [%s]: %s\n", file, describe_exception(e));
       throw;
@@ -150,40 +183,48 @@ void run_installer_scripts(Game& game, Options& options, SaveGroup& saves) {
   }
 }
 
-void print_success_messages() {
-  for (const std::string& message : installer_state().success_messages)
-    log_and_print("%s", message);
+void print_success_messages(const InstallerState& installer) {
+  for (const std::string& message : installer.success_messages) log_and_print("%s", message);
 }
 
 // The game, then every job the command line asked for, in their fixed order, and last the
 // string tables.
-void run_jobs(Options& options) {
-  if (options.backup_dir) set_plain_backup_dir(*options.backup_dir);
+void run_jobs(Options& options, InstallerState& installer, RunOutcome& outcome) {
+  // Until the jobs end, an interrupt removes the run's temporaries and says how to go on.
+  InterruptHandling interrupts;
+  // With --backup, every file the run is about to overwrite is copied there first.
+  std::unique_ptr<BackupJournal> backup;
+  if (options.backup_dir) backup = BackupJournal::into_folder(*options.backup_dir);
+  const FileWriter writer = backup ? FileWriter(*backup) : FileWriter();
+  installer.user_backup = backup.get();
   Game game = load_the_game(options);
+  std::optional<DialogueGraphs> graphs = graphs_for(game, options);
+  if (graphs) game.on_dialogue_saved = [&graphs](const Dialogue& d) { graphs->write(d); };
   if (writes_game(options)) lock_game_folder(game.game_dir);
   // The dialogues and string tables of the run, put in place together at its end.
   SaveGroup saves(locked_game_folder());
-  set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
+  // The command line's translations, under those of each installer script.
+  Translations translations;
   if (options.traify && options.dout_names.size() == 1)
-    traify(*options.traify, options.dout_names.front(), options.traify_number.value_or(0));
+    traify(*options.traify, options.dout_names.front(), options.traify_number.value_or(0),
+           writer);
   run_comparisons(game, options);
-  show_strings(game, options.strings);
+  outcome.requests_not_done += show_strings(game, options.strings);
   if (!options.strfind_patterns.empty()) find_strings(game, options.strfind_patterns);
-  run_archive_jobs(game, options);
+  outcome.requests_not_done += run_archive_jobs(game, options, writer);
   queue_appended_strings(game, options.strapp_texts);
-  dlg_to_d(game, options);
-  for (const auto& file : options.tra_files) load_tra_file(file);
-  if (options.testtrans) test_translations(options.text_out(), game);
-  compile_d_files(game, options, saves);
+  dlg_to_d(game, options, writer, graphs ? &*graphs : nullptr);
+  load_translation_files(translations, options);
+  if (options.testtrans) test_translations(options.text_out(), game, translations);
+  compile_d_files(game, translations, options, writer, saves);
   check_tlkout_writable(options);
-  run_installer_scripts(game, options, saves);
+  run_installer_scripts(game, translations, installer, options, writer, saves);
   list_effects(game, options.text_out(), options.effect_files);
   append_queued_strings(game);
-  forget_backup();
   for (const auto& file : options.tlkmerge_files) merge_tlk(game, file);
-  save_changed_tables(game, options, saves);
+  save_changed_tables(game, options, writer, saves);
   saves.commit();
-  print_success_messages();
+  print_success_messages(installer);
 }
 
 void run_exit_commands() {
@@ -198,7 +239,15 @@ void run_exit_commands() {
   }
 }
 
+// The pause keeps a console window open for someone to read it: only when a person can
+// answer, and not when the answers were given on the command line.
+bool pauses_at_exit(const Options& options) {
+  return options.pause_at_exit && !options.always_yes && !options.always_uninstall &&
+         is_terminal(ConsoleStream::Input);
+}
+
 void exit_sequence(const Options& options, const std::string* failure) {
+  set_progress_display(ProgressDisplay::Off);
   // Another run may start while this one waits at the pause.
   unlock_game_folder();
   if (failure != nullptr) log_and_print("\nERROR: %s\n", *failure);
@@ -210,7 +259,7 @@ void exit_sequence(const Options& options, const std::string* failure) {
       // A log that can no longer be written must not keep the run from ending normally.
     }
   }
-  if (options.pause_at_exit) {
+  if (pauses_at_exit(options)) {
     print_console("\nPress ENTER to exit.\n");
     read_console_line();
   }
@@ -226,25 +275,30 @@ int run_program(const std::vector<std::string>& words) {
   const std::string program = words.empty() ? "" : words[0];
   std::string failure;
   RunOutcome outcome;
+  InstallerState installer;
   try {
-    log_and_print("[%s] Tazel version %s\n", program, version);
-    initialise_game_dirs();
     const bool setup_by_name = program_base_name(program).find("SETUP") != std::string::npos;
     if (!setup_by_name && words.size() <= 1) {
-      print_usage();
+      log_and_print("[%s] Tazel version %s\n", program, version);
+      print_usage(ConsoleStream::Error);
       return 1;
     }
     options = parse_command_line(words, setup_by_name);
+    // The version alone, for scripts that read it.
+    bool version_only = options.stop && options.stop->kind == CommandLineStop::Kind::Version;
+    if (!version_only) log_and_print("[%s] Tazel version %s\n", program, version);
     apply_options(options);
-    run_jobs(options);
+    set_progress_display(options.progress ? ProgressDisplay::OnTerminal : ProgressDisplay::Off);
+    run_jobs(options, installer, outcome);
   } catch (const CommandLineExit& exit) {
     return exit.status;
   } catch (const std::exception& e) {
     failure = describe_exception(e);
     outcome.main_failed = true;
   }
-  outcome.failed_components = installer_state().failed_components;
+  outcome.failed_components = installer.failed_components;
   exit_sequence(options, outcome.main_failed ? &failure : nullptr);
+  outcome.errors_printed = errors_printed();
   return outcome.exit_status();
 }
 

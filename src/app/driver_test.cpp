@@ -4,7 +4,6 @@
 
 #include "base/exit_commands.h"
 #include "base/messages.h"
-#include "game/settings.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
 
@@ -28,7 +27,6 @@ TEST(Driver, ExitCommandsRunNewestFirstAfterAFailure) {
   EXPECT_LT(error, executing);
   reset_exit_commands();
   reset_messages();
-  reset_loader_settings();
 }
 
 TEST(Driver, TheGameIsUnlockedBeforeThePauseAndTheExitCommands) {
@@ -44,7 +42,30 @@ TEST(Driver, TheGameIsUnlockedBeforeThePauseAndTheExitCommands) {
   EXPECT_EQ("free\n", testing::read_file(dir.file("lock.txt")));
   reset_exit_commands();
   reset_messages();
-  reset_loader_settings();
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Each run loads a game of its own: a second run in the same process looks in the game's
+// override folder once, as the first did, and sees none of the first run's --game folders.
+TEST(Driver, EachRunLoadsItsOwnGame) {
+  testing::TempDir dir;
+  testing::ScopedCwd cwd(dir.path());
+  testing::game_with({{"Old", ""}}).write_to(dir.path().string());
+  const std::string looked = "Cannot read [./override/NONE.DLG]\n";
+  for (const auto& words : {std::vector<std::string>{"tazel", "--game", "elsewhere", "NONE.DLG"},
+                            std::vector<std::string>{"tazel", "NONE.DLG"}}) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(1, run_program(words));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1u, occurrences(out, looked)) << out;
+    EXPECT_EQ(0u, occurrences(out, "elsewhere/override")) << out;
+  }
+  reset_messages();
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ std::vector<EffectEntry> effects_of(const std::string& ext, const std::string& b
 void list_effects(Game& game, OutputChannel& out, const std::deque<std::string>& file_names) {
   for (const auto& file_name : file_names) {
     auto [base, ext] = split_ext(to_upper(file_name));
-    std::string bytes = load_resource(game, true, base, ext).bytes;
+    std::string bytes = load_resource(game, Lookup::SearchFolders, base, ext).bytes;
     out.write(fmt::sprintf("[%s] has effects:\n", file_name));
     out.flush();
     for (const EffectEntry& effect : effects_of(ext, bytes)) {

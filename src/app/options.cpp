@@ -120,6 +120,10 @@ const std::vector<OptionRow>& option_table() {
       flag("--transref", "\temit string reference numbers in TRA files",
            [](Options& o) { o.d_output.transref = true; }),
       flag("--trans", "\temit coupled .D and .TRA files", [](Options& o) { o.trans = true; }),
+      text("--dot", "X\twrite a Graphviz file of each dialogue loaded or compiled into folder X",
+           [](Options& o, Value x) { o.dot_dir = x; }),
+      flag("--dot-conditions", "\tshow the triggers of replies in --dot graphs",
+           [](Options& o) { o.dot_conditions = true; }),
       heading("TLK String Options"),
       integer("--string", "X\tdisplay string reference #X (cumulative)",
               [](Options& o, long long n) { o.strings.push_front(n); }),
@@ -172,6 +176,8 @@ const std::vector<OptionRow>& option_table() {
            [](Options& o, Value x) { add_file_step(o, FileStep::Kind::OpenLog, x, ""); }),
       flag("--autolog", "\tlog output and details to TSETUP.DEBUG",
            [](Options& o) { add_file_step(o, FileStep::Kind::OpenLog, "TSETUP.DEBUG", ""); }),
+      flag("--no-progress", "\tdo not show a progress line on the terminal",
+           [](Options& o) { o.progress = false; }),
       heading("Help Options"),
   };
   return table;
@@ -190,9 +196,20 @@ void print_error(const std::string& text) {
   err.flush();
 }
 
-[[noreturn]] void usage_and_exit(int status) {
-  print_usage();
-  throw CommandLineExit{status};
+OutputChannel& channel_of(ConsoleStream stream) {
+  return stream == ConsoleStream::Output ? OutputChannel::standard_output()
+                                         : OutputChannel::standard_error();
+}
+
+// A bad option is told in one line and a hint, so that the line stays on the screen.
+[[noreturn]] void bad_option_exit(const std::string& message) {
+  print_error(message);
+  print_error("Try 'tazel --help' for the list of options.\n");
+  throw CommandLineExit{2};
+}
+
+CommandLineStop bad_option(std::string message) {
+  return {CommandLineStop::Kind::BadOption, std::move(message)};
 }
 
 // Reads a file argument by its extension; false for an extension the program does not take.
@@ -216,61 +233,92 @@ bool add_file_argument(const std::string& word, Options& options) {
   return true;
 }
 
-// Runs the option `row` met at words[i]; returns the index of the last word it used, or
-// nullopt after recording why reading stops.
-std::optional<std::size_t> run_option(const OptionRow& row, const std::vector<std::string>& words,
-                                      std::size_t i, Options& options) {
+// An option word as met: its name, and the value joined to it as --name=value.
+struct OptionWord {
+  std::string name;
+  std::optional<std::string> joined_value;
+};
+
+OptionWord split_option_word(const std::string& word) {
+  auto equals = word.find('=');
+  if (word.compare(0, 2, "--") != 0 || equals == std::string::npos) return {word, std::nullopt};
+  return {word.substr(0, equals), word.substr(equals + 1)};
+}
+
+// Runs the option `row` met at words[i] as `option`; returns the index of the last word it
+// used, or nullopt after recording why reading stops.
+std::optional<std::size_t> run_option(const OptionRow& row, const OptionWord& option,
+                                      const std::vector<std::string>& words, std::size_t i,
+                                      Options& options) {
   const std::string& program = words[0];
   if (const auto* set = std::get_if<FlagAction>(&row.action)) {
+    if (option.joined_value) {
+      options.stop =
+          bad_option(fmt::sprintf("%s: option `%s' takes no argument.\n", program, option.name));
+      return std::nullopt;
+    }
     (*set)(options);
     return i;
   }
-  if (i + 1 >= words.size()) {
-    options.stop = {2, fmt::sprintf("%s: option `%s' needs an argument.\n", program, words[i])};
+  std::size_t last = option.joined_value ? i : i + 1;
+  if (last >= words.size()) {
+    options.stop =
+        bad_option(fmt::sprintf("%s: option `%s' needs an argument.\n", program, option.name));
     return std::nullopt;
   }
-  const std::string& value = words[i + 1];
+  const std::string& value = option.joined_value ? *option.joined_value : words[last];
   if (const auto* set = std::get_if<IntegerAction>(&row.action)) {
     auto parsed = parse_integer(value);
     if (!parsed) {
-      options.stop = {2, fmt::sprintf("%s: wrong argument `%s'; option `%s' expects %s.\n", program,
-                                      value, words[i], "an integer")};
+      options.stop = bad_option(fmt::sprintf("%s: wrong argument `%s'; option `%s' expects %s.\n",
+                                             program, value, option.name, "an integer"));
       return std::nullopt;
     }
     (*set)(options, *parsed);
   } else {
     std::get<TextAction>(row.action)(options, value);
   }
-  return i + 1;
+  return last;
 }
 
-// Reads the word at words[i] and any value it takes; returns the index of the last word
-// used, or nullopt when reading stops there.
-std::optional<std::size_t> read_word(const std::vector<std::string>& words, std::size_t i,
-                                     Options& options) {
+bool is_help_word(const std::string& word) {
+  return word == "-help" || word == "--help" || word == "-h";
+}
+
+// Reads a file argument; false after recording why reading stops.
+bool read_file_argument(const std::string& word, Options& options) {
+  if (add_file_argument(word, options)) return true;
+  options.stop = {CommandLineStop::Kind::UnknownArgument,
+                  fmt::sprintf("Unknown argument: [%s]\n\n", word)};
+  return false;
+}
+
+// Reads the option word at words[i] and any value it takes; returns the index of the last
+// word used, or nullopt when reading stops there.
+std::optional<std::size_t> read_option(const std::vector<std::string>& words, std::size_t i,
+                                       Options& options) {
   const std::string& word = words[i];
-  if (word.empty() || word[0] != '-') {
-    if (add_file_argument(word, options)) return i;
-    options.stop = {1, fmt::sprintf("Unknown argument: [%s]\n\n", word), true};
+  if (is_help_word(word) || word == "--version") {
+    options.stop = {word == "--version" ? CommandLineStop::Kind::Version
+                                        : CommandLineStop::Kind::Help,
+                    ""};
     return std::nullopt;
   }
-  const OptionRow* row = find_option(word);
+  OptionWord option = split_option_word(word);
+  const OptionRow* row = find_option(option.name);
   if (row == nullptr) {
-    bool help = word == "-help" || word == "--help";
-    options.stop = {help ? 0 : 2,
-                    help ? "" : fmt::sprintf("%s: unknown option `%s'.\n", words[0], word)};
+    options.stop = bad_option(fmt::sprintf("%s: unknown option `%s'.\n", words[0], option.name));
     return std::nullopt;
   }
-  return run_option(*row, words, i, options);
+  return run_option(*row, option, words, i, options);
 }
 
 void open_text_output(Options& options, const FileStep& step, OpenMode how) {
   try {
     options.text_file = OutputChannel::open_file(step.path, WriteMode::Text, how);
   } catch (const Error&) {
-    print_error(fmt::sprintf("%s: wrong argument `%s'; option `%s' expects %s.\n", options.program,
-                             step.path, step.option, "a writable file"));
-    usage_and_exit(2);
+    bad_option_exit(fmt::sprintf("%s: wrong argument `%s'; option `%s' expects %s.\n",
+                                 options.program, step.path, step.option, "a writable file"));
   }
 }
 
@@ -295,21 +343,21 @@ void run_file_step(Options& options, const FileStep& step) {
 }
 
 [[noreturn]] void report_stop(const CommandLineStop& stop) {
-  if (stop.logged)
-    emit_log_and_print(stop.message);
-  else if (!stop.message.empty())
-    print_error(stop.message);
-  usage_and_exit(stop.status);
-}
-
-void apply_loader_settings(const Options& options) {
-  LoaderSettings& settings = loader_settings();
-  settings.game_dirs.insert(settings.game_dirs.begin(), options.game_dirs.begin(),
-                            options.game_dirs.end());
-  settings.search_dirs.insert(settings.search_dirs.end(), options.search_dirs.begin(),
-                              options.search_dirs.end());
-  if (options.tlk_path) settings.tlk_path = options.tlk_path;
-  if (options.ftlk_path) settings.ftlk_path = options.ftlk_path;
+  switch (stop.kind) {
+    case CommandLineStop::Kind::Help:
+      print_usage(ConsoleStream::Output);
+      break;
+    case CommandLineStop::Kind::Version:
+      print_console("tazel %s\n", version);
+      break;
+    case CommandLineStop::Kind::BadOption:
+      bad_option_exit(stop.message);
+    case CommandLineStop::Kind::UnknownArgument:
+      emit_log_and_print(stop.message);
+      print_usage(ConsoleStream::Error);
+      break;
+  }
+  throw CommandLineExit{stop.status()};
 }
 
 }  // namespace
@@ -326,43 +374,68 @@ std::vector<OptionHelp> option_help() {
   return rows;
 }
 
-void print_usage() {
-  auto& err = OutputChannel::standard_error();
-  err.write(fmt::sprintf(
+int CommandLineStop::status() const {
+  switch (kind) {
+    case Kind::Help:
+    case Kind::Version:
+      return 0;
+    case Kind::BadOption:
+      return 2;
+    case Kind::UnknownArgument:
+      return 1;
+  }
+  return 2;
+}
+
+void print_usage(ConsoleStream stream) {
+  auto& out = channel_of(stream);
+  out.write(fmt::sprintf(
       "\t\tTazel (verison %s: \"%s\")\n\nusage: Tazel [options] D,DLG,TRA,TP,TP2-files\n", version,
       release_name));
   const char* term = std::getenv("TERM");
-  bool paged = term == nullptr || std::string(term) != "xterm";
+  bool paged = (term == nullptr || std::string(term) != "xterm") &&
+               is_terminal(ConsoleStream::Input) && is_terminal(stream);
   int counter = 0;
   for (const auto& row : option_table()) {
     if (row.kind == RowKind::Heading) {
-      err.write(fmt::sprintf("\n%s:\n\n", row.help));
+      out.write(fmt::sprintf("\n%s:\n\n", row.help));
       continue;
     }
     if (++counter > 10 && paged) {
-      err.write("\n\t\tPress Enter For More Options\n");
+      out.write("\n\t\tPress Enter For More Options\n");
       std::fflush(nullptr);
       read_console_line();
       counter = 0;
     }
     if (row.kind == RowKind::HeadingEntry)
-      err.write(fmt::sprintf("   \n%s:\n\n", row.help));
+      out.write(fmt::sprintf("   \n%s:\n\n", row.help));
     else
-      err.write(fmt::sprintf("  %s %s\n", row.name, row.help));
+      out.write(fmt::sprintf("  %s %s\n", row.name, row.help));
   }
-  err.write("  -help\t\tdisplay this list of options\n");
-  err.write("  --help\tdisplay this list of options\n");
-  err.flush();
+  out.write("  -help\t\tdisplay this list of options\n");
+  out.write("  --help\tdisplay this list of options\n");
+  out.write("  -h\t\tdisplay this list of options\n");
+  out.write("  --version\tdisplay the version number and exit\n");
+  out.flush();
 }
 
 Options parse_command_line(const std::vector<std::string>& words, bool setup_by_name) {
   Options options;
   options.program = words.empty() ? "" : words[0];
   if (setup_by_name) switch_on_setup_mode(options);
+  bool options_ended = false;
   for (std::size_t i = 1; i < words.size(); ++i) {
-    std::optional<std::size_t> last = read_word(words, i, options);
-    if (!last) break;
-    i = *last;
+    const std::string& word = words[i];
+    if (options_ended || word.empty() || word[0] != '-') {
+      if (!read_file_argument(word, options)) break;
+    } else if (word == "--") {
+      // Every word after "--" is a file argument, even one that starts with "-".
+      options_ended = true;
+    } else {
+      std::optional<std::size_t> last = read_option(words, i, options);
+      if (!last) break;
+      i = *last;
+    }
   }
   return options;
 }
@@ -370,8 +443,20 @@ Options parse_command_line(const std::vector<std::string>& words, bool setup_by_
 void apply_options(Options& options) {
   for (const FileStep& step : options.file_steps) run_file_step(options, step);
   if (options.stop) report_stop(*options.stop);
-  apply_loader_settings(options);
   set_from_index_enabled(options.d_output.from);
+}
+
+LoaderSettings loader_settings(const Options& options,
+                               const std::vector<std::string>& usual_game_dirs) {
+  LoaderSettings settings;
+  settings.game_dirs = options.game_dirs;
+  settings.game_dirs.insert(settings.game_dirs.end(), usual_game_dirs.begin(),
+                            usual_game_dirs.end());
+  settings.search_dirs.insert(settings.search_dirs.end(), options.search_dirs.begin(),
+                              options.search_dirs.end());
+  settings.tlk_path = options.tlk_path;
+  settings.ftlk_path = options.ftlk_path;
+  return settings;
 }
 
 std::vector<std::string> setup_scripts(const std::string& base) {

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "base/output.h"
+#include "base/platform.h"
 #include "dialog/emitter.h"
+#include "game/settings.h"
 
 namespace tazel {
 
@@ -32,11 +34,18 @@ struct FileStep {
   std::string option;  // the option that asked for it, for the wrong-argument message
 };
 
-// Why reading the command line ended before its last word: help, or an error.
+// Why reading the command line ended before its last word: help, the version, or an error.
 struct CommandLineStop {
-  int status = 0;       // the exit status
-  std::string message;  // printed before the usage text, unless empty
-  bool logged = false;  // printed to the console and the log rather than standard error
+  enum class Kind {
+    Help,             // the usage text on standard output, exit status 0
+    Version,          // "tazel 73" on standard output, exit status 0
+    BadOption,        // the message and a hint on standard error, exit status 2
+    UnknownArgument,  // the message on the console and the log, the usage text, status 1
+  };
+  Kind kind = Kind::Help;
+  std::string message;
+
+  int status() const;
 };
 
 // Lists described as "in front" are deques filled with push_front, so they are run from
@@ -93,6 +102,13 @@ struct Options {
 
   bool pause_at_exit = false;
 
+  // --dot: a Graphviz file for each dialogue the run loads or compiles, in this folder;
+  // --dot-conditions: with the triggers on the edges.
+  std::optional<std::string> dot_dir;
+  bool dot_conditions = false;
+  // The progress line on a terminal; --no-progress turns it off.
+  bool progress = true;
+
   std::vector<FileStep> file_steps;
   std::optional<CommandLineStop> stop;
 
@@ -119,9 +135,10 @@ struct OptionHelp {
 };
 std::vector<OptionHelp> option_help();
 
-// Prints the usage text on standard error, pausing for Enter every page unless TERM is
-// exactly "xterm".
-void print_usage();
+// Prints the usage text on `stream` (standard output or standard error). It pauses for
+// Enter every page only when standard input and `stream` are terminals and TERM is not
+// exactly "xterm", so that no input meant for something else is read.
+void print_usage(ConsoleStream stream);
 
 // Reads words[1..] (words[0] is the program path) into an Options value and touches nothing
 // else. With `setup_by_name` setup mode is on before the first word. Reading ends at help
@@ -129,10 +146,14 @@ void print_usage();
 Options parse_command_line(const std::vector<std::string>& words, bool setup_by_name);
 
 // Makes `options` take effect: runs its file steps in order, then ends the process for its
-// stop (printing the message and the usage text, throwing CommandLineExit), then gives the
-// game loader and the from-index their settings. A text output that cannot be opened ends
-// the process as a wrong argument.
+// stop (printing what the stop prints, throwing CommandLineExit), then gives the from-index
+// its setting. A text output that cannot be opened ends the process as a wrong argument.
 void apply_options(Options& options);
+
+// The game loader's settings of the command line: the --game directories (the last given
+// first) before `usual_game_dirs`, the search directories after ".", the string tables.
+LoaderSettings loader_settings(const Options& options,
+                               const std::vector<std::string>& usual_game_dirs);
 
 // The installer scripts of setup mode for the program base name `base`, found in the
 // current directory: BASE.TP2; else, when the base holds a "-", the piece after the first

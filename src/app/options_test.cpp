@@ -51,8 +51,6 @@ TEST(ParseCommandLine, ReadsEveryWordIntoTheValueAndTouchesNothingElse) {
   EXPECT_FALSE(o.setup_mode);
   EXPECT_FALSE(o.stop);
   // Nothing took effect yet.
-  EXPECT_TRUE(loader_settings().game_dirs.empty());
-  EXPECT_FALSE(loader_settings().tlk_path);
   EXPECT_EQ(nullptr, log_channel());
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
@@ -76,34 +74,57 @@ TEST(ParseCommandLine, SetupModeActsWhereItStands) {
 }
 
 TEST(ParseCommandLine, StopsAtHelpOrTheFirstErrorKeepingTheStepsBeforeIt) {
+  using StopKind = CommandLineStop::Kind;
   struct Case {
     std::vector<std::string> words;
-    int status;
+    StopKind kind;
     std::string message;
-    bool logged;
   };
   const Case cases[] = {
-      {{"p", "--log", "a.log", "-x", "--log", "b.log"}, 2, "p: unknown option `-x'.\n", false},
-      {{"p", "--log", "a.log", "--help", "--log", "b.log"}, 0, "", false},
-      {{"p", "--log", "a.log", "-help"}, 0, "", false},
-      {{"p", "--log", "a.log", "--string"}, 2, "p: option `--string' needs an argument.\n", false},
-      {{"p", "--log", "a.log", "--string", "1x", "--log", "b.log"},
-       2,
-       "p: wrong argument `1x'; option `--string' expects an integer.\n",
-       false},
-      {{"p", "--log", "a.log", "foo.bmp", "--log", "b.log"},
-       1,
-       "Unknown argument: [foo.bmp]\n\n",
-       true},
+      {{"p", "--log", "a.log", "-x", "--log", "b.log"}, StopKind::BadOption,
+       "p: unknown option `-x'.\n"},
+      {{"p", "--log", "a.log", "--help", "--log", "b.log"}, StopKind::Help, ""},
+      {{"p", "--log", "a.log", "-help"}, StopKind::Help, ""},
+      {{"p", "--log", "a.log", "-h", "-x"}, StopKind::Help, ""},
+      {{"p", "--log", "a.log", "--version", "--help"}, StopKind::Version, ""},
+      {{"p", "--log", "a.log", "--string"}, StopKind::BadOption,
+       "p: option `--string' needs an argument.\n"},
+      {{"p", "--log", "a.log", "--string=", "5"}, StopKind::BadOption,
+       "p: wrong argument `'; option `--string' expects an integer.\n"},
+      {{"p", "--log", "a.log", "--string", "1x", "--log", "b.log"}, StopKind::BadOption,
+       "p: wrong argument `1x'; option `--string' expects an integer.\n"},
+      {{"p", "--log", "a.log", "--nogame=yes"}, StopKind::BadOption,
+       "p: option `--nogame' takes no argument.\n"},
+      {{"p", "--log", "a.log", "--bogus=1"}, StopKind::BadOption, "p: unknown option `--bogus'.\n"},
+      {{"p", "--log", "a.log", "foo.bmp", "--log", "b.log"}, StopKind::UnknownArgument,
+       "Unknown argument: [foo.bmp]\n\n"},
+      {{"p", "--log", "a.log", "--", "--help"}, StopKind::UnknownArgument,
+       "Unknown argument: [--help]\n\n"},
   };
   for (const Case& c : cases) {
     Options o = parse_command_line(c.words, false);
     ASSERT_TRUE(o.stop) << c.words[3];
-    EXPECT_EQ(c.status, o.stop->status) << c.words[3];
+    EXPECT_EQ(c.kind, o.stop->kind) << c.words[3];
     EXPECT_EQ(c.message, o.stop->message) << c.words[3];
-    EXPECT_EQ(c.logged, o.stop->logged) << c.words[3];
     EXPECT_EQ("log:a.log ", steps_of(o)) << c.words[3];
   }
+}
+
+TEST(ParseCommandLine, ValuesJoinedWithEqualsAndFilesAfterTheDoubleDash) {
+  Options o = parse_command_line({"p", "--out=over=ride", "--string=0x10", "--tlkout=", "--",
+                                  "-odd.d", "--game.tp2"},
+                                 false);
+  EXPECT_FALSE(o.stop);
+  EXPECT_EQ("over=ride", o.out_dir);
+  EXPECT_EQ((std::deque<long long>{16}), o.strings);
+  EXPECT_EQ("", o.tlkout);
+  EXPECT_EQ((std::deque<std::string>{"-odd.d"}), o.d_files);
+  EXPECT_EQ((std::vector<std::string>{"--game.tp2"}), o.tp2_files);
+  // A value taken as the next word is taken whatever it looks like.
+  Options next = parse_command_line({"p", "--out", "--", "--textout", "-x"}, false);
+  EXPECT_EQ("--", next.out_dir);
+  ASSERT_EQ(1u, next.file_steps.size());
+  EXPECT_EQ("-x", next.file_steps[0].path);
 }
 
 // Runs apply_options with the console captured; returns the exit status it ended with, or
@@ -141,17 +162,15 @@ TEST(ApplyOptions, OpensTheFilesInOrderBeforeReportingTheStop) {
   EXPECT_FALSE(std::filesystem::exists("b.log"));
 }
 
-TEST(ApplyOptions, GivesTheLoaderItsSettings) {
-  reset_loader_settings();
-  loader_settings().game_dirs = {".", "C:/Games/BG2"};
+TEST(LoaderSettings, TheCommandLineGivesTheLoaderItsSettings) {
   Options o =
       parse_command_line({"p", "--game", "a", "--game", "b", "--search", "s", "t.tlk"}, false);
-  EXPECT_EQ(-1, apply_quietly(o));
-  EXPECT_EQ((std::deque<std::string>{"b", "a", ".", "C:/Games/BG2"}), loader_settings().game_dirs);
-  EXPECT_EQ((std::vector<std::string>{".", "s"}), loader_settings().search_dirs);
-  EXPECT_EQ("t.tlk", loader_settings().tlk_path);
-  EXPECT_FALSE(loader_settings().ftlk_path);
-  reset_loader_settings();
+  const LoaderSettings settings = loader_settings(o, {".", "C:/Games/BG2"});
+  EXPECT_EQ((std::deque<std::string>{"b", "a", ".", "C:/Games/BG2"}), settings.game_dirs);
+  EXPECT_EQ((std::vector<std::string>{".", "s"}), settings.search_dirs);
+  EXPECT_EQ("t.tlk", settings.tlk_path);
+  EXPECT_FALSE(settings.ftlk_path);
+  EXPECT_TRUE(settings.allowed_missing.empty());
 }
 
 TEST(SetupScripts, TakeTheBaseNameThenItsSecondPieceThenEveryScript) {

@@ -13,8 +13,10 @@
 
 namespace tazel {
 
-void show_strings(const Game& game, const std::deque<long long>& strrefs) {
+int show_strings(const Game& game, const std::deque<long long>& strrefs) {
+  int outside = 0;
   for (long long strref : strrefs) {
+    if (strref < 0 || strref >= static_cast<long long>(game.dialog.size())) ++outside;
     std::string main = describe_strref(game.dialog, strref);
     std::string female = describe_female(game.female(), strref);
     if (!female.empty() && female != main) {
@@ -24,6 +26,7 @@ void show_strings(const Game& game, const std::deque<long long>& strrefs) {
       print_console("String #%d is %s\n", strref, main);
     }
   }
+  return outside;
 }
 
 void find_strings(const Game& game, const std::deque<std::string>& patterns) {
@@ -43,7 +46,7 @@ void queue_appended_strings(Game& game, const std::deque<std::string>& texts) {
 
 void merge_tlk(Game& game, const std::string& file_name) {
   auto [base, ext] = split_ext(to_upper(file_name));
-  Tlk merged = load_tlk(file_name, load_resource(game, true, base, ext).bytes);
+  Tlk merged = load_tlk(file_name, load_resource(game, Lookup::SearchFolders, base, ext).bytes);
   std::size_t count = std::min(merged.size(), game.dialog.size());
   for (std::size_t i = 0; i < count; ++i) game.dialog.set(i, merged[i]);
   game.dialog_modified = true;

@@ -12,8 +12,8 @@
 namespace tazel {
 
 // --string: one line per strref (MALE and FEMALE lines when the female text differs),
-// on standard output only.
-void show_strings(const Game& game, const std::deque<long long>& strrefs);
+// on standard output only. Returns how many strrefs lie outside the main table.
+int show_strings(const Game& game, const std::deque<long long>& strrefs);
 
 // --strfind: every main-table entry that one of the patterns (case-insensitive) matches.
 void find_strings(const Game& game, const std::deque<std::string>& patterns);

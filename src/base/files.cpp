@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "base/backup.h"
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/paths.h"
@@ -124,31 +123,41 @@ int remove_file(const std::string& name) {
   return 0;
 }
 
-namespace {
-
-void prepare_for_writing(const std::string& name) {
-  backup_if_needed(name);
+void FileWriter::prepare(const std::string& name) const {
+  if (observer_ != nullptr) observer_->before_write(name);
   if (file_size(name) > 0) {
     if (int error = allow_owner_write(name); error != 0)
       log_or_print("WARNING: chmod %s : %s\n", name, SystemError(error, name).describe());
   }
 }
 
-WriteMode mode_of(bool binary) {
-  return binary ? WriteMode::Binary : WriteMode::Text;
+std::unique_ptr<OutputChannel> FileWriter::open_for_writing(const std::string& name,
+                                                            WriteMode mode) const {
+  prepare(name);
+  return open_replacement(name, mode);
 }
 
-}  // namespace
-
-std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary) {
-  prepare_for_writing(name);
-  return open_replacement(name, mode_of(binary));
+std::unique_ptr<OutputChannel> FileWriter::open_for_writing(const std::string& name,
+                                                            WriteMode mode, SaveGroup& group,
+                                                            SaveRank rank) const {
+  prepare(name);
+  return group.stage(name, mode, rank);
 }
 
-std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary,
+void FileWriter::write_file(const std::string& name, std::string_view bytes,
+                            WriteMode mode) const {
+  auto out = open_for_writing(name, mode);
+  out->write(bytes);
+  out->close();
+}
+
+std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, WriteMode mode) {
+  return FileWriter().open_for_writing(name, mode);
+}
+
+std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, WriteMode mode,
                                                 SaveGroup& group, SaveRank rank) {
-  prepare_for_writing(name);
-  return group.stage(name, mode_of(binary), rank);
+  return FileWriter().open_for_writing(name, mode, group, rank);
 }
 
 }  // namespace tazel

@@ -1,10 +1,12 @@
 // Whole-file loading with its size limit and messages, the existence, size and directory
-// tests, directory listing, and opening a file for writing after backing it up.
+// tests, directory listing, and opening a file for writing through a writer that tells an
+// observer of each file first.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/output.h"
@@ -43,16 +45,45 @@ std::vector<std::string> list_files(const std::string& directory);
 // left out; a SystemError when it cannot be opened.
 std::vector<std::string> read_directory(const std::string& directory);
 
-// Every file the program saves is opened here. First the old file is backed up when the
-// installer asks for it (base/backup) and its write protection is cleared (a failure
-// only warns). The channel writes a temporary beside the file (base/save_group): closing it
-// puts the new file in place whole; dropping it unclosed leaves the old file as it was.
-// Opening failures pass on.
-std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary);
+// Told of each file a FileWriter is about to replace, while the old file is still in place:
+// how a higher layer keeps a copy of it first (the installer's backup and uninstall list).
+// A failure passes on and stops the write.
+class WriteObserver {
+ public:
+  virtual void before_write(const std::string& path) = 0;
 
-// The same, staged into `group`: the file is replaced when the group commits, in the order
-// of `rank`. The backup is taken now, while the old file is still in place.
-std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, bool binary,
+ protected:
+  ~WriteObserver() = default;
+};
+
+// Every file the program saves is opened by a writer. First it tells its observer, when it
+// has one, and clears the old file's write protection (a failure only warns). The channel
+// writes a temporary beside the file (base/save_group): closing it puts the new file in
+// place whole; dropping it unclosed leaves the old file as it was. Opening failures pass on.
+class FileWriter {
+ public:
+  // A writer that tells no one.
+  FileWriter() = default;
+  explicit FileWriter(WriteObserver& observer) : observer_(&observer) {}
+
+  std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, WriteMode mode) const;
+  // The same, staged into `group`: the file is replaced when the group commits, in the order
+  // of `rank`. The observer is told now, while the old file is still in place.
+  std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, WriteMode mode,
+                                                  SaveGroup& group,
+                                                  SaveRank rank = SaveRank::Other) const;
+  // Writes `bytes` as the whole of `name`.
+  void write_file(const std::string& name, std::string_view bytes, WriteMode mode) const;
+
+ private:
+  void prepare(const std::string& name) const;
+
+  WriteObserver* observer_ = nullptr;
+};
+
+// The writes that no one needs to see (tests, files of the program's own).
+std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, WriteMode mode);
+std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, WriteMode mode,
                                                 SaveGroup& group, SaveRank rank = SaveRank::Other);
 
 // Deletes the file `name`; the errno of a failure, or 0.

@@ -120,7 +120,7 @@ TEST(Files, OpenForWritingClearsOwnerWriteProtectionOnly) {
   std::string name = dir.file("locked.tlk");
   write_file(name, "old");
   ASSERT_EQ(0, ::chmod(name.c_str(), 0444));
-  auto out = open_for_writing(name, true);
+  auto out = open_for_writing(name, WriteMode::Binary);
   out->write("new\n");
   out->close();
   EXPECT_EQ("new\n", read_file(name));
@@ -134,7 +134,7 @@ TEST(Files, UnfinishedWriteLeavesTheOldFileWhole) {
   std::string name = dir.file("dialog.tlk");
   write_file(name, "old contents");
   {
-    auto out = open_for_writing(name, true);
+    auto out = open_for_writing(name, WriteMode::Binary);
     out->write("half of the new");
     EXPECT_EQ("old contents", read_file(name));
   }  // dropped without close, as when building the contents fails
@@ -143,7 +143,7 @@ TEST(Files, UnfinishedWriteLeavesTheOldFileWhole) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     left.push_back(entry.path().filename().string());
   EXPECT_EQ(std::vector<std::string>{"dialog.tlk"}, left);
-  auto out = open_for_writing(name, true);
+  auto out = open_for_writing(name, WriteMode::Binary);
   out->write("new");
   out->close();
   EXPECT_EQ("new", read_file(name));
@@ -151,7 +151,7 @@ TEST(Files, UnfinishedWriteLeavesTheOldFileWhole) {
 
 TEST(Files, TextModeWritesCrLf) {
   TempDir dir;
-  auto out = open_for_writing(dir.file("t.txt"), false);
+  auto out = open_for_writing(dir.file("t.txt"), WriteMode::Text);
   out->write("a\nb\r\n");
   out->close();
   EXPECT_EQ("a\r\nb\r\r\n", read_file(dir.file("t.txt")));

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/error.h"
+#include "base/platform.h"
 #include "base/version.h"
 
 namespace tazel {
@@ -14,6 +15,7 @@ struct MessageState {
   std::vector<std::unique_ptr<OutputChannel>> logs;
   OutputChannel* log = nullptr;
   std::string log_name;
+  int errors = 0;
 };
 
 MessageState& state() {
@@ -30,20 +32,63 @@ void write_flushed(OutputChannel& channel, std::string_view text) {
   }
 }
 
+bool starts_with(std::string_view text, std::size_t at, std::string_view word) {
+  return text.compare(at, word.size(), word) == 0;
+}
+
+// Where the first line of `text` that starts with ERROR or WARNING begins, or npos.
+std::size_t first_problem_line(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (starts_with(text, at, "ERROR") || starts_with(text, at, "WARNING")) return at;
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return std::string_view::npos;
+}
+
+enum class ShownOn { Output, Elsewhere };
+
+// Copies the message from its first problem line on to standard error, as whole lines,
+// unless it went to standard output and that is standard error too; counts its ERRORs.
+void copy_problems(std::string_view text, ShownOn shown) {
+  std::size_t at = first_problem_line(text);
+  if (at == std::string_view::npos) return;
+  if (text.find("\nERROR") != std::string_view::npos || starts_with(text, 0, "ERROR"))
+    ++state().errors;
+  if (shown == ShownOn::Output && output_and_error_are_one()) return;
+  std::string problem(text.substr(at));
+  if (problem.back() != '\n') problem += '\n';
+  write_flushed(OutputChannel::standard_error(), problem);
+}
+
 }  // namespace
 
 void emit_log_and_print(std::string_view text) {
   write_flushed(OutputChannel::standard_output(), text);
   if (state().log != nullptr) write_flushed(*state().log, text);
+  copy_problems(text, ShownOn::Output);
 }
 
 void emit_log_or_print(std::string_view text) {
-  write_flushed(state().log != nullptr ? *state().log : OutputChannel::standard_output(), text);
+  bool logged = state().log != nullptr;
+  write_flushed(logged ? *state().log : OutputChannel::standard_output(), text);
+  copy_problems(text, logged ? ShownOn::Elsewhere : ShownOn::Output);
 }
 
 void emit_log_only(std::string_view text) {
-  if (state().log != nullptr) write_flushed(*state().log, text);
+  if (state().log == nullptr) return;
+  write_flushed(*state().log, text);
+  copy_problems(text, ShownOn::Elsewhere);
 }
+
+void emit_console(std::string_view text) {
+  write_flushed(OutputChannel::standard_output(), text);
+  copy_problems(text, ShownOn::Output);
+}
+
+int errors_printed() { return state().errors; }
 
 void set_command_line(std::vector<std::string> words) { state().command_line = std::move(words); }
 
@@ -82,6 +127,7 @@ void reset_messages() {
   state().log = nullptr;
   state().log_name.clear();
   state().command_line.clear();
+  state().errors = 0;
 }
 
 }  // namespace tazel

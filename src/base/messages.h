@@ -1,5 +1,7 @@
 // The three ways of printing a message (console and log, log or console, log only) and
-// the log file itself. Each message is built whole, written in one piece and flushed.
+// the log file itself. Each message is built whole, written in one piece and flushed. A
+// message from a line that starts with ERROR or WARNING on is also copied to standard
+// error, so that the problems of a run can be kept apart from its report.
 #pragma once
 
 #include <fmt/printf.h>
@@ -15,6 +17,7 @@ namespace tazel {
 void emit_log_and_print(std::string_view text);
 void emit_log_or_print(std::string_view text);
 void emit_log_only(std::string_view text);
+void emit_console(std::string_view text);
 
 // Standard output, then the log when one is open.
 template <typename... Args>
@@ -37,10 +40,11 @@ void log_only(const char* format, const Args&... args) {
 // Standard output only, flushed at once.
 template <typename... Args>
 void print_console(const char* format, const Args&... args) {
-  auto& out = OutputChannel::standard_output();
-  out.write(fmt::sprintf(format, args...));
-  out.flush();
+  emit_console(fmt::sprintf(format, args...));
 }
+
+// How many messages holding an ERROR line were printed on any channel in this run.
+int errors_printed();
 
 // The words of the command line, program path first, written into every log header.
 void set_command_line(std::vector<std::string> words);

@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/paths.h"
+#include "base/progress.h"
 
 namespace tazel {
 namespace {
@@ -19,7 +20,10 @@ constexpr std::size_t k_buffer_size = 1 << 16;
 class ConsoleSink : public ByteSink {
  public:
   explicit ConsoleSink(std::FILE* stream) : stream_(stream) {}
-  void put(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stream_); }
+  void put(std::string_view bytes) override {
+    before_console_output(::fileno(stream_), bytes);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+  }
   void flush() override { std::fflush(stream_); }
   void finish() override { flush(); }
   int descriptor() const override { return ::fileno(stream_); }

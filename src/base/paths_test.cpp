@@ -37,7 +37,7 @@ TEST(Paths, ExactSpellingWins) {
 TEST(Paths, WritingReplacesTheFileUnderAnotherSpelling) {
   TempDir dir;
   write_file(dir.file("dialog.tlk"), "old");
-  auto out = open_for_writing(dir.file("DIALOG.TLK"), true);
+  auto out = open_for_writing(dir.file("DIALOG.TLK"), WriteMode::Binary);
   out->write("new");
   out->close();
   EXPECT_EQ("new", read_file(dir.file("dialog.tlk")));
@@ -49,7 +49,7 @@ TEST(Paths, NewFilesAreSeenThroughTheCache) {
   std::string root = dir.path().string();
   write_file(dir.file("a"), "1");
   EXPECT_EQ(root + "/B.TXT", resolve_path(root + "/B.TXT"));  // caches the listing
-  auto out = open_for_writing(root + "/b.txt", false);
+  auto out = open_for_writing(root + "/b.txt", WriteMode::Text);
   out->close();
   EXPECT_EQ(root + "/b.txt", resolve_path(root + "/B.TXT"));
 }
@@ -85,7 +85,7 @@ TEST(Paths, EverySpellingOfADirectorySharesItsListing) {
   forget_directory_listings();
   write_file(dir.file("override/a"), "1");
   EXPECT_EQ("./override/B.TXT", resolve_path("./override/B.TXT"));  // caches the listing
-  auto out = open_for_writing("Override\\b.txt", true);
+  auto out = open_for_writing("Override\\b.txt", WriteMode::Binary);
   out->close();
   EXPECT_EQ("./override/b.txt", resolve_path("./override/B.TXT"));
   EXPECT_EQ(dir.file("override/b.txt"), resolve_path(dir.file("OVERRIDE/B.TXT")));

@@ -1,5 +1,6 @@
 #include "base/platform.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,22 @@ int check_writable(const std::string& path) {
 bool is_regular_file(const std::string& path) {
   struct stat info;
   return ::stat(resolve_path(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool is_terminal(ConsoleStream stream) {
+  return ::isatty(static_cast<int>(stream)) == 1;
+}
+
+bool output_and_error_are_one() {
+  struct stat out, err;
+  if (::fstat(1, &out) != 0 || ::fstat(2, &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+int terminal_columns(ConsoleStream stream) {
+  struct winsize size {};
+  if (::ioctl(static_cast<int>(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 }  // namespace tazel

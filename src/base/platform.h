@@ -1,6 +1,6 @@
 // The one place that knows the operating system: the game-directory candidates (from the
-// Windows registry there), running a command line through the command interpreter, and
-// file permissions.
+// Windows registry there), running a command line through the command interpreter, file
+// permissions, and what the console streams are connected to.
 #pragma once
 
 #include <optional>
@@ -40,5 +40,17 @@ int check_writable(const std::string& path);
 
 // Whether `path` names a regular file.
 bool is_regular_file(const std::string& path);
+
+enum class ConsoleStream { Input = 0, Output = 1, Error = 2 };
+
+// Whether the stream is connected to a terminal.
+bool is_terminal(ConsoleStream stream);
+
+// Whether standard output and standard error write to one and the same file, pipe or
+// terminal (as after 2>&1), so that a line copied from one to the other would show twice.
+bool output_and_error_are_one();
+
+// The width of the terminal `stream` is connected to, or 0 when it is none or unknown.
+int terminal_columns(ConsoleStream stream);
 
 }  // namespace tazel

@@ -17,8 +17,10 @@
 
 #include "base/error.h"
 #include "base/files.h"
+#include "base/interrupt.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/progress.h"
 
 namespace tazel {
 
@@ -159,7 +161,10 @@ bool is_temporary_of(const std::string& temporary, const std::string& target, pi
 int make_temporary(const std::string& target, std::string& temporary) {
   std::string pattern = temporary_stem(target) + "XXXXXX";
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd >= 0) temporary = pattern;
+  if (fd >= 0) {
+    temporary = pattern;
+    note_temporary(temporary);
+  }
   return fd;
 }
 
@@ -169,7 +174,9 @@ void keep_attributes(int fd, const struct stat* old) {
     ::fchmod(fd, 0666 & ~process_umask());
     return;
   }
-  if (::geteuid() == 0) static_cast<void>(::fchown(fd, old->st_uid, old->st_gid));
+  // An owner that cannot be given leaves the file the run's own, which is no failure.
+  if (::geteuid() == 0 && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+  }
   ::fchmod(fd, old->st_mode & 07777);
 }
 
@@ -210,6 +217,7 @@ void write_in_place(const Save& save) {
   int fd = ::open(save.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) throw SystemError(errno, save.shown);
   write_all(fd, save.contents, save.shown);
+  note_file_written();
 }
 
 void sync_folder(const std::string& folder) {
@@ -246,8 +254,10 @@ void put_in_place(Save& save, bool keep_old_copy) {
   if (save.had_old && keep_old_copy) save.old_copy = link_old_copy(save);
   if (::rename(save.temporary.c_str(), save.target.c_str()) != 0)
     throw SystemError(errno, save.shown);
+  forget_temporary(save.temporary);
   save.temporary.clear();
   note_path_created(save.resolved);
+  note_file_written();
 }
 
 void roll_back(const std::vector<Save*>& order, std::size_t done) {
@@ -353,6 +363,14 @@ std::vector<std::pair<std::string, pid_t>> journals_of_ended_runs(const std::str
   return journals;
 }
 
+// Removes the temporary of a save that will not be put in place.
+void discard_temporary(Save& save) {
+  if (save.temporary.empty()) return;
+  ::unlink(save.temporary.c_str());
+  forget_temporary(save.temporary);
+  save.temporary.clear();
+}
+
 }  // namespace
 
 SaveGroup::SaveGroup(std::optional<std::string> journal_folder)
@@ -364,9 +382,8 @@ SaveGroup::~SaveGroup() {
 
 void SaveGroup::discard_all() {
   for (const auto& save : saves_) {
-    if (!save->temporary.empty()) ::unlink(save->temporary.c_str());
+    discard_temporary(*save);
     if (!save->old_copy.empty()) ::unlink(save->old_copy.c_str());
-    save->temporary.clear();
   }
   saves_.clear();
   positions_.clear();
@@ -401,14 +418,16 @@ std::unique_ptr<OutputChannel> SaveGroup::stage(const std::string& path, WriteMo
   if (added) {
     saves_.push_back(save);
   } else {
-    Save& earlier = *saves_[place->second];
-    if (!earlier.temporary.empty()) ::unlink(earlier.temporary.c_str());
+    discard_temporary(*saves_[place->second]);
     saves_[place->second] = save;
   }
   return std::make_unique<OutputChannel>(std::move(sink), path, mode);
 }
 
 void SaveGroup::commit() {
+  // An interrupt waits until the files are all in place or all old: the temporaries that the
+  // journal names must stay until the renames are done.
+  InterruptsDeferred deferred;
   struct Discard {
     SaveGroup& group;
     ~Discard() { group.discard_all(); }

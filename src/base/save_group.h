@@ -30,15 +30,16 @@ enum class SaveRank { StringTable = 0, Other = 1 };
 // Temporaries that a killed run left are removed the first time a run writes into their
 // folder.
 //
-// Use: files are staged through open_for_writing(name, binary, group, rank), which takes the
-// installer's backup first, and written and closed as usual; commit() follows once all are
+// Use: files are staged through a FileWriter's open_for_writing(name, mode, group, rank),
+// which tells its observer (the installer's backup) first, and written and closed as usual; commit() follows once all are
 // written. The command line stages a compile's dialogues (DBatch::process_and_save) and the
 // --tlkout tables into one group committed at the end of the run; an installer component
 // does the same with its COMPILE dialogues and the tables at the end of the component.
 //
 //   SaveGroup saves(locked_game_folder());
-//   batch.process_and_save("override", saves);
-//   auto table = open_for_writing("dialog.tlk", true, saves, SaveRank::StringTable);
+//   batch.process_and_save("override", writer, saves);
+//   auto table = writer.open_for_writing("dialog.tlk", WriteMode::Binary, saves,
+//                                        SaveRank::StringTable);
 //   save_tlk("dialog.tlk", game.dialog, *table);  // writes and closes
 //   saves.commit();                                // dialog.tlk first, then the dialogues
 class SaveGroup {

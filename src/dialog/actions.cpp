@@ -39,7 +39,70 @@ std::string prepended(const std::string& text, const std::string& old) {
   return text + "\r\n" + old;
 }
 
+void replace_in_triggers(const Regexp& pattern, const std::string& to, const Dialogue& dialogue) {
+  for (const StatePtr& state : dialogue.states) {
+    state->trigger = replace_matches(pattern, state->trigger, to);
+    for (const TransitionPtr& transition : state->transitions) {
+      if (transition->trigger)
+        transition->trigger = replace_matches(pattern, *transition->trigger, to);
+    }
+  }
+}
+
+void replace_in_actions(const Regexp& pattern, const std::string& to, const Dialogue& dialogue) {
+  for (const StatePtr& state : dialogue.states) {
+    for (const TransitionPtr& transition : state->transitions) {
+      if (transition->action)
+        transition->action = replace_matches(pattern, *transition->action, to);
+    }
+  }
+}
+
+// The table's dialogues whose names match `pattern`, case ignored.
+std::vector<const Dialogue*> dialogues_named(DialogueTable& table, const std::string& pattern) {
+  const Regexp names = dialogue_name_pattern(pattern);
+  std::vector<const Dialogue*> found;
+  for (const std::string& name : table.names())
+    if (names.found_in(name)) found.push_back(&table.dialogue(name));
+  return found;
+}
+
 }  // namespace
+
+CompiledFilter::CompiledFilter(const std::optional<TextFilter>& filter) {
+  if (!filter) return;
+  regexp_.emplace(filter->pattern, false);
+  kind_ = filter->kind;
+}
+
+bool CompiledFilter::passes(std::string_view text) const {
+  if (!regexp_) return true;
+  return regexp_->found_in(text) == (kind_ == FilterKind::If);
+}
+
+std::vector<TransitionPtr> chosen_transitions(const DialogueState& state,
+                                              const std::vector<std::int32_t>& numbers,
+                                              const char* kind) {
+  const std::vector<TransitionPtr>& all = state.transitions;
+  if (numbers.empty()) return all;
+  std::vector<bool> chosen(all.size(), false);
+  for (std::int32_t number : numbers) {
+    if (number < 0 || static_cast<std::size_t>(number) >= all.size()) {
+      log_or_print("WARNING: %s transition #%d out of range 0-%d, SKIPPED\n", kind, number,
+                   all.size());
+      continue;
+    }
+    chosen[static_cast<std::size_t>(number)] = true;
+  }
+  std::vector<TransitionPtr> result;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (chosen[i]) result.push_back(all[i]);
+  return result;
+}
+
+Regexp dialogue_name_pattern(const std::string& pattern) {
+  return Regexp(pattern, true);
+}
 
 void extend_states(DialogueTable& table, ExtendSide side, const std::string& name,
                    const std::vector<std::string>& labels, int position,
@@ -87,49 +150,58 @@ void apply_action(DialogueTable& table, const d::REPLACE_SAY& action) {
 }
 
 void apply_action(DialogueTable& table, const d::SET_WEIGHT& action) {
-  table.resolved_state(action.name, action.label).weight = action.weight;
+  const CompiledFilter filter(action.filter);
+  DialogueState& state = table.resolved_state(action.name, action.label);
+  if (filter.passes(state.trigger)) state.weight = action.weight;
 }
 
 void apply_action(DialogueTable& table, const d::ADD_STATE_TRIGGER& action) {
+  const CompiledFilter filter(action.filter);
   for (const std::string& label : labels_of(action)) {
     DialogueState& state = table.resolved_state(action.name, label);
-    state.trigger = prepended(action.trigger, state.trigger);
+    if (filter.passes(state.trigger)) state.trigger = prepended(action.trigger, state.trigger);
   }
 }
 
 void apply_action(DialogueTable& table, const d::REPLACE_STATE_TRIGGER& action) {
-  for (const std::string& label : labels_of(action))
-    table.resolved_state(action.name, label).trigger = action.trigger;
+  const CompiledFilter filter(action.filter);
+  for (const std::string& label : labels_of(action)) {
+    DialogueState& state = table.resolved_state(action.name, label);
+    if (filter.passes(state.trigger)) state.trigger = action.trigger;
+  }
 }
 
 void apply_action(DialogueTable& table, const d::ADD_TRANS_TRIGGER& action) {
+  const CompiledFilter filter(action.filter);
   for (const std::string& label : labels_of(action)) {
-    for (const TransitionPtr& transition : table.resolved_state(action.name, label).transitions) {
+    const DialogueState& state = table.resolved_state(action.name, label);
+    for (const TransitionPtr& transition :
+         chosen_transitions(state, action.transitions, "ADD_TRANS_TRIGGER")) {
       auto& trigger = transition->trigger;
+      if (!filter.passes(trigger.value_or(""))) continue;
       trigger = trigger ? prepended(action.trigger, *trigger) : action.trigger;
     }
   }
 }
 
 void apply_action(DialogueTable& table, const d::REPLACE_TRIGGER_TEXT& action) {
-  const Regexp pattern(action.from, false);
-  for (const StatePtr& state : table.dialogue(action.name).states) {
-    state->trigger = replace_matches(pattern, state->trigger, action.to);
-    for (const TransitionPtr& transition : state->transitions) {
-      if (transition->trigger)
-        transition->trigger = replace_matches(pattern, *transition->trigger, action.to);
-    }
-  }
+  replace_in_triggers(Regexp(action.from, false), action.to, table.dialogue(action.name));
 }
 
 void apply_action(DialogueTable& table, const d::REPLACE_ACTION_TEXT& action) {
+  replace_in_actions(Regexp(action.from, false), action.to, table.dialogue(action.name));
+}
+
+void apply_action(DialogueTable& table, const d::REPLACE_TRIGGER_TEXT_REGEXP& action) {
   const Regexp pattern(action.from, false);
-  for (const StatePtr& state : table.dialogue(action.name).states) {
-    for (const TransitionPtr& transition : state->transitions) {
-      if (transition->action)
-        transition->action = replace_matches(pattern, *transition->action, action.to);
-    }
-  }
+  for (const Dialogue* dialogue : dialogues_named(table, action.name_pattern))
+    replace_in_triggers(pattern, action.to, *dialogue);
+}
+
+void apply_action(DialogueTable& table, const d::REPLACE_ACTION_TEXT_REGEXP& action) {
+  const Regexp pattern(action.from, false);
+  for (const Dialogue* dialogue : dialogues_named(table, action.name_pattern))
+    replace_in_actions(pattern, action.to, *dialogue);
 }
 
 }  // namespace tazel

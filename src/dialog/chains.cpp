@@ -196,18 +196,24 @@ void apply_action(DialogueTable& table, const d::CHAIN3& action) {
 void apply_action(DialogueTable& table, const d::INTERJECT& action) {
   require_lines("INTERJECT", action.name, action.label, action.lines);
   auto targets = line_targets(action.lines, std::nullopt);
-  append_lines(table, action.lines, targets,
-               {transition_to(Target{action.exit_name, action.exit_label}, std::nullopt)});
+  append_lines(table, action.lines, targets, past_end_of(action.ending));
   add_entry_transition(table, action.name, action.label, action.variable, action.lines.front(),
                        targets.front());
 }
 
+// The entry into the first line, and with EveryConditionalLine one into each later line
+// that has a condition, added in line order.
 void apply_action(DialogueTable& table, const d::INTERJECT_COPY_TRANS& action) {
   require_lines("INTERJECT_COPY_TRANS", action.name, action.label, action.lines);
   auto targets = line_targets(action.lines, std::nullopt);
   append_lines(table, action.lines, targets, {}, action.final_transitions);
-  add_entry_transition(table, action.name, action.label, action.variable, action.lines.front(),
-                       targets.front());
+  for (std::size_t i = 0; i < action.lines.size(); ++i) {
+    const bool entry = i == 0 || (action.entries == InterjectEntries::EveryConditionalLine &&
+                                  action.lines[i].trigger.has_value());
+    if (entry)
+      add_entry_transition(table, action.name, action.label, action.variable, action.lines[i],
+                           targets[i]);
+  }
 }
 
 }  // namespace tazel

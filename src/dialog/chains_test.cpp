@@ -132,7 +132,8 @@ TEST_F(Chains, InterjectAddsAGuardedEntryTransitionLast) {
   write_plain_dlg("X", 4);
   write_plain_dlg("Y", 1);
   write_plain_dlg("Z", 6);
-  run({d::INTERJECT{"X", "3", "V", {line("X", 1), line("Y", 2, "c"), line("X", 3)}, "Z", "5"}});
+  run({d::INTERJECT{
+      "X", "3", "V", {line("X", 1), line("Y", 2, "c"), line("X", 3)}, ChainExit{"Z", "5"}}});
   EXPECT_EQ(
       "0 -> EXIT | 1 -> EXIT | 2 -> EXIT | 3 -> EXIT X#4(Global(\"V\",\"GLOBAL\",0) ) | "
       "+1 -> X#5 Y#1(c) | +3 -> Z#5",
@@ -144,7 +145,7 @@ TEST_F(Chains, InterjectAddsAGuardedEntryTransitionLast) {
 
 TEST_F(Chains, InterjectUsesTheFirstConditionInTheEntryTransition) {
   write_plain_dlg("X", 1);
-  run({d::INTERJECT{"X", "0", "V", {line("X", 1, "First()")}, "X", "0"}});
+  run({d::INTERJECT{"X", "0", "V", {line("X", 1, "First()")}, ChainExit{"X", "0"}}});
   EXPECT_EQ("0 -> EXIT X#1(Global(\"V\",\"GLOBAL\",0) First()) | +1 -> X#0", added("X", 0));
 }
 
@@ -188,7 +189,7 @@ TEST_F(Chains, AChainOfTooManyConditionalLinesFailsBeforeBuildingAnything) {
   EXPECT_EQ(100u, table().dialogue("X").states[1]->transitions.size());
   new_batch();
   try {
-    run({d::INTERJECT{"X", "0", "V", conditional(2000), "X", "0"}});
+    run({d::INTERJECT{"X", "0", "V", conditional(2000), ChainExit{"X", "0"}}});
     FAIL();
   } catch (const Failure& e) {
     EXPECT_EQ("Failure(\"a chain of 2000 lines makes more than 1048576 transitions\")",

@@ -3,6 +3,8 @@
 #include <fmt/printf.h>
 
 #include <deque>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/bytes.h"
@@ -10,10 +12,13 @@
 #include "base/messages.h"
 #include "base/overloaded.h"
 #include "base/paths.h"
+#include "base/progress.h"
+#include "base/regexp.h"
 #include "base/timers.h"
 #include "dialog/actions.h"
 #include "dialog/chains.h"
 #include "dialog/dialogue_table.h"
+#include "dialog/transition_actions.h"
 #include "dialog/translations.h"
 #include "game/dlg.h"
 #include "lang/parse.h"
@@ -37,12 +42,64 @@ void add_begin_dialogues(DialogueTable& table, const std::vector<DAction>& actio
   }
 }
 
+// The lines of a chain action, or null for an action that has none.
+std::vector<ChainLine>* chain_lines(DAction& action) {
+  if (auto* chain = std::get_if<d::CHAIN3>(&action)) return &chain->lines;
+  if (auto* interject = std::get_if<d::INTERJECT>(&action)) return &interject->lines;
+  if (auto* interject = std::get_if<d::INTERJECT_COPY_TRANS>(&action)) return &interject->lines;
+  return nullptr;
+}
+
+// Drops the lines of IF_FILE_EXISTS segments whose speaker's dialogue neither the batch nor
+// the game holds. A chain left without lines that way is dropped whole: an interjection by
+// a character the game lacks is no error.
+void drop_absent_speakers(Game& game, const DialogueTable& table, std::vector<DAction>& actions) {
+  std::unordered_map<std::string, bool> present;  // by upper-cased name
+  auto speaker_present = [&](const std::string& name) {
+    auto [at, added] = present.try_emplace(to_upper(name), false);
+    if (added) at->second = table.contains(name) || resource_exists(game, name, "DLG");
+    return at->second;
+  };
+  std::erase_if(actions, [&](DAction& action) {
+    std::vector<ChainLine>* lines = chain_lines(action);
+    if (lines == nullptr || lines->empty()) return false;
+    std::erase_if(*lines, [&](const ChainLine& line) {
+      return line.presence == LinePresence::IfSpeakerExists && !speaker_present(line.speaker);
+    });
+    return lines->empty();
+  });
+}
+
 void load_chain_speakers(DialogueTable& table, const std::vector<ChainLine>& lines) {
   for (const ChainLine& line : lines) table.ensure_loaded(line.speaker);
 }
 
+void load_chain_exit(DialogueTable& table, const ChainEnding& ending) {
+  if (const auto* exit = std::get_if<ChainExit>(&ending)) table.ensure_loaded(exit->name);
+}
+
+// Every dialogue of the game whose name matches a *_TEXT_REGEXP action's pattern. The
+// game's dialogue names are listed once per batch, when first needed.
+class MatchingDialogues {
+ public:
+  MatchingDialogues(Game& game, DialogueTable& table) : game_(game), table_(table) {}
+
+  void load(const std::string& pattern) {
+    if (!names_) names_ = resource_names_of_type(game_, "DLG");
+    const Regexp names = dialogue_name_pattern(pattern);
+    for (const std::string& name : *names_)
+      if (names.found_in(name)) table_.ensure_loaded(name);
+  }
+
+ private:
+  Game& game_;
+  DialogueTable& table_;
+  std::optional<std::vector<std::string>> names_;
+};
+
 // Every dialogue an action names, in the order the action names them.
-void load_named_dialogues(DialogueTable& table, const DAction& action) {
+void load_named_dialogues(DialogueTable& table, MatchingDialogues& matching,
+                          const DAction& action) {
   std::visit(Overloaded{
                  [](const d::BEGIN&) {},
                  [&](const d::CHAIN2& a) {
@@ -52,41 +109,45 @@ void load_named_dialogues(DialogueTable& table, const DAction& action) {
                  },
                  [&](const d::CHAIN3& a) {
                    table.ensure_loaded(a.name);
-                   if (const auto* exit = std::get_if<ChainExit>(&a.ending))
-                     table.ensure_loaded(exit->name);
+                   load_chain_exit(table, a.ending);
                    load_chain_speakers(table, a.lines);
                  },
                  [&](const d::INTERJECT& a) {
                    table.ensure_loaded(a.name);
-                   table.ensure_loaded(a.exit_name);
+                   load_chain_exit(table, a.ending);
                    load_chain_speakers(table, a.lines);
                  },
                  [&](const d::INTERJECT_COPY_TRANS& a) {
                    table.ensure_loaded(a.name);
                    load_chain_speakers(table, a.lines);
                  },
+                 [&](const d::REPLACE_ACTION_TEXT_REGEXP& a) { matching.load(a.name_pattern); },
+                 [&](const d::REPLACE_TRIGGER_TEXT_REGEXP& a) { matching.load(a.name_pattern); },
                  [&](const auto& a) { table.ensure_loaded(a.name); },
              },
              action);
 }
 
-bool has_copy_trans(const std::vector<TransitionPtr>& list) {
-  for (const TransitionPtr& t : list)
-    if (std::holds_alternative<CopyTrans>(t->next)) return true;
+bool has_copy_trans(const std::vector<TransitionPtr>& list, CopyTime time) {
+  for (const TransitionPtr& t : list) {
+    const auto* copy = std::get_if<CopyTrans>(&t->next);
+    if (copy != nullptr && copy->time == time) return true;
+  }
   return false;
 }
 
 // How many placeholders may each lead to a state that holds the next one.
 constexpr std::size_t k_max_copy_trans_depth = 1000;
 
-// Expands the COPY_TRANS placeholders of one transition list, and first those of every list
-// it copies from.
+// Expands the COPY_TRANS placeholders of one time (COPY_TRANS before the actions,
+// COPY_TRANS_LATE after them) in one transition list, and first those of every list it
+// copies from. Placeholders of the other time are kept, and copied as they are.
 class CopyTransExpansion {
  public:
-  explicit CopyTransExpansion(DialogueTable& table) : table_(table) {}
+  CopyTransExpansion(DialogueTable& table, CopyTime time) : table_(table), time_(time) {}
 
   void expand(std::vector<TransitionPtr>& list) {
-    if (!has_copy_trans(list)) return;
+    if (!has_copy_trans(list, time_)) return;
     if (in_expansion_.size() >= k_max_copy_trans_depth)
       throw Failure(
           fmt::sprintf("COPY_TRANS nested more than %d levels deep", k_max_copy_trans_depth));
@@ -94,7 +155,8 @@ class CopyTransExpansion {
       throw Failure("COPY_TRANS leads back to the state it is in");
     std::vector<TransitionPtr> expanded;
     for (const TransitionPtr& t : list) {
-      if (const auto* copy = std::get_if<CopyTrans>(&t->next))
+      const auto* copy = std::get_if<CopyTrans>(&t->next);
+      if (copy != nullptr && copy->time == time_)
         append_copies(*copy, expanded);
       else
         expanded.push_back(t);
@@ -115,14 +177,17 @@ class CopyTransExpansion {
   }
 
   DialogueTable& table_;
+  CopyTime time_;
   // The lists whose placeholders are being expanded, to stop a cycle.
   std::unordered_set<const std::vector<TransitionPtr>*> in_expansion_;
 };
 
-// Each COPY_TRANS placeholder becomes new copies of the transitions of the state it names.
-void expand_copy_trans(DialogueTable& table, std::vector<TransitionPtr>& list) {
+// Each COPY_TRANS placeholder of `time` becomes new copies of the transitions of the state
+// it names.
+void expand_copy_trans(DialogueTable& table, std::vector<TransitionPtr>& list,
+                       CopyTime time = CopyTime::BeforeActions) {
   try {
-    CopyTransExpansion(table).expand(list);
+    CopyTransExpansion(table, time).expand(list);
   } catch (...) {
     log_and_print("ERROR: Cannot process COPY_TRANS\n");
     throw;
@@ -133,6 +198,11 @@ void expand_in_states(DialogueTable& table, const std::vector<StatePtr>& states)
   for (const StatePtr& state : states) expand_copy_trans(table, state->transitions);
 }
 
+void expand_in_ending(DialogueTable& table, ChainEnding& ending) {
+  if (auto* list = std::get_if<std::vector<TransitionPtr>>(&ending))
+    expand_copy_trans(table, *list);
+}
+
 void expand_action(DialogueTable& table, DAction& action) {
   std::visit(Overloaded{
                  [&](d::BEGIN& a) { expand_in_states(table, a.dialogue.states); },
@@ -141,13 +211,19 @@ void expand_action(DialogueTable& table, DAction& action) {
                  [&](d::EXTEND_TOP& a) { expand_copy_trans(table, a.transitions); },
                  [&](d::EXTEND_BOTTOM& a) { expand_copy_trans(table, a.transitions); },
                  [&](d::INTERJECT_COPY_TRANS& a) { expand_copy_trans(table, a.final_transitions); },
-                 [&](d::CHAIN3& a) {
-                   if (auto* list = std::get_if<std::vector<TransitionPtr>>(&a.ending))
-                     expand_copy_trans(table, *list);
-                 },
+                 [&](d::CHAIN3& a) { expand_in_ending(table, a.ending); },
+                 [&](d::INTERJECT& a) { expand_in_ending(table, a.ending); },
                  [](auto&) {},
              },
              action);
+}
+
+// COPY_TRANS_LATE: the placeholders that the actions put into the batch's dialogues copy
+// the states as the actions left them.
+void expand_late_copy_trans(DialogueTable& table) {
+  for (const std::string& name : table.names())
+    for (const StatePtr& state : table.dialogue(name).states)
+      expand_copy_trans(table, state->transitions, CopyTime::AfterActions);
 }
 
 void apply(DialogueTable& table, const DAction& action) {
@@ -162,13 +238,13 @@ void apply(DialogueTable& table, const DAction& action) {
 }
 
 // Timed as a whole by the caller.
-void resolve_strings(Game& game, const Dialogue& dialogue) {
+void resolve_strings(Game& game, const Translations& translations, const Dialogue& dialogue) {
   for (const StatePtr& state : dialogue.states) {
     try {
-      state->say = resolve_text_untimed(game, state->say);
+      state->say = resolve_text_untimed(game, translations, state->say);
       for (const TransitionPtr& t : state->transitions) {
-        if (t->reply) t->reply = resolve_text_untimed(game, *t->reply);
-        if (t->journal) t->journal = resolve_text_untimed(game, *t->journal);
+        if (t->reply) t->reply = resolve_text_untimed(game, translations, *t->reply);
+        if (t->journal) t->journal = resolve_text_untimed(game, translations, *t->journal);
       }
     } catch (...) {
       log_and_print("ERROR: cannot resolve strings in %s\n", dialogue.name);
@@ -188,11 +264,13 @@ void resolve_labels(const DialogueTable& table, const Dialogue& dialogue) {
   }
 }
 
-void postprocess(Game& game, DialogueTable& table) {
+void postprocess(Game& game, const Translations& translations, DialogueTable& table) {
+  ProgressTask progress("dialogues processed", table.names().size());
   for (const std::string& name : table.names()) {
+    progress.advance();
     try {
       const Dialogue& dialogue = table.dialogue(name);
-      timed("resolve strings", [&] { resolve_strings(game, dialogue); });
+      timed("resolve strings", [&] { resolve_strings(game, translations, dialogue); });
       timed("resolve labels", [&] { resolve_labels(table, dialogue); });
     } catch (...) {
       log_and_print("ERROR: Cannot postprocess %s\n", name);
@@ -202,11 +280,15 @@ void postprocess(Game& game, DialogueTable& table) {
 }
 
 // Stages every dialogue of the table as out_dir/NAME.DLG, in the order they joined it.
-void save_dialogues(DialogueTable& table, const std::string& out_dir, SaveGroup& saves) {
+void save_dialogues(const Game& game, DialogueTable& table, const std::string& out_dir,
+                    const FileWriter& writer, SaveGroup& saves) {
+  ProgressTask progress("dialogues saved", table.names().size());
   for (const std::string& name : table.names()) {
+    progress.advance();
     const std::string path = out_dir + "/" + printable(name) + ".DLG";
     try {
-      save_dlg(table.dialogue(name), join_resource_name(out_dir, name, "DLG"), saves);
+      save_dlg(table.dialogue(name), join_resource_name(out_dir, name, "DLG"), writer, saves);
+      if (game.on_dialogue_saved) game.on_dialogue_saved(table.dialogue(name));
     } catch (const std::exception& e) {
       log_and_print("ERROR: problem saving [%s]: %s\n", path, describe_exception(e));
       throw;
@@ -238,7 +320,8 @@ std::vector<DAction> DBatch::pending_actions() const {
   return actions;
 }
 
-void DBatch::process_and_save(const std::string& out_dir, SaveGroup& saves) {
+void DBatch::process_and_save(const std::string& out_dir, const FileWriter& writer,
+                              SaveGroup& saves) {
   struct EmptyOnExit {
     DBatch& batch;
     ~EmptyOnExit() {
@@ -257,21 +340,28 @@ void DBatch::process_and_save(const std::string& out_dir, SaveGroup& saves) {
     log_and_print("ERROR: problem processing D files: %s\n", describe_exception(e));
     throw;
   }
-  save_dialogues(table_, out_dir, saves);
+  save_dialogues(game_, table_, out_dir, writer, saves);
 }
 
 void DBatch::process_actions(std::vector<DAction> actions) {
   timed("preprocess", [&] { add_begin_dialogues(table_, actions); });
   timed("preprocess", [&] {
-    for (const DAction& action : actions) load_named_dialogues(table_, action);
+    drop_absent_speakers(game_, table_, actions);
+    MatchingDialogues matching(game_, table_);
+    for (const DAction& action : actions) load_named_dialogues(table_, matching, action);
   });
   timed("process copy_trans", [&] {
     for (DAction& action : actions) expand_action(table_, action);
   });
   timed("process actions", [&] {
-    for (const DAction& action : actions) apply(table_, action);
+    ProgressTask progress("D actions", actions.size());
+    for (const DAction& action : actions) {
+      apply(table_, action);
+      progress.advance();
+    }
   });
-  postprocess(game_, table_);
+  timed("process copy_trans", [&] { expand_late_copy_trans(table_); });
+  postprocess(game_, translations_, table_);
 }
 
 }  // namespace tazel

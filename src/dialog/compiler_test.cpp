@@ -122,6 +122,36 @@ TEST_F(Compiler, NestedCopyTransWorksToADepthAndThenFailsInsteadOfOverflowing) {
   EXPECT_NE(std::string::npos, printed.find("ERROR: Cannot process COPY_TRANS\n"));
 }
 
+TEST_F(Compiler, LateCopiesTakeTheStatesAsTheActionsLeftThem) {
+  write_plain_dlg("S", 1);
+  // A's late placeholder copies B's state, which holds a late one of its own into S's state,
+  // which an action extends; the early copy keeps S's state as loaded.
+  run({begin("A", {state("0", {late_copy_of("B", "0"), copy_of("S", "0")})}),
+       begin("B", {state("0", {exit_with("b"), late_copy_of("S", "0")})}),
+       d::EXTEND_BOTTOM{"S", {"0"}, 0, {exit_with("new")}}});
+  EXPECT_EQ("0 -> EXIT(b) EXIT EXIT(new) EXIT", shape_of("A"));
+  EXPECT_EQ("0 -> EXIT(b) EXIT EXIT(new)", shape_of("B"));
+  new_batch();
+  EXPECT_THROW(run({begin("C", {state("0", {late_copy_of("D", "0")})}),
+                    begin("D", {state("0", {late_copy_of("C", "0")})})}),
+               Failure);
+  EXPECT_NE(std::string::npos, printed.find("ERROR: Cannot process COPY_TRANS\n"));
+}
+
+// A speaker of an IF_FILE_EXISTS segment is present when the batch creates it; an absent
+// one's lines are left out before anything is loaded for them.
+TEST_F(Compiler, SegmentsOfAbsentSpeakersAreLeftOut) {
+  write_plain_dlg("X", 1);
+  ChainLine made{"NEW", std::nullopt, TlkIndex{1}, std::nullopt, LinePresence::IfSpeakerExists};
+  ChainLine absent = made;
+  absent.speaker = "GONE";
+  run({begin("NEW", {}),
+       d::INTERJECT_COPY_TRANS{"X", "0", "V", {absent, made}, {copy_of("X", "0")}}});
+  EXPECT_EQ("0 -> EXIT NEW#0(Global(\"V\",\"GLOBAL\",0) )", shape_of("X"));
+  EXPECT_EQ("!chain_", shape_of("NEW").substr(0, 7));
+  EXPECT_FALSE(table().contains("GONE"));
+}
+
 TEST_F(Compiler, TextsBecomeStrrefsStateByStateSayThenReplyThenJournal) {
   auto t = exit_with();
   t->reply = LocalString{"reply", "", "reply", ""};
@@ -133,8 +163,8 @@ TEST_F(Compiler, TextsBecomeStrrefsStateByStateSayThenReplyThenJournal) {
   EXPECT_EQ(TlkString(TlkIndex{101}), *t->reply);
   EXPECT_EQ(TlkString(TlkIndex{102}), *t->journal);
   EXPECT_EQ(TlkString(TlkIndex{101}), second->say);
-  ASSERT_EQ(3u, queued_strings().size());
-  EXPECT_EQ("journal", queued_strings()[2].male_text());
+  ASSERT_EQ(3u, game.new_strings.queue.size());
+  EXPECT_EQ("journal", game.new_strings.queue[2].male_text());
 }
 
 TEST_F(Compiler, AMissingTranslationNamesTheDialogue) {
@@ -184,7 +214,7 @@ TEST_F(Compiler, TwoBatchesAtOnceShareNothing) {
   write_plain_dlg("G", 1);
   run({begin("A", {state("first")}), d::APPEND{"G", {state("one")}}});
   batch->queue_actions({d::APPEND{"G", {state("queued")}}});
-  DBatch other(game);
+  DBatch other(game, translations);
   EXPECT_TRUE(other.pending_actions().empty());
   // The same BEGIN again is no error in another batch, and G is loaded afresh.
   other.process_actions(
@@ -199,7 +229,7 @@ TEST_F(Compiler, ProcessAndSaveWritesEveryDialogueAndEmptiesTheBatch) {
   batch->queue_actions({begin("A", {state("x", {to("B", "0")})}), begin("B", {state("y")})});
   ::testing::internal::CaptureStdout();
   SaveGroup saves;
-  batch->process_and_save(out.path().string(), saves);
+  batch->process_and_save(out.path().string(), FileWriter(), saves);
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos,
             text.find("[A.DLG] saved\t1 states, 1 trans, 0 strig, 0 ttrig, 0 actions\n"));
@@ -211,7 +241,7 @@ TEST_F(Compiler, ProcessAndSaveWritesEveryDialogueAndEmptiesTheBatch) {
   EXPECT_TRUE(batch->pending_actions().empty());
   // With nothing pending nothing is saved, and the table is still emptied.
   table().add("STALE", Dialogue{"STALE", {}, 0});
-  batch->process_and_save(out.path().string(), saves);
+  batch->process_and_save(out.path().string(), FileWriter(), saves);
   EXPECT_TRUE(saves.empty());
   EXPECT_FALSE(table().contains("STALE"));
 }
@@ -221,7 +251,7 @@ TEST_F(Compiler, AFailedBatchSavesNothingAndIsEmptied) {
   batch->queue_actions({begin("A", {}), begin("C", {state("0", {to("C", "zz")})})});
   ::testing::internal::CaptureStdout();
   SaveGroup saves;
-  EXPECT_THROW(batch->process_and_save(out.path().string(), saves), Failure);
+  EXPECT_THROW(batch->process_and_save(out.path().string(), FileWriter(), saves), Failure);
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos,
             text.find("ERROR: problem processing D files: Failure(\"cannot resolve label\")\n"));
@@ -235,7 +265,7 @@ TEST_F(Compiler, ASaveFailureNamesThePathAndEmptiesTheBatch) {
   const std::string missing = out.file("no/such/dir");
   ::testing::internal::CaptureStdout();
   SaveGroup saves;
-  EXPECT_THROW(batch->process_and_save(missing, saves), Error);
+  EXPECT_THROW(batch->process_and_save(missing, FileWriter(), saves), Error);
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos, text.find("ERROR: problem saving [" + missing + "/A.DLG]: "));
   EXPECT_FALSE(table().contains("A"));

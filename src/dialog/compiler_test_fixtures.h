@@ -38,6 +38,12 @@ inline TransitionPtr copy_of(const std::string& dialogue, const std::string& lab
   return t;
 }
 
+inline TransitionPtr late_copy_of(const std::string& dialogue, const std::string& label) {
+  auto t = std::make_shared<Transition>();
+  t->next = CopyTrans{dialogue, label, CopyTime::AfterActions};
+  return t;
+}
+
 inline StatePtr state(const std::string& label, std::vector<TransitionPtr> transitions = {},
                       std::int32_t say = 0) {
   return make_state(TlkIndex{say}, label, std::move(transitions));
@@ -73,22 +79,21 @@ inline std::string shape(const Dialogue& dialogue) {
   return text;
 }
 
-// A fresh batch and new strings from 100 on; game dialogues come from a temporary search
-// directory filled with write_dlg.
+// A game whose string table holds 100 entries, so that new strings start at 100, and a fresh
+// batch over it; game dialogues come from a temporary search directory filled with
+// write_dlg.
+inline Game compiler_test_game(const std::string& search_dir) {
+  Game game;
+  for (int i = 0; i < 100; ++i)
+    game.dialog.push_back(TlkEntry{0, "", 0, 0, TlkText("\x01entry " + std::to_string(i))});
+  game.settings.search_dirs = {search_dir};
+  return game;
+}
+
 class CompilerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_translations();
-    set_first_new_strref(100);
-    loader_settings().search_dirs = {dir.path().string()};
-  }
-  void TearDown() override {
-    reset_translations();
-    reset_loader_settings();
-  }
-
   // Drops the batch and starts another over the same game.
-  void new_batch() { batch.emplace(game); }
+  void new_batch() { batch.emplace(game, translations); }
   DialogueTable& table() { return batch->table(); }
   std::string shape_of(const std::string& name) { return shape(table().dialogue(name)); }
 
@@ -119,8 +124,9 @@ class CompilerTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  Game game;
-  std::optional<DBatch> batch{std::in_place, game};
+  Game game = compiler_test_game(dir.path().string());
+  Translations translations;
+  std::optional<DBatch> batch{std::in_place, game, translations};
   std::string printed;
 };
 

@@ -89,7 +89,7 @@ DialogueTable::Entry& DialogueTable::entry(const std::string& name) {
 }
 
 Dialogue DialogueTable::load_from_game(const std::string& name) {
-  LoadedResource resource = load_resource(game_, true, name, "DLG");
+  LoadedResource resource = load_resource(game_, Lookup::SearchFolders, name, "DLG");
   return load_dlg(name, resource.bytes);
 }
 

@@ -10,13 +10,11 @@
 
 #include "base/error.h"
 #include "base/files.h"
-#include "base/hash_slots.h"
 #include "base/messages.h"
 #include "base/timers.h"
 #include "lang/parse.h"
 
 namespace tazel {
-namespace {
 
 // Bindings in the order they were made, with the latest binding of each number indexed.
 // Translation numbers are mostly small and dense, so those below a bound that grows with the
@@ -51,26 +49,10 @@ class TranslationTable {
   std::unordered_map<int, std::int32_t> sparse_;
 };
 
-struct TranslationState {
-  std::vector<TranslationTable> stack{1};
-  std::vector<LocalString> queue;
-  // The queue by text: the k-th queued string has strref next_strref - queue.size() + k.
-  HashSlots queued;
-  std::int32_t loaded_count = 0;
-  std::int32_t next_strref = 0;
-};
+namespace {
 
-// Never destroyed: freeing every translation and queued string as the process ends would
-// only cost time.
-TranslationState& state() {
-  static TranslationState& instance = *new TranslationState;
-  return instance;
-}
-
-const TranslationTable& top_table() { return state().stack.back(); }
-
-const TlkString& bound_text(int number) {
-  if (const TlkString* text = top_table().find(number)) return *text;
+const TlkString& bound_text(const Translations& translations, int number) {
+  if (const TlkString* text = translations.find(number)) return *text;
   log_and_print("ERROR: No translation provided for @%d\n", number);
   throw NotFound();
 }
@@ -80,6 +62,8 @@ const TlkString& bound_text(int number) {
 // once, not once per binding on it.
 class TranslationWalk {
  public:
+  explicit TranslationWalk(const Translations& translations) : translations_(translations) {}
+
   const TlkString& final_text(const TlkString& text) {
     const auto* reference = std::get_if<TransString>(&text);
     if (reference == nullptr) return text;
@@ -94,7 +78,7 @@ class TranslationWalk {
         log_and_print("ERROR: translation @%d refers back to itself\n", number);
         throw Failure(fmt::sprintf("cyclic translation @%d", number));
       }
-      const TlkString& bound = bound_text(number);
+      const TlkString& bound = bound_text(translations_, number);
       if (const auto* next = std::get_if<TransString>(&bound)) {
         number = next->number;
       } else {
@@ -106,109 +90,41 @@ class TranslationWalk {
   }
 
  private:
+  const Translations& translations_;
   std::unordered_map<int, const TlkString*> final_texts_;
 };
 
-std::int32_t queue_string(const LocalString& local) {
-  TranslationState& s = state();
-  const std::uint64_t hash = LocalStringHash{}(local);
-  const auto first = static_cast<std::int32_t>(s.next_strref - s.queue.size());
-  const std::int32_t at = s.queued.find(hash, [&](std::int32_t i) { return s.queue[i] == local; });
-  if (at >= 0) return first + at;
-  s.queued.insert(hash, static_cast<std::int32_t>(s.queue.size()));
-  s.queue.push_back(local);
-  return s.next_strref++;
-}
-
 }  // namespace
 
-void add_translations(std::vector<std::pair<int, TlkString>> entries) {
-  TranslationTable& table = state().stack.back();
+Translations::Translations() { push(); }
+Translations::~Translations() = default;
+Translations::Translations(Translations&&) noexcept = default;
+Translations& Translations::operator=(Translations&&) noexcept = default;
+
+void Translations::add(std::vector<std::pair<int, TlkString>> entries) {
+  TranslationTable& table = *stack_.back();
   for (auto& [number, text] : entries) table.bind(number, std::move(text));
 }
 
-void push_translations() { state().stack.emplace_back(); }
+void Translations::push() { stack_.push_back(std::make_unique<TranslationTable>()); }
 
-void pop_translations() {
-  auto& stack = state().stack;
-  if (stack.size() > 1) stack.pop_back();
+void Translations::pop() {
+  if (stack_.size() > 1) stack_.pop_back();
 }
 
-void set_first_new_strref(std::int32_t strref) {
-  state().loaded_count = strref;
-  state().next_strref = strref;
+const TlkString* Translations::find(int number) const { return stack_.back()->find(number); }
+
+const std::vector<std::pair<int, TlkString>>& Translations::top_bindings() const {
+  return stack_.back()->bindings;
 }
 
-std::int32_t find_or_queue(Game& game, const LocalString& local) {
-  if (auto found = find_string(local, game.dialog, game.female(), game.dialog_index)) {
-    return *found;
-  }
-  return timed("strings to add", [&] { return queue_string(local); });
-}
-
-TlkIndex resolve_text(Game& game, const TlkString& text) {
-  const TlkString& resolved = TranslationWalk().final_text(text);
-  if (const auto* index = std::get_if<TlkIndex>(&resolved)) return *index;
-  const auto& local = std::get<LocalString>(resolved);
-  return TlkIndex{timed("find local string", [&] { return find_or_queue(game, local); })};
-}
-
-TlkIndex resolve_text_untimed(Game& game, const TlkString& text) {
-  if (const auto* index = std::get_if<TlkIndex>(&text)) return *index;
-  const TlkString& resolved = TranslationWalk().final_text(text);
-  if (const auto* index = std::get_if<TlkIndex>(&resolved)) return *index;
-  const auto& local = std::get<LocalString>(resolved);
-  if (auto found = find_string(local, game.dialog, game.female(), game.dialog_index))
-    return {*found};
-  return {queue_string(local)};
-}
-
-TlkString translated_text(const TlkString& text) {
-  return TranslationWalk().final_text(text);
-}
-
-std::string display_text(Game& game, const TlkString& text) {
-  const TlkString& shown = TranslationWalk().final_text(text);
-  if (const auto* index = std::get_if<TlkIndex>(&shown)) {
-    return describe_strref(game.dialog, index->strref);
-  }
-  return std::string(std::get<LocalString>(shown).male_text());
-}
-
-TextHooks translating_hooks(Game& game) {
-  return TextHooks{[&game](const TlkString& text) -> TlkString { return resolve_text(game, text); },
-                   {}};
-}
-
-const std::vector<LocalString>& queued_strings() {
-  return state().queue;
-}
-
-std::vector<LocalString> take_queued_strings() {
-  TranslationState& s = state();
-  std::vector<LocalString> taken = std::move(s.queue);
-  s.queue.clear();
-  s.queued.clear();
-  return taken;
-}
-
-void test_translations(OutputChannel& out, Game& game) {
-  // Resolving may queue new strings, which never changes the bindings walked here.
-  const auto bindings = top_table().bindings;
-  TranslationWalk walk;
-  for (const auto& [number, text] : bindings) {
-    std::int32_t strref = resolve_text(game, walk.final_text(text)).strref;
-    if (strref < state().loaded_count) out.write(fmt::sprintf("@%d is #%d\n", number, strref));
-  }
-}
-
-void load_tra_file(const std::string& file_name) {
+void Translations::load_tra_file(const std::string& file_name) {
   // A folder counts as no file for file_size, but it is a mistake, not a missing file.
   if (file_size(file_name) <= 0 && !is_directory(file_name)) return;
   try {
     if (is_directory(file_name)) throw SystemError(EISDIR, file_name);
     std::vector<TraEntry> entries = parse_tra_file(file_name);
-    TranslationTable& table = state().stack.back();
+    TranslationTable& table = *stack_.back();
     for (TraEntry& entry : entries) table.bind(entry.number, std::move(entry.text));
   } catch (const std::exception& e) {
     log_and_print("ERROR: problem parsing TRA file [%s]: %s\n", file_name, describe_exception(e));
@@ -216,8 +132,64 @@ void load_tra_file(const std::string& file_name) {
   }
 }
 
-void reset_translations() {
-  state() = TranslationState{};
+TranslationScope::TranslationScope(Translations& translations) : translations_(translations) {
+  translations_.push();
+}
+
+TranslationScope::~TranslationScope() { translations_.pop(); }
+
+std::int32_t find_or_queue(Game& game, const LocalString& local) {
+  if (auto found = find_string(local, game.dialog, game.female(), game.dialog_index)) {
+    return *found;
+  }
+  return timed("strings to add", [&] { return queue_new_string(game, local); });
+}
+
+TlkIndex resolve_text(Game& game, const Translations& translations, const TlkString& text) {
+  const TlkString& resolved = TranslationWalk(translations).final_text(text);
+  if (const auto* index = std::get_if<TlkIndex>(&resolved)) return *index;
+  const auto& local = std::get<LocalString>(resolved);
+  return TlkIndex{timed("find local string", [&] { return find_or_queue(game, local); })};
+}
+
+TlkIndex resolve_text_untimed(Game& game, const Translations& translations,
+                              const TlkString& text) {
+  if (const auto* index = std::get_if<TlkIndex>(&text)) return *index;
+  const TlkString& resolved = TranslationWalk(translations).final_text(text);
+  if (const auto* index = std::get_if<TlkIndex>(&resolved)) return *index;
+  const auto& local = std::get<LocalString>(resolved);
+  if (auto found = find_string(local, game.dialog, game.female(), game.dialog_index))
+    return {*found};
+  return {queue_new_string(game, local)};
+}
+
+TlkString translated_text(const Translations& translations, const TlkString& text) {
+  return TranslationWalk(translations).final_text(text);
+}
+
+std::string display_text(Game& game, const Translations& translations, const TlkString& text) {
+  const TlkString& shown = TranslationWalk(translations).final_text(text);
+  if (const auto* index = std::get_if<TlkIndex>(&shown)) {
+    return describe_strref(game.dialog, index->strref);
+  }
+  return std::string(std::get<LocalString>(shown).male_text());
+}
+
+TextHooks translating_hooks(Game& game, const Translations& translations) {
+  return TextHooks{[&game, &translations](const TlkString& text) -> TlkString {
+                     return resolve_text(game, translations, text);
+                   },
+                   {}};
+}
+
+void test_translations(OutputChannel& out, Game& game, const Translations& translations) {
+  // Resolving may queue new strings, which never changes the bindings walked here.
+  const std::int32_t existing = static_cast<std::int32_t>(game.dialog.size());
+  TranslationWalk walk(translations);
+  for (const auto& [number, text] : translations.top_bindings()) {
+    std::int32_t strref = resolve_text(game, translations, walk.final_text(text)).strref;
+    if (strref < existing) out.write(fmt::sprintf("@%d is #%d\n", number, strref));
+  }
 }
 
 }  // namespace tazel

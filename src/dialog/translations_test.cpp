@@ -18,19 +18,18 @@ Game game_of(const std::vector<std::string>& texts) {
   Game game;
   for (const auto& t : texts) game.dialog.push_back(TlkEntry{0, "", 0, 0, TlkText(t)});
   game.dialog_index.rebuild(game.dialog);
-  reset_translations();
-  set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
   return game;
 }
 
 TEST(FindOrQueue, ReusesTheHighestEqualEntryAndQueuesEachNewTextOnce) {
   Game game = game_of({"Hello", "Bye", "Hello"});
+  Translations translations;
   EXPECT_EQ(2, find_or_queue(game, text("Hello")));
   EXPECT_EQ(3, find_or_queue(game, text("New")));
   EXPECT_EQ(4, find_or_queue(game, text("New", "SND")));
   EXPECT_EQ(3, find_or_queue(game, text("New")));
   EXPECT_EQ(5, find_or_queue(game, text("hello")));  // case matters
-  const auto queued = queued_strings();
+  const auto queued = game.new_strings.queue;
   ASSERT_EQ(3u, queued.size());
   EXPECT_EQ(text("New"), queued[0]);
   EXPECT_EQ(text("New", "SND"), queued[1]);
@@ -39,6 +38,7 @@ TEST(FindOrQueue, ReusesTheHighestEqualEntryAndQueuesEachNewTextOnce) {
 
 TEST(FindOrQueue, FemaleTextTakesPartInTheQueueKey) {
   Game game = game_of({});
+  Translations translations;
   LocalString both{"He", "", "She", ""};
   EXPECT_EQ(0, find_or_queue(game, both));
   EXPECT_EQ(1, find_or_queue(game, text("He")));
@@ -47,46 +47,50 @@ TEST(FindOrQueue, FemaleTextTakesPartInTheQueueKey) {
 
 TEST(ResolveText, FollowsTheLatestBindingThroughReferences) {
   Game game = game_of({"Zero", "One"});
-  add_translations({{1, TlkIndex{0}}, {1, TransString{2}}, {2, text("One")}, {3, text("Two")}});
-  EXPECT_EQ(TlkIndex{7}, resolve_text(game, TlkIndex{7}));
-  EXPECT_EQ(TlkIndex{1}, resolve_text(game, TransString{1}));
-  EXPECT_EQ(TlkIndex{2}, resolve_text(game, TransString{3}));
-  EXPECT_EQ("Two", display_text(game, TransString{3}));
-  EXPECT_EQ("~Zero~", display_text(game, TlkIndex{0}));
+  Translations translations;
+  translations.add({{1, TlkIndex{0}}, {1, TransString{2}}, {2, text("One")}, {3, text("Two")}});
+  EXPECT_EQ(TlkIndex{7}, resolve_text(game, translations, TlkIndex{7}));
+  EXPECT_EQ(TlkIndex{1}, resolve_text(game, translations, TransString{1}));
+  EXPECT_EQ(TlkIndex{2}, resolve_text(game, translations, TransString{3}));
+  EXPECT_EQ("Two", display_text(game, translations, TransString{3}));
+  EXPECT_EQ("~Zero~", display_text(game, translations, TlkIndex{0}));
 }
 
 // Numbers far apart, negative ones (a number too large for 32 bits wraps around) and ones
 // bound again after the table has grown past them.
 TEST(ResolveText, AnyNumberSeesItsLatestBinding) {
   Game game = game_of({});
+  Translations translations;
   const int numbers[] = {7, 100000000, -5, 2000, 0};
-  for (int number : numbers) add_translations({{number, TlkIndex{number}}});
+  for (int number : numbers) translations.add({{number, TlkIndex{number}}});
   std::vector<std::pair<int, TlkString>> many;
   for (int i = 0; i < 5000; ++i) many.emplace_back(10000 + i, TlkIndex{i});
-  add_translations(std::move(many));
-  add_translations({{100000000, TlkIndex{1}}, {2000, TlkIndex{2}}, {12000, TlkIndex{3}}});
+  translations.add(std::move(many));
+  translations.add({{100000000, TlkIndex{1}}, {2000, TlkIndex{2}}, {12000, TlkIndex{3}}});
   const std::pair<int, int> latest[] = {{7, 7}, {100000000, 1}, {-5, -5},     {2000, 2},
                                         {0, 0}, {12000, 3},     {14999, 4999}};
   for (auto [number, strref] : latest)
-    EXPECT_EQ(TlkIndex{strref}, resolve_text(game, TransString{number})) << number;
+    EXPECT_EQ(TlkIndex{strref}, resolve_text(game, translations, TransString{number})) << number;
 }
 
 TEST(ResolveText, AnUnboundNumberIsReportedAndNotFound) {
   Game game = game_of({});
+  Translations translations;
   ::testing::internal::CaptureStdout();
-  EXPECT_THROW(resolve_text(game, TransString{7}), NotFound);
+  EXPECT_THROW(resolve_text(game, translations, TransString{7}), NotFound);
   EXPECT_EQ("ERROR: No translation provided for @7\n",
             ::testing::internal::GetCapturedStdout());
 }
 
 TEST(ResolveText, ACycleOfReferencesFailsInsteadOfLooping) {
   Game game = game_of({});
-  add_translations({{1, TransString{2}}, {2, TransString{3}}, {3, TransString{1}},
+  Translations translations;
+  translations.add({{1, TransString{2}}, {2, TransString{3}}, {3, TransString{1}},
                     {4, TransString{4}}});
   ::testing::internal::CaptureStdout();
   for (int number : {1, 4}) {
     try {
-      resolve_text(game, TransString{number});
+      resolve_text(game, translations, TransString{number});
       ADD_FAILURE() << number;
     } catch (const Error& e) {
       EXPECT_EQ(fmt::sprintf("Failure(\"cyclic translation @%d\")", number), e.describe());
@@ -100,13 +104,14 @@ TEST(ResolveText, ACycleOfReferencesFailsInsteadOfLooping) {
 
 TEST(TestTranslations, ReportsEachBindingOfALongChainOfReferences) {
   Game game = game_of({"end"});
+  Translations translations;
   const int length = 50000;
   std::vector<std::pair<int, TlkString>> chain;
   for (int i = 0; i < length; ++i) chain.emplace_back(i, TransString{i + 1});
   chain.emplace_back(length, TlkIndex{0});
-  add_translations(chain);
+  translations.add(chain);
   ::testing::internal::CaptureStdout();
-  test_translations(OutputChannel::standard_output(), game);
+  test_translations(OutputChannel::standard_output(), game, translations);
   std::string expected;
   for (int i = 0; i <= length; ++i) expected += fmt::sprintf("@%d is #0\n", i);
   EXPECT_EQ(expected, ::testing::internal::GetCapturedStdout());
@@ -114,31 +119,42 @@ TEST(TestTranslations, ReportsEachBindingOfALongChainOfReferences) {
 
 TEST(TestTranslations, ACycleIsReportedAsWhenResolvingOneText) {
   Game game = game_of({"a"});
-  add_translations({{1, TlkIndex{0}}, {2, TransString{3}}, {3, TransString{2}}});
+  Translations translations;
+  translations.add({{1, TlkIndex{0}}, {2, TransString{3}}, {3, TransString{2}}});
   ::testing::internal::CaptureStdout();
-  EXPECT_THROW(test_translations(OutputChannel::standard_output(), game), Failure);
+  EXPECT_THROW(test_translations(OutputChannel::standard_output(), game, translations), Failure);
   EXPECT_EQ("@1 is #0\nERROR: translation @3 refers back to itself\n",
             ::testing::internal::GetCapturedStdout());
 }
 
-TEST(Translations, APushedTableHidesTheOuterOneUntilPopped) {
+// A scope's table hides the outer one while it lives and is gone after it, also when it ends
+// with an error; the bottom table stays.
+TEST(Translations, AScopedTableHidesTheOuterOneUntilTheScopeEnds) {
   Game game = game_of({"a", "b"});
-  add_translations({{1, TlkIndex{0}}});
-  push_translations();
-  add_translations({{2, TlkIndex{1}}});
-  ::testing::internal::CaptureStdout();
-  EXPECT_THROW(resolve_text(game, TransString{1}), NotFound);
-  ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(TlkIndex{1}, resolve_text(game, TransString{2}));
-  pop_translations();
-  EXPECT_EQ(TlkIndex{0}, resolve_text(game, TransString{1}));
+  Translations translations;
+  translations.add({{1, TlkIndex{0}}});
+  try {
+    TranslationScope scope(translations);
+    translations.add({{2, TlkIndex{1}}});
+    EXPECT_EQ(2u, translations.depth());
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(resolve_text(game, translations, TransString{1}), NotFound);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(TlkIndex{1}, resolve_text(game, translations, TransString{2}));
+    throw Failure("compile failed");
+  } catch (const Failure&) {
+  }
+  EXPECT_EQ(1u, translations.depth());
+  EXPECT_EQ(TlkIndex{0}, resolve_text(game, translations, TransString{1}));
+  EXPECT_EQ(nullptr, translations.find(2));
 }
 
 TEST(ImmediateTranslation, TheParserResolvesReferencesOnlyWithTheTranslatingHooks) {
   Game game = game_of({"a"});
-  add_translations({{1, TlkIndex{0}}});
+  Translations translations;
+  translations.add({{1, TlkIndex{0}}});
   EXPECT_EQ(TlkString{TransString{1}}, parse_tra("x.tra", "@2 = @1").at(0).text);
-  const TextHooks translating = translating_hooks(game);
+  const TextHooks translating = translating_hooks(game, translations);
   EXPECT_EQ(TlkString{TlkIndex{0}}, parse_tra("x.tra", "@2 = @1", translating).at(0).text);
   ::testing::internal::CaptureStdout();
   EXPECT_THROW(parse_tra("x.tra", "@2 = @9", translating), NotFound);

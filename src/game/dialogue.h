@@ -39,9 +39,13 @@ struct Symbolic {
   std::string label;
   friend bool operator==(const Symbolic&, const Symbolic&) = default;
 };
+// When a CopyTrans placeholder is replaced by its copies: before the D batch applies its
+// actions (COPY_TRANS), or after it has applied them all (COPY_TRANS_LATE).
+enum class CopyTime { BeforeActions, AfterActions };
 struct CopyTrans {
   std::string dialogue;
   std::string label;
+  CopyTime time = CopyTime::BeforeActions;
   friend bool operator==(const CopyTrans&, const CopyTrans&) = default;
 };
 using NextTarget = std::variant<Exit, Absolute, Symbolic, CopyTrans>;

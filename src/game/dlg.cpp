@@ -559,11 +559,12 @@ void write_dlg(Dialogue& dialogue, Open open) {
 }  // namespace
 
 void save_dlg(Dialogue& dialogue, const std::string& path) {
-  write_dlg(dialogue, [&] { return open_for_writing(path, true); });
+  write_dlg(dialogue, [&] { return open_for_writing(path, WriteMode::Binary); });
 }
 
-void save_dlg(Dialogue& dialogue, const std::string& path, SaveGroup& group) {
-  write_dlg(dialogue, [&] { return open_for_writing(path, true, group); });
+void save_dlg(Dialogue& dialogue, const std::string& path, const FileWriter& writer,
+              SaveGroup& group) {
+  write_dlg(dialogue, [&] { return writer.open_for_writing(path, WriteMode::Binary, group); });
 }
 
 // The text between two ")" followed by white space is copied in one piece.

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/files.h"
 #include "base/save_group.h"
 #include "game/dialogue.h"
 
@@ -32,11 +33,13 @@ Dialogue load_dlg(const std::string& name, const std::string& bytes);
 // count mismatches.
 std::string dlg_image(Dialogue& dialogue);
 
-// Builds the image first, then writes it to `path` (opened with open_for_writing, binary),
-// timed under "saving files", and prints the saved line. A failed build writes nothing.
+// Builds the image first, then writes it to `path` (opened for writing, binary), timed
+// under "saving files", and prints the saved line. A failed build writes nothing.
 void save_dlg(Dialogue& dialogue, const std::string& path);
-// The same, staged into `group`: the file is replaced when the group commits.
-void save_dlg(Dialogue& dialogue, const std::string& path, SaveGroup& group);
+// The same through `writer`, staged into `group`: the file is replaced when the group
+// commits.
+void save_dlg(Dialogue& dialogue, const std::string& path, const FileWriter& writer,
+              SaveGroup& group);
 
 // Every ")" followed by a run of CR, LF, tab or space: the run becomes `line_end`.
 std::string normalise_line_ends(std::string_view text, std::string_view line_end);

@@ -1,11 +1,12 @@
 #include "game/game.h"
 
+#include <unordered_set>
+
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/timers.h"
-#include "game/settings.h"
 
 namespace tazel {
 namespace {
@@ -17,7 +18,7 @@ std::string join(const std::string& directory, const std::string& name) {
 Tlk load_tlk_file(const std::string& path) { return load_tlk(path, load_file(path)); }
 
 void load_key_from_candidates(Game& game) {
-  const auto& candidates = loader_settings().game_dirs;
+  const auto& candidates = game.settings.game_dirs;
   for (const std::string& dir : candidates) {
     std::string path = join(dir, "chitin.key");
     if (file_size(path) > 0) {
@@ -32,7 +33,7 @@ void load_key_from_candidates(Game& game) {
 }
 
 void load_main_table(Game& game) {
-  std::string path = loader_settings().tlk_path.value_or(join(game.game_dir, "dialog.tlk"));
+  std::string path = game.settings.tlk_path.value_or(join(game.game_dir, "dialog.tlk"));
   if (file_size(path) <= 0) {
     log_and_print("\nERROR: Unable to find DIALOG.TLK in:\n\t%s\n", path);
     log_and_print("\nPlease run this program in your main BGII directory.\n");
@@ -43,7 +44,7 @@ void load_main_table(Game& game) {
 }
 
 void load_female_table(Game& game) {
-  std::string path = loader_settings().ftlk_path.value_or(join(game.game_dir, "dialogf.tlk"));
+  std::string path = game.settings.ftlk_path.value_or(join(game.game_dir, "dialogf.tlk"));
   if (file_size(path) > 0) {
     game.dialogf = load_tlk_file(path);
     game.dialogf_path = path;
@@ -53,19 +54,19 @@ void load_female_table(Game& game) {
 }
 
 // The list holds upper-cased names; a resource name is the same in any letter case.
-bool allowed_to_miss(const std::string& full_name) {
+bool allowed_to_miss(const Game& game, const std::string& full_name) {
   const std::string name = to_upper(full_name);
-  for (const auto& allowed : loader_settings().allowed_missing) {
+  for (const auto& allowed : game.settings.allowed_missing) {
     if (allowed == name) return true;
   }
   return false;
 }
 
-[[noreturn]] void report_missing(const Game& game, bool search, const std::string& name,
+[[noreturn]] void report_missing(const Game& game, Lookup lookup, const std::string& name,
                                  const std::string& extension, const std::string& full_name) {
   log_and_print("\nERROR locating resource:\n");
-  if (search) {
-    for (const auto& dir : loader_settings().search_dirs)
+  if (lookup == Lookup::SearchFolders) {
+    for (const auto& dir : game.settings.search_dirs)
       log_and_print("Cannot read [%s]\n", join(dir, full_name));
   }
   log_and_print("Resource [%s] [%s] not found in KEY file:\n\t[%s]\n", name, extension,
@@ -82,19 +83,21 @@ BiffArchive& archive_named(Game& game, const std::string& archive) {
 
 }  // namespace
 
-Game load_game() {
+Game load_game(const LoaderSettings& settings) {
   Game game;
+  game.settings = settings;
   load_key_from_candidates(game);
   load_main_table(game);
   load_female_table(game);
-  loader_settings().search_dirs.push_back(join(game.game_dir, "override"));
+  game.settings.search_dirs.push_back(join(game.game_dir, "override"));
   return game;
 }
 
-Game empty_game() {
+Game empty_game(const LoaderSettings& settings) {
   Game game;
+  game.settings = settings;
   game.game_dir = " -- NO GAME -- ";
-  if (const auto& path = loader_settings().tlk_path) {
+  if (const auto& path = game.settings.tlk_path) {
     game.dialog = load_tlk_file(*path);
     game.dialog_path = *path;
   } else {
@@ -114,12 +117,20 @@ bool is_implicit_name(const std::string& name) {
   return true;
 }
 
-LoadedResource load_resource(Game& game, bool search, const std::string& name,
+AllowedMissing::AllowedMissing(Game& game, const std::vector<std::string>& names)
+    : game_(game), saved_(game.settings.allowed_missing) {
+  auto& list = game.settings.allowed_missing;
+  list.insert(list.begin(), names.begin(), names.end());
+}
+
+AllowedMissing::~AllowedMissing() { game_.settings.allowed_missing = std::move(saved_); }
+
+LoadedResource load_resource(Game& game, Lookup lookup, const std::string& name,
                              const std::string& extension) {
   std::string full_name = name + "." + extension;
   if (!is_implicit_name(name)) return {load_file(full_name), full_name};
-  if (search) {
-    for (const auto& dir : loader_settings().search_dirs) {
+  if (lookup == Lookup::SearchFolders) {
+    for (const auto& dir : game.settings.search_dirs) {
       std::string path = join(dir, full_name);
       if (file_size(path) > 0) return {load_file(path), path};
     }
@@ -128,12 +139,55 @@ LoadedResource load_resource(Game& game, bool search, const std::string& name,
     BiffArchive& archive = archive_named(game, location->archive);
     return {extract(archive, location->index), join(game.game_dir, location->archive)};
   }
-  if (allowed_to_miss(full_name)) return {"", "(resource not found)"};
-  report_missing(game, search, name, extension, full_name);
+  if (allowed_to_miss(game, full_name)) return {"", "(resource not found)"};
+  report_missing(game, lookup, name, extension, full_name);
+}
+
+std::int32_t queue_new_string(Game& game, const LocalString& local) {
+  NewStrings& strings = game.new_strings;
+  const auto first = static_cast<std::int32_t>(game.dialog.size());
+  const std::uint64_t hash = LocalStringHash{}(local);
+  const std::int32_t at =
+      strings.index.find(hash, [&](std::int32_t i) { return strings.queue[i] == local; });
+  if (at >= 0) return first + at;
+  const auto position = static_cast<std::int32_t>(strings.queue.size());
+  strings.index.insert(hash, position);
+  strings.queue.push_back(local);
+  return first + position;
+}
+
+bool resource_exists(const Game& game, const std::string& name, const std::string& extension) {
+  const std::string full_name = name + "." + extension;
+  if (!is_implicit_name(name)) return file_size(full_name) > 0;
+  for (const auto& dir : game.settings.search_dirs)
+    if (file_size(join(dir, full_name)) > 0) return true;
+  return find_resource(game.key, name, extension) != nullptr;
+}
+
+std::vector<std::string> resource_names_of_type(const Game& game, const std::string& extension) {
+  const std::uint16_t type = type_of_ext(extension);
+  const std::string upper_extension = to_upper(extension);
+  std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
+  auto add = [&](std::string name) {
+    if (seen.insert(name).second) names.push_back(std::move(name));
+  };
+  for (const ResourceRef& resource : game.key.resources())
+    if (resource.type == type) add(to_upper(resource.name));
+  for (const std::string& file : list_files(join(game.game_dir, "override"))) {
+    const SplitName split = split_ext(file);
+    if (!split.base.empty() && to_upper(split.ext) == upper_extension &&
+        file_size(join(join(game.game_dir, "override"), file)) > 0)
+      add(to_upper(split.base));
+  }
+  return names;
 }
 
 // The index learns the new entries when it is next used.
-void append_strings(Game& game, const std::vector<LocalString>& queued) {
+void append_queued_strings(Game& game) {
+  if (game.new_strings.queue.empty()) return;
+  const std::vector<LocalString> queued = std::move(game.new_strings.queue);
+  game.new_strings = NewStrings{};
   timed("add strings to TLK", [&] {
     // Counted while appending, so each text is visited once; nothing is printed in between.
     std::size_t characters = 0;

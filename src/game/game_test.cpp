@@ -21,18 +21,15 @@ using testing::write_file;
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_loader_settings();
-    loader_settings().game_dirs = {"."};
+    settings.game_dirs = {"."};
     set_log(dir.file("test.log"));
   }
-  void TearDown() override {
-    reset_messages();
-    reset_loader_settings();
-  }
+  void TearDown() override { reset_messages(); }
   Game load(const TestGame& test_game) {
     test_game.write_to(dir.path().string());
-    return load_game();
+    return load_game(settings);
   }
+  LoaderSettings settings;
   TempDir dir;
   ScopedCwd cwd{dir.path()};
 };
@@ -47,12 +44,12 @@ TestGame one_item_game() {
 TEST_F(GameTest, LooseFilesWinOverArchivesOnlyWhenSearching) {
   Game game = load(one_item_game());
   write_file(dir.file("override/sword.itm"), "override");
-  EXPECT_EQ("./override/SWORD.ITM", load_resource(game, true, "SWORD", "ITM").path);
+  EXPECT_EQ("./override/SWORD.ITM", load_resource(game, Lookup::SearchFolders, "SWORD", "ITM").path);
   write_file(dir.file("SWORD.ITM"), "loose");
-  LoadedResource found = load_resource(game, true, "SWORD", "ITM");
+  LoadedResource found = load_resource(game, Lookup::SearchFolders, "SWORD", "ITM");
   EXPECT_EQ("loose", found.bytes);
   EXPECT_EQ("./SWORD.ITM", found.path);
-  LoadedResource archived = load_resource(game, false, "SWORD", "ITM");
+  LoadedResource archived = load_resource(game, Lookup::ArchivesOnly, "SWORD", "ITM");
   EXPECT_EQ("archived", archived.bytes);
   EXPECT_EQ("./data\\Default.bif", archived.path);
   EXPECT_EQ(1u, game.biff_cache.size());
@@ -61,8 +58,8 @@ TEST_F(GameTest, LooseFilesWinOverArchivesOnlyWhenSearching) {
 TEST_F(GameTest, ExplicitPathsAreReadDirectly) {
   Game game = load(one_item_game());
   write_file(dir.file("sub/SWORD.ITM"), "in sub");
-  EXPECT_EQ("in sub", load_resource(game, true, "./sub/SWORD", "ITM").bytes);
-  EXPECT_THROW(load_resource(game, false, "./SWORD", "ITM"), SystemError);
+  EXPECT_EQ("in sub", load_resource(game, Lookup::SearchFolders, "./sub/SWORD", "ITM").bytes);
+  EXPECT_THROW(load_resource(game, Lookup::ArchivesOnly, "./SWORD", "ITM"), SystemError);
   const std::pair<const char*, bool> names[] = {
       {"sub/X", true}, {"/abs", false}, {"\\abs", false}, {"C:x", false},
       {".\\x", false}, {"../x", false}, {"..\\x", false}, {".x", true}};
@@ -72,7 +69,7 @@ TEST_F(GameTest, ExplicitPathsAreReadDirectly) {
 TEST_F(GameTest, MissingResourcesFailUnlessAllowed) {
   Game game = load(one_item_game());
   try {
-    load_resource(game, true, "NOPE", "ITM");
+    load_resource(game, Lookup::SearchFolders, "NOPE", "ITM");
     FAIL();
   } catch (const Failure& e) {
     EXPECT_EQ("resource NOPE.ITM not found", e.message());
@@ -82,10 +79,37 @@ TEST_F(GameTest, MissingResourcesFailUnlessAllowed) {
             log.find("\r\nERROR locating resource:\r\nCannot read [./NOPE.ITM]\r\nCannot read "
                      "[./override/NOPE.ITM]\r\nResource [NOPE] [ITM] not found in KEY file:\r\n"
                      "\t[./chitin.key]\r\n"));
-  loader_settings().allowed_missing = {"NOPE.ITM"};
-  LoadedResource missing = load_resource(game, true, "NOPE", "ITM");
-  EXPECT_EQ("", missing.bytes);
-  EXPECT_EQ("(resource not found)", missing.path);
+  {
+    AllowedMissing allowed(game, {"NOPE.ITM"});
+    LoadedResource missing = load_resource(game, Lookup::SearchFolders, "NOPE", "ITM");
+    EXPECT_EQ("", missing.bytes);
+    EXPECT_EQ("(resource not found)", missing.path);
+  }
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(load_resource(game, Lookup::SearchFolders, "NOPE", "ITM"), Failure);
+  ::testing::internal::GetCapturedStdout();
+}
+
+// Each game keeps its own settings: loading again adds its override folder once, and the
+// settings given stay as they were.
+TEST_F(GameTest, EachLoadedGameHasItsOwnSearchFolders) {
+  load(one_item_game());
+  const Game again = load_game(settings);
+  EXPECT_EQ((std::vector<std::string>{".", "./override"}), again.settings.search_dirs);
+  EXPECT_EQ(std::vector<std::string>{"."}, settings.search_dirs);
+}
+
+TEST_F(GameTest, AllowedMissingNamesGoInFrontUntilTheGuardEnds) {
+  Game game = load(one_item_game());
+  game.settings.allowed_missing = {"OTHER.2DA"};
+  try {
+    AllowedMissing allowed(game, {"A.2DA", "B.2DA"});
+    EXPECT_EQ((std::vector<std::string>{"A.2DA", "B.2DA", "OTHER.2DA"}),
+              game.settings.allowed_missing);
+    throw Failure("x");
+  } catch (const Failure&) {
+  }
+  EXPECT_EQ(std::vector<std::string>{"OTHER.2DA"}, game.settings.allowed_missing);
 }
 
 TEST_F(GameTest, AppendedStringsTakeTheNextStrrefsInBothTables) {
@@ -94,7 +118,12 @@ TEST_F(GameTest, AppendedStringsTakeTheNextStrrefsInBothTables) {
   test_game.female_strings = std::vector<testing::TestString>(998, {"vieux", ""});
   test_game.with_female = true;
   Game game = load(test_game);
-  append_strings(game, {{"a", "", "fa", ""}, {"bb", "S", "fbb", ""}, {"old", "", "", ""}});
+  EXPECT_EQ(1000, queue_new_string(game, {"a", "", "fa", ""}));
+  EXPECT_EQ(1001, queue_new_string(game, {"bb", "S", "fbb", ""}));
+  EXPECT_EQ(1000, queue_new_string(game, {"a", "", "fa", ""}));
+  EXPECT_EQ(1002, queue_new_string(game, {"old", "", "", ""}));
+  append_queued_strings(game);
+  EXPECT_TRUE(game.new_strings.queue.empty());
   ASSERT_EQ(1003u, game.dialog.size());
   EXPECT_EQ("bb", game.dialog[1001].text);
   EXPECT_EQ("S", game.dialog[1001].sound);
@@ -104,6 +133,8 @@ TEST_F(GameTest, AppendedStringsTakeTheNextStrrefsInBothTables) {
   EXPECT_EQ(1002, find_string({"old", "", "", ""}, game.dialog, nullptr, game.dialog_index));
   EXPECT_NE(std::string::npos,
             testing::read_file(dir.file("test.log")).find("6 characters added to DIALOG.TLK\r\n"));
+  // New strings go on after the ones appended.
+  EXPECT_EQ(1003, queue_new_string(game, {"a", "", "fa", ""}));
 }
 
 TEST_F(GameTest, SetStringChecksTheRange) {
@@ -127,15 +158,15 @@ TEST_F(GameTest, SetStringChecksTheRange) {
 }
 
 TEST_F(GameTest, EmptyGameUsesOnlyAGivenTable) {
-  Game game = empty_game();
+  Game game = empty_game(settings);
   EXPECT_EQ(" -- NO GAME -- ", game.game_dir);
   EXPECT_EQ(" -- NO DIALOG.TLK -- ", game.dialog_path);
   EXPECT_EQ(" -- NO DIALOGF.TLK -- ", game.dialogf_path);
   EXPECT_TRUE(game.dialog.empty());
-  EXPECT_EQ(std::vector<std::string>{"."}, loader_settings().search_dirs);
+  EXPECT_EQ(std::vector<std::string>{"."}, game.settings.search_dirs);
   write_file(dir.file("my.tlk"), testing::make_numbered_tlk(3));
-  loader_settings().tlk_path = "my.tlk";
-  EXPECT_EQ(3u, empty_game().dialog.size());
+  settings.tlk_path = "my.tlk";
+  EXPECT_EQ(3u, empty_game(settings).dialog.size());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Where the game loader looks: the game-directory candidates, the search directories
-// for loose files, the string-table paths, and the resources an installer allows to miss.
-// Set when the command line takes effect and by the installer; read by load_game.
+// Where the game loader looks: the game-directory candidates, the search directories for
+// loose files, the string-table paths, and the resources an installer allows to miss. The
+// command line builds one; the loaded game keeps its own copy.
 #pragma once
 
 #include <deque>
@@ -19,8 +19,5 @@ struct LoaderSettings {
   // NAME.EXT of resources that load as empty when missing (one installer script's list).
   std::vector<std::string> allowed_missing;
 };
-
-LoaderSettings& loader_settings();
-void reset_loader_settings();
 
 }  // namespace tazel

@@ -46,19 +46,20 @@ std::string base_name_without_extension(const std::string& path) {
 void load_auto_tra_files(const RunContext& ctx, const std::string& d_file) {
   for (const TpFlag& flag : ctx.tp->flags) {
     if (const auto* auto_tra = std::get_if<tp::AUTO_TRA>(&flag))
-      load_tra_file(with_language_folder(ctx, auto_tra->directory) + "/" +
+      ctx.translations.load_tra_file(with_language_folder(ctx, auto_tra->directory) + "/" +
                     base_name_without_extension(d_file) + ".TRA");
   }
 }
 
 void compile(RunContext& ctx, const tp::COMPILE& action) {
   log_and_print("Compiling %d dialogue(s) ...\n", action.d_files.size());
-  push_translations();
+  // The action's translations are gone when it ends, also when it fails.
+  TranslationScope scope(ctx.translations);
   for (const std::string& file : action.tra_files)
-    load_tra_file(with_language_folder(ctx, file));
-  DBatch batch(ctx.game);
+    ctx.translations.load_tra_file(with_language_folder(ctx, file));
+  DBatch batch(ctx.game, ctx.translations);
   // Every @ reference of the D files becomes a strref as it is read.
-  const TextHooks translating = translating_hooks(ctx.game);
+  const TextHooks translating = translating_hooks(ctx.game, ctx.translations);
   for (const std::string& d_file : action.d_files) {
     load_auto_tra_files(ctx, d_file);
     batch.queue_file(d_file, translating);
@@ -66,9 +67,8 @@ void compile(RunContext& ctx, const tp::COMPILE& action) {
   log_and_print("Processing %d dialogue(s) ... (please be patient)\n", action.d_files.size());
   // The dialogues are in place when the action ends, for the actions after it to read.
   SaveGroup dialogues(locked_game_folder());
-  batch.process_and_save("override", dialogues);
+  batch.process_and_save("override", ctx.transaction.writer(), dialogues);
   dialogues.commit();
-  pop_translations();
 }
 
 void register_exit_command(const std::string& command) {
@@ -100,7 +100,7 @@ void run_action(RunContext& ctx, const TpAction& action) {
                  [&](const tp::ACTION_IF& a) { run_action_if(ctx, a, run_actions); },
                  [&](const tp::AT_EXIT& a) { register_exit_command(a.command); },
                  [&](const tp::AT_INTERACTIVE_EXIT& a) {
-                   if (ctx.interactive) register_exit_command(a.command);
+                   if (ctx.interaction == Interaction::WithUser) register_exit_command(a.command);
                  },
                  [](const tp::AT_UNINSTALL&) {},
                  [](const tp::AT_INTERACTIVE_UNINSTALL&) {},

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/append_file.h"
-#include "base/backup.h"
 #include "base/binary.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "install/backup.h"
 
 namespace tazel {
 namespace {
@@ -132,85 +132,55 @@ RecordFile read_record_file(const std::string& path) {
   return file;
 }
 
-struct ChangedStrings {
-  // The record of the component being installed; empty when none.
-  std::string record_path;
-  // Opened at the first change, so that a component that changes no string leaves a
-  // record left from before as it is.
-  std::unique_ptr<AppendFile> file;
-  // The signature of a new record, written with its first string.
-  std::string pending_header;
-  std::unordered_set<std::int32_t> recorded;
-  // Records whose entries are back in memory but not yet in the tables on disk.
-  std::set<std::string> restored;
-  std::unordered_set<std::string> noted_unsaved;
-};
-
-ChangedStrings& state() {
-  static ChangedStrings instance;
-  return instance;
-}
-
 std::string folder_of(const std::string& path) {
   return path.substr(0, path.rfind('/'));
 }
 
+}  // namespace
+
+StringChangeRecord::StringChangeRecord(const std::string& backup, int component)
+    : path_(string_record_path(backup, component)) {}
+
+StringChangeRecord::~StringChangeRecord() = default;
+
 // Opens the record for appending, continuing one that is there: its strings stay recorded
 // with their first entries, and a record cut short at its end is cut off.
-void open_record(ChangedStrings& s) {
+void StringChangeRecord::open() {
   std::string header;
-  if (file_size(s.record_path) > 0) {
-    RecordFile existing = read_record_file(s.record_path);
-    for (const StringRecord& record : existing.records) s.recorded.insert(record.strref);
+  if (file_size(path_) > 0) {
+    RecordFile existing = read_record_file(path_);
+    for (const StringRecord& record : existing.records) recorded_.insert(record.strref);
     if (existing.whole_size == 0) {
       header = k_signature;
     } else {
-      std::filesystem::resize_file(resolve_path(s.record_path), existing.whole_size);
+      std::filesystem::resize_file(resolve_path(path_), existing.whole_size);
     }
-    s.restored.erase(s.record_path);
   } else {
     header = k_signature;
   }
-  s.file = std::make_unique<AppendFile>(s.record_path, !header.empty());
-  s.pending_header = header;
+  file_ = std::make_unique<AppendFile>(path_, !header.empty());
+  pending_header_ = header;
 }
 
-}  // namespace
-
-void begin_string_record(const std::string& backup, int component) {
-  end_string_record();
-  state().record_path = string_record_path(backup, component);
-}
-
-void record_string_change(const Game& game, std::int32_t strref) {
-  ChangedStrings& s = state();
-  if (s.record_path.empty() || strref < 0 || static_cast<std::size_t>(strref) >= game.dialog.size())
-    return;
-  if (!s.file) open_record(s);
-  if (!s.recorded.insert(strref).second) return;
+void StringChangeRecord::record(const Game& game, std::int32_t strref) {
+  if (strref < 0 || static_cast<std::size_t>(strref) >= game.dialog.size()) return;
+  if (!file_) open();
+  if (!recorded_.insert(strref).second) return;
   StringRecord record{strref, game.dialog[strref], std::nullopt};
   if (const Tlk* female = game.female();
       female && static_cast<std::size_t>(strref) < female->size())
     record.female = (*female)[strref];
-  s.file->append(std::exchange(s.pending_header, {}) + record_bytes(record));
+  file_->append(std::exchange(pending_header_, {}) + record_bytes(record));
 }
 
-void end_string_record() {
-  ChangedStrings& s = state();
-  if (s.file) {
-    s.file->sync();
-    sync_folder(folder_of(s.record_path));
-  }
-  s.file.reset();
-  s.pending_header.clear();
-  s.record_path.clear();
-  s.recorded.clear();
+void StringChangeRecord::make_durable() {
+  if (!file_) return;
+  file_->sync();
+  sync_folder(folder_of(path_));
 }
 
 std::size_t restore_changed_strings(Game& game, const std::string& backup, int component) {
-  ChangedStrings& s = state();
   const std::string path = string_record_path(backup, component);
-  if (s.record_path == path) end_string_record();
   if (file_size(path) <= 0) return 0;
   const RecordFile file = read_record_file(path);
   for (const StringRecord& record : file.records) {
@@ -223,37 +193,11 @@ std::size_t restore_changed_strings(Game& game, const std::string& backup, int c
   }
   if (!file.records.empty())
     log_or_print("  Restoring %d strings from [%s]\n", file.records.size(), path);
-  s.restored.insert(path);
   return file.records.size();
 }
 
 bool has_string_record(const std::string& backup, int component) {
   return file_size(string_record_path(backup, component)) > 0;
-}
-
-void string_tables_saved() {
-  ChangedStrings& s = state();
-  for (const std::string& path : s.restored) {
-    remove_file(path);
-    sync_folder(folder_of(path));
-  }
-  s.restored.clear();
-  s.noted_unsaved.clear();
-}
-
-void string_tables_not_saved() {
-  ChangedStrings& s = state();
-  for (const std::string& path : s.restored) {
-    if (!s.noted_unsaved.insert(path).second) continue;
-    log_and_print(
-        "The string tables are not saved by this run: [%s] keeps the old texts for a run "
-        "that saves them\n",
-        path);
-  }
-}
-
-void reset_changed_strings() {
-  state() = ChangedStrings{};
 }
 
 }  // namespace tazel

@@ -12,7 +12,8 @@
 // disk and is ignored.
 //
 // Uninstalling puts the old entries back in memory, after the files, and keeps the record:
-// it is deleted only once the tables have been saved after that (`string_tables_saved`).
+// it is deleted only once the tables have been saved after that (the component
+// transaction's commit).
 // So a run killed at any moment leaves the record until the restored tables are on disk,
 // and a second uninstall puts the same entries back again, which is harmless. A record
 // that is still there when the component is installed again is continued, not replaced:
@@ -27,40 +28,53 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_set>
+
+#include "base/append_file.h"
 
 #include "game/game.h"
 
 namespace tazel {
 
-// Changes from now on are recorded for component n of a script whose backup folder is B.
-void begin_string_record(const std::string& backup, int component);
+// The record of the strings one component changes, being written: B/n/STRINGS.n of
+// component n of a script whose backup folder is B.
+class StringChangeRecord {
+ public:
+  StringChangeRecord(const std::string& backup, int component);
+  ~StringChangeRecord();
+  StringChangeRecord(const StringChangeRecord&) = delete;
+  StringChangeRecord& operator=(const StringChangeRecord&) = delete;
 
-// Keeps the current entries of `strref` (the female one when that table has it) in the
-// record, unless the record has them already. Nothing is recorded without a record begun,
-// or for a strref outside the main table. Fails when the record cannot be read or written.
-void record_string_change(const Game& game, std::int32_t strref);
+  // Keeps the current entries of `strref` (the female one when that table has it) in the
+  // record, unless the record has them already. Nothing is recorded for a strref outside
+  // the main table. Fails when the record cannot be read or written.
+  void record(const Game& game, std::int32_t strref);
 
-// Makes the record durable and ends it; before the tables are saved after a component.
-void end_string_record();
+  // Makes what was recorded durable: the file and its folder synced.
+  void make_durable();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  void open();
+
+  std::string path_;
+  // Opened at the first change, so that a component that changes no string leaves a
+  // record left from before as it is.
+  std::unique_ptr<AppendFile> file_;
+  // The signature of a new record, written with its first string.
+  std::string pending_header_;
+  std::unordered_set<std::int32_t> recorded_;
+};
 
 // Puts back in memory the entries recorded for component n of a script whose backup folder
-// is B (none when it has no record); the record stays until the tables are saved. Returns
-// how many strings were put back; fails on a record it cannot read or a strref outside the
-// table.
+// is B (none when it has no record). Returns how many strings were put back; fails on a
+// record it cannot read or a strref outside the table.
 std::size_t restore_changed_strings(Game& game, const std::string& backup, int component);
 
 // Whether component n has a record of changed strings.
 bool has_string_record(const std::string& backup, int component);
-
-// The string tables are on disk: the records whose entries were put back are deleted.
-void string_tables_saved();
-
-// A component ended in a run that does not save the string tables: says, once per record,
-// that the records whose entries were put back are kept.
-void string_tables_not_saved();
-
-// Forgets the current record and the records put back (for tests).
-void reset_changed_strings();
 
 }  // namespace tazel

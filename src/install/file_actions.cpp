@@ -16,7 +16,7 @@ namespace {
 std::string copy_source(Game& game, bool from_game, const std::string& source) {
   if (!from_game) return load_file(source);
   const SplitName name = split_ext(source);
-  return load_resource(game, true, name.base, name.ext).bytes;
+  return load_resource(game, Lookup::SearchFolders, name.base, name.ext).bytes;
 }
 
 void note_condition_failed(const CopyCondition& condition, std::string_view contents,
@@ -49,10 +49,10 @@ bool copy_conditions_hold(const std::vector<CopyCondition>& conditions, std::str
   return true;
 }
 
-std::string patched_copy(Game& game, std::string contents, const tp::COPY& action,
+std::string patched_copy(RunContext& context, std::string contents, const tp::COPY& action,
                          const std::string& source, const std::string& destination) {
   try {
-    return apply_patches(game, std::move(contents), action.patches);
+    return apply_patches(context, std::move(contents), action.patches);
   } catch (const std::exception& e) {
     log_and_print("ERROR: [%s] -> [%s] Patching Failed (COPY) (%s)\n", source, destination,
                   describe_exception(e));
@@ -65,29 +65,29 @@ std::string output_path(const std::string& source, const std::string& destinatio
   return destination + "/" + last_path_component(source);
 }
 
-void copy_one_file(Game& game, const tp::COPY& action, const std::string& source,
+void copy_one_file(RunContext& context, const tp::COPY& action, const std::string& source,
                    const std::string& destination) {
-  std::string contents = copy_source(game, action.from_game, source);
+  std::string contents = copy_source(context.game, action.from_game, source);
   if (!copy_conditions_hold(action.conditions, contents, source, destination)) return;
-  contents = patched_copy(game, std::move(contents), action, source, destination);
+  contents = patched_copy(context, std::move(contents), action, source, destination);
   const std::string output = output_path(source, destination);
-  write_game_file(output, contents);
+  write_game_file(context.transaction.writer(), output, contents);
   log_only("Copied [%s] to [%s]\n", source, output);
 }
 
 // The files directly inside the directory; subdirectories (and "." and "..") are left out.
-void copy_directory(Game& game, const tp::COPY& action, const std::string& source,
+void copy_directory(RunContext& context, const tp::COPY& action, const std::string& source,
                     const std::string& destination) {
   for (const std::string& entry : list_files(source)) {
     const std::string file = source + "/" + entry;
-    if (!is_directory(file)) copy_one_file(game, action, file, destination + "/" + entry);
+    if (!is_directory(file)) copy_one_file(context, action, file, destination + "/" + entry);
   }
 }
 
 bool exists_in_game(Game& game, const std::string& file) {
   const SplitName name = split_ext(file);
   try {
-    load_resource(game, true, name.base, name.ext);
+    load_resource(game, Lookup::SearchFolders, name.base, name.ext);
     return true;
   } catch (const Error&) {
     return false;
@@ -100,9 +100,9 @@ void run_copy(RunContext& context, const tp::COPY& action) {
   log_and_print("Copying %d file(s) ...\n", action.files.size());
   for (const auto& [source, destination] : action.files) {
     if (is_directory(source)) {
-      copy_directory(context.game, action, source, destination);
+      copy_directory(context, action, source, destination);
     } else {
-      copy_one_file(context.game, action, source, destination);
+      copy_one_file(context, action, source, destination);
     }
   }
 }
@@ -130,7 +130,7 @@ void run_require_file(RunContext& context, const tp::REQUIRE_FILE& action) {
     return;
   }
   log_and_print("[%s] not found\n", action.file);
-  log_and_print("\n%s\n", display_text(context.game, action.message));
+  log_and_print("\n%s\n", display_text(context.game, context.translations, action.message));
   throw Failure(action.file);
 }
 
@@ -138,20 +138,20 @@ void run_forbid_file(RunContext& context, const tp::FORBID_FILE& action) {
   log_and_print("Checking for forbidden files ...\n");
   if (const std::int64_t size = file_size(action.file); size > 0) {
     log_and_print("[%s] found: %d bytes\n", action.file, size);
-    log_and_print("\n%s\n", display_text(context.game, action.message));
+    log_and_print("\n%s\n", display_text(context.game, context.translations, action.message));
     throw Failure(action.file);
   }
   log_or_print("[%s] not found (as desired)\n", action.file);
 }
 
 void run_fail(RunContext& context, const tp::FAIL& action) {
-  const std::string text = display_text(context.game, action.message);
+  const std::string text = display_text(context.game, context.translations, action.message);
   log_and_print("FAILURE:\n%s\n", text);
   throw Failure(text);
 }
 
 void run_print(RunContext& context, const tp::PRINT& action) {
-  log_and_print("\n%s\n", display_text(context.game, action.message));
+  log_and_print("\n%s\n", display_text(context.game, context.translations, action.message));
 }
 
 bool evaluate_predicate(RunContext& context, const TpPredicate& predicate) {

@@ -119,7 +119,7 @@ TEST_F(FileActionTest, ConditionsSeeTheFileBeforeItsPatches) {
 
 TEST_F(FileActionTest, CopyExistingReadsTheGameResource) {
   write("override/shield.itm", "loose shield");
-  loader_settings().allowed_missing = {"GONE.ITM"};
+  game.settings.allowed_missing = {"GONE.ITM"};
   const Printed printed =
       run(tp::COPY{true,
                    {{"sword.itm", "override"}, {"SHIELD.ITM", "mymod/shield.itm"}},
@@ -230,7 +230,7 @@ class PredicateTest : public FileActionTest {
     write("present", "abc SWORD");
     write("empty", "");
     write("override/shield.itm", "loose");
-    loader_settings().allowed_missing = {"GONE.ITM"};
+    game.settings.allowed_missing = {"GONE.ITM"};
   }
   bool evaluate(const TpPredicatePtr& p) { return evaluate_predicate(context, *p); }
 };

@@ -6,17 +6,13 @@
 
 namespace tazel {
 
-void write_game_file(const std::string& path, std::string_view bytes) {
-  timed("saving files", [&] {
-    auto out = open_for_writing(path, true);
-    out->write(bytes);
-    out->close();
-  });
+void write_game_file(const FileWriter& writer, const std::string& path, std::string_view bytes) {
+  timed("saving files", [&] { writer.write_file(path, bytes, WriteMode::Binary); });
 }
 
 std::string read_game_resource(Game& game, const std::string& file) {
   const SplitName name = split_ext(to_upper(file));
-  return load_resource(game, true, name.base, name.ext).bytes;
+  return load_resource(game, Lookup::SearchFolders, name.base, name.ext).bytes;
 }
 
 }  // namespace tazel

@@ -54,26 +54,22 @@ inline LocalString local(const std::string& text) {
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_loader_settings();
-    loader_settings().game_dirs = {"."};
     forget_directory_listings();
-    reset_translations();
     reset_variables();
     set_log(log_dir.file("test.log"));
   }
   void TearDown() override {
     reset_messages();
-    reset_translations();
     reset_variables();
-    reset_loader_settings();
     forget_directory_listings();
   }
 
   // Writes the game into the working directory and loads it; new strings follow its table.
   void load(const testing::TestGame& test_game) {
     test_game.write_to(dir.path().string());
-    game = load_game();
-    set_first_new_strref(static_cast<std::int32_t>(game.dialog.size()));
+    LoaderSettings settings;
+    settings.game_dirs = {"."};
+    game = load_game(settings);
   }
 
   // Writes a file behind the program's back, so its cached listings are dropped.
@@ -103,13 +99,22 @@ class InstallTest : public ::testing::Test {
   testing::TempDir log_dir;
   testing::TempDir dir;
   testing::ScopedCwd cwd{dir.path()};
+  // A run of test.tp2 (`tp`) on the game, its changes going through `changes`.
+  RunContext context_with(ComponentTransaction& changes) {
+    return RunContext{.game = game,
+                      .translations = translations,
+                      .installer = installer,
+                      .transaction = changes,
+                      .tp2_file = "test.tp2",
+                      .tp = &tp};
+  }
+
   Game game;
+  Translations translations;
+  InstallerState installer;
+  ComponentTransaction transaction;
   TpFile tp;
-  RunContext context{.game = game,
-                     .tp2_file = "test.tp2",
-                     .tp = &tp,
-                     .current_language = {},
-                     .commit_string_tables = {}};
+  RunContext context = context_with(transaction);
 
  private:
   std::string logged() {

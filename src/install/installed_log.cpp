@@ -88,30 +88,26 @@ std::string log_text(const std::vector<LogEntry>& entries, bool during_run) {
 
 }  // namespace
 
-std::vector<LogEntry>& installed_log() {
-  static std::vector<LogEntry> log;
-  return log;
-}
-
-void load_installed_log() {
-  installed_log().clear();
+std::vector<LogEntry> load_installed_log() {
   std::string text;
   try {
     text = read_source_file(k_installed_log_file);
   } catch (const std::exception& e) {
     log_or_print("[%s] %s\n", k_installed_log_file, describe_exception(e));
-    return;
+    return {};
   }
   try {
-    installed_log() = parse_log_text(text);
+    std::vector<LogEntry> log = parse_log_text(text);
     log_or_print("[%s] parsed\n", k_installed_log_file);
+    return log;
   } catch (const std::exception& e) {
     log_or_print("[%s] %s\n", k_installed_log_file, describe_exception(e));
     keep_unreadable_log(read_whole_file(k_installed_log_file));
+    return {};
   }
 }
 
-void save_installed_log() { write_log_file(log_text(installed_log(), false)); }
+void save_installed_log(const std::vector<LogEntry>& log) { write_log_file(log_text(log, false)); }
 
 void save_installed_log_progress(const std::vector<LogEntry>& entries) {
   write_log_file(log_text(entries, true));
@@ -119,19 +115,20 @@ void save_installed_log_progress(const std::vector<LogEntry>& entries) {
 
 bool same_tp2_file(const std::string& a, const std::string& b) { return equal_upper(a, b); }
 
-bool is_installed(const std::string& f, int n) {
-  for (const LogEntry& entry : installed_log()) {
-    if (entry.component == n && entry.status != LogStatus::Permanently_Uninstalled &&
-        same_tp2_file(entry.tp2_file, f))
+bool is_installed(const std::vector<LogEntry>& log, const std::string& tp2_file, int component) {
+  for (const LogEntry& entry : log) {
+    if (entry.component == component && entry.status != LogStatus::Permanently_Uninstalled &&
+        same_tp2_file(entry.tp2_file, tp2_file))
       return true;
   }
   return false;
 }
 
-bool is_temporarily_uninstalled(const std::string& f, int n) {
-  for (const LogEntry& entry : installed_log()) {
-    if (entry.component == n && entry.status == LogStatus::Temporarily_Uninstalled &&
-        same_tp2_file(entry.tp2_file, f))
+bool is_temporarily_uninstalled(const std::vector<LogEntry>& log, const std::string& tp2_file,
+                                int component) {
+  for (const LogEntry& entry : log) {
+    if (entry.component == component && entry.status == LogStatus::Temporarily_Uninstalled &&
+        same_tp2_file(entry.tp2_file, tp2_file))
       return true;
   }
   return false;
@@ -148,7 +145,5 @@ const char* status_word(LogStatus status) {
   }
   return "";
 }
-
-void reset_installed_log() { installed_log().clear(); }
 
 }  // namespace tazel

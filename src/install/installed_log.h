@@ -1,5 +1,5 @@
 // The installed-mods log: which components of which .TP2 files are installed, oldest
-// first, kept for the whole process and in "Tazel.log" in the game folder.
+// first, kept by the installer for the whole process and in "Tazel.log" in the game folder.
 #pragma once
 
 #include <string>
@@ -18,16 +18,14 @@ struct LogEntry {
 
 inline constexpr const char* k_installed_log_file = "Tazel.log";
 
-// The log of this process, oldest entry first.
-std::vector<LogEntry>& installed_log();
-
-// Reads "Tazel.log"; a missing file gives an empty log. A file that cannot be parsed is
-// kept beside it under a new name (said on the console) and the log starts empty.
-void load_installed_log();
+// Reads "Tazel.log", oldest entry first; a missing file gives an empty log. A file that
+// cannot be parsed is kept beside it under a new name (said on the console) and the log
+// starts empty.
+std::vector<LogEntry> load_installed_log();
 
 // Writes "Tazel.log" whole at the end of a run: installed entries as entries, removed ones
 // as "Recently Uninstalled" comments. A temporarily uninstalled entry is an internal error.
-void save_installed_log();
+void save_installed_log(const std::vector<LogEntry>& log);
 
 // Writes `entries` as "Tazel.log" while a run is still going on, so that a run that is
 // killed leaves a log of what is installed at that moment: entries whose files are away
@@ -37,15 +35,13 @@ void save_installed_log_progress(const std::vector<LogEntry>& entries);
 // Two names of one .TP2 file: on this platform names differ only in letter case.
 bool same_tp2_file(const std::string& a, const std::string& b);
 
-// Whether component n of f counts as installed (temporarily uninstalled ones included),
-// and whether it is temporarily uninstalled.
-bool is_installed(const std::string& f, int n);
-bool is_temporarily_uninstalled(const std::string& f, int n);
+// Whether component `component` of `tp2_file` counts as installed in `log` (temporarily
+// uninstalled ones included), and whether it is temporarily uninstalled.
+bool is_installed(const std::vector<LogEntry>& log, const std::string& tp2_file, int component);
+bool is_temporarily_uninstalled(const std::vector<LogEntry>& log, const std::string& tp2_file,
+                                int component);
 
 // "Installed", "Temporarily_Uninstalled" or "Permanently_Uninstalled".
 const char* status_word(LogStatus status);
-
-// Empties the log (for tests).
-void reset_installed_log();
 
 }  // namespace tazel

@@ -11,10 +11,7 @@ namespace {
 
 class InstalledLogTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    reset_installed_log();
-    reset_messages();
-  }
+  void TearDown() override { reset_messages(); }
   std::string log_file() { return testing::read_file(dir.file(k_installed_log_file)); }
 
   testing::TempDir dir;
@@ -38,15 +35,14 @@ TEST_F(InstalledLogTest, WhileARunGoesOnComponentsTakenOutAreComments) {
                           "// Temporarily Uninstalled: ~A.TP2~ #1 #2\n"
                           "// Recently Uninstalled: ~b.tp2~ #0 #1\n"),
             log_file());
-  load_installed_log();
-  ASSERT_EQ(1u, installed_log().size());
-  EXPECT_EQ("A.TP2", installed_log()[0].tp2_file);
+  const std::vector<LogEntry> loaded = load_installed_log();
+  ASSERT_EQ(1u, loaded.size());
+  EXPECT_EQ("A.TP2", loaded[0].tp2_file);
 }
 
 TEST_F(InstalledLogTest, AtTheEndATemporaryEntryIsAnInternalError) {
-  installed_log() = entries;
   ::testing::internal::CaptureStdout();
-  save_installed_log();
+  save_installed_log(entries);
   EXPECT_EQ("Internal Error: saving a log with temporarily uninstalled module [A.TP2] 1 2\n",
             ::testing::internal::GetCapturedStdout());
   EXPECT_EQ(testing::crlf(k_header +
@@ -56,12 +52,11 @@ TEST_F(InstalledLogTest, AtTheEndATemporaryEntryIsAnInternalError) {
 }
 
 TEST_F(InstalledLogTest, QueriesIgnoreTheLetterCaseOfScriptNames) {
-  installed_log() = entries;
-  EXPECT_TRUE(is_installed("a.tp2", 0));
-  EXPECT_TRUE(is_installed("a.TP2", 2));
-  EXPECT_TRUE(is_temporarily_uninstalled("A.tp2", 2));
-  EXPECT_FALSE(is_installed("B.TP2", 1));
-  EXPECT_FALSE(is_installed("A.TP2", 1));
+  EXPECT_TRUE(is_installed(entries, "a.tp2", 0));
+  EXPECT_TRUE(is_installed(entries, "a.TP2", 2));
+  EXPECT_TRUE(is_temporarily_uninstalled(entries, "A.tp2", 2));
+  EXPECT_FALSE(is_installed(entries, "B.TP2", 1));
+  EXPECT_FALSE(is_installed(entries, "A.TP2", 1));
 }
 
 }  // namespace

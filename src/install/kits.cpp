@@ -7,7 +7,6 @@
 #include "base/messages.h"
 #include "base/variables.h"
 #include "dialog/translations.h"
-#include "game/settings.h"
 #include "install/tables.h"
 
 namespace tazel {
@@ -16,25 +15,9 @@ namespace {
 // Some games lack these two tables; a kit is added to them only where they exist.
 const std::vector<std::string> k_tables_a_kit_may_miss = {"LUABBR.2DA", "25STWEAP.2DA"};
 
-// Puts names in front of the allowed-missing list for as long as it lives.
-class AllowedToMiss {
- public:
-  explicit AllowedToMiss(const std::vector<std::string>& names)
-      : saved_(loader_settings().allowed_missing) {
-    auto& list = loader_settings().allowed_missing;
-    list.insert(list.begin(), names.begin(), names.end());
-  }
-  ~AllowedToMiss() { loader_settings().allowed_missing = std::move(saved_); }
-  AllowedToMiss(const AllowedToMiss&) = delete;
-  AllowedToMiss& operator=(const AllowedToMiss&) = delete;
-
- private:
-  std::vector<std::string> saved_;
-};
-
-std::int32_t kit_string(Game& game, const TlkString& text, const char* which) {
+std::int32_t kit_string(RunContext& context, const TlkString& text, const char* which) {
   try {
-    return resolve_text(game, text).strref;
+    return resolve_text(context.game, context.translations, text).strref;
   } catch (const std::exception&) {
     log_and_print("ERROR: cannot resolve KIT %s string\n", which);
     throw Failure("resolve");
@@ -72,11 +55,12 @@ struct KitNumbers {
   std::vector<std::pair<std::string, std::string>> class_rows;  // (table, row)
 };
 
-KitNumbers kit_numbers(Game& game, const KitDefinition& kit) {
+KitNumbers kit_numbers(RunContext& context, const KitDefinition& kit) {
+  Game& game = context.game;
   KitNumbers numbers;
-  numbers.lower = kit_string(game, kit.lower_name, "lower");
-  numbers.mixed = kit_string(game, kit.mixed_name, "mixed");
-  numbers.help = kit_string(game, kit.help_text, "help");
+  numbers.lower = kit_string(context, kit.lower_name, "lower");
+  numbers.mixed = kit_string(context, kit.mixed_name, "mixed");
+  numbers.help = kit_string(context, kit.help_text, "help");
   numbers.kit = count_2da_rows(game, "KITLIST.2DA");
   numbers.weapon_columns = count_2da_columns(game, "WEAPPROF.2DA");
   for (const std::string& table : words(kit.class_tables)) {
@@ -117,9 +101,9 @@ std::vector<TpAction> kit_actions(const KitDefinition& kit, const KitNumbers& n)
 void run_add_kit(RunContext& context, const tp::ADD_KIT& action, const RunActions& run_actions) {
   const KitDefinition& kit = action.kit;
   log_and_print("Adding %s Kit ...\n", kit.kit_name);
-  const KitNumbers numbers = kit_numbers(context.game, kit);
+  const KitNumbers numbers = kit_numbers(context, kit);
   {
-    AllowedToMiss missing(k_tables_a_kit_may_miss);
+    AllowedMissing missing(context.game, k_tables_a_kit_may_miss);
     run_actions(kit_actions(kit, numbers));
   }
   set_variable(kit.kit_name, std::to_string(numbers.kit));

@@ -61,14 +61,14 @@ TEST_F(KitTest, KitsAreNumberedAfterTheRowsBeforeThem) {
 }
 
 TEST_F(KitTest, TablesMayMissOnlyWhileTheKitIsAdded) {
-  loader_settings().allowed_missing = {"OTHER.2DA"};
+  game.settings.allowed_missing = {"OTHER.2DA"};
   KitDefinition kit = kit_named("BAD", "K_F_H");
   kit.weapprof = "BAD 1";  // one item short of WEAPPROF's rows
   const Printed printed = add(kit);
   EXPECT_EQ("Failure(\"cannot append column-wise to WEAPPROF.2DA\")", printed.error);
-  EXPECT_EQ(std::vector<std::string>{"OTHER.2DA"}, loader_settings().allowed_missing);
+  EXPECT_EQ(std::vector<std::string>{"OTHER.2DA"}, game.settings.allowed_missing);
   EXPECT_EQ("", add(kit_named("GOOD", "")).error);
-  EXPECT_EQ(std::vector<std::string>{"OTHER.2DA"}, loader_settings().allowed_missing);
+  EXPECT_EQ(std::vector<std::string>{"OTHER.2DA"}, game.settings.allowed_missing);
 }
 
 TEST_F(KitTest, AKitTextThatCannotBeResolvedIsNamed) {

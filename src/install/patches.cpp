@@ -30,9 +30,9 @@ void write_bytes(std::string& buffer, const char* patch, std::int32_t offset,
   buffer.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
 }
 
-TlkIndex resolve_patch_text(Game& game, const TlkString& text, const char* patch) {
+TlkIndex resolve_patch_text(RunContext& context, const TlkString& text, const char* patch) {
   try {
-    return resolve_text(game, text);
+    return resolve_text(context.game, context.translations, text);
   } catch (const Error&) {
     log_and_print("ERROR: cannot resolve %s patch\n", patch);
     throw Failure("resolve");
@@ -51,15 +51,15 @@ std::string expand_for_literal(std::string_view templ, std::string_view matched)
   return expand_template(templ, match, matched);
 }
 
-std::string say(Game& game, std::string buffer, const tp::SAY& patch) {
+std::string say(RunContext& context, std::string buffer, const tp::SAY& patch) {
   const std::int32_t offset = resolve_location(patch.location);
-  const TlkIndex strref = resolve_patch_text(game, patch.text, "SAY");
+  const TlkIndex strref = resolve_patch_text(context, patch.text, "SAY");
   write_bytes(buffer, "SAY", offset, write_int32(strref.strref));
   return buffer;
 }
 
-std::string replace(Game& game, const std::string& buffer, const tp::REPLACE& patch) {
-  const TlkIndex strref = resolve_patch_text(game, patch.text, "REPLACE");
+std::string replace(RunContext& context, const std::string& buffer, const tp::REPLACE& patch) {
+  const TlkIndex strref = resolve_patch_text(context, patch.text, "REPLACE");
   return replace_literal(buffer, patch.search, std::to_string(strref.strref));
 }
 
@@ -137,11 +137,11 @@ std::string delete_bytes(std::string buffer, const tp::DELETE_BYTES& patch) {
 
 }  // namespace
 
-std::string apply_patch(Game& game, std::string buffer, const TpPatch& patch) {
+std::string apply_patch(RunContext& context, std::string buffer, const TpPatch& patch) {
   return std::visit(
       Overloaded{
-          [&](const tp::SAY& p) { return say(game, std::move(buffer), p); },
-          [&](const tp::REPLACE& p) { return replace(game, buffer, p); },
+          [&](const tp::SAY& p) { return say(context, std::move(buffer), p); },
+          [&](const tp::REPLACE& p) { return replace(context, buffer, p); },
           [&](const tp::REPLACE_TEXTUALLY& p) { return replace_textually(buffer, p); },
           [&](const tp::REPLACE_BCS_BLOCK& p) { return replace_bcs_block(std::move(buffer), p); },
           [&](const tp::WRITE_BYTE& p) { return write_byte(std::move(buffer), p); },
@@ -154,8 +154,9 @@ std::string apply_patch(Game& game, std::string buffer, const TpPatch& patch) {
       patch);
 }
 
-std::string apply_patches(Game& game, std::string buffer, const std::vector<TpPatch>& patches) {
-  for (const TpPatch& patch : patches) buffer = apply_patch(game, std::move(buffer), patch);
+std::string apply_patches(RunContext& context, std::string buffer,
+                          const std::vector<TpPatch>& patches) {
+  for (const TpPatch& patch : patches) buffer = apply_patch(context, std::move(buffer), patch);
   return buffer;
 }
 

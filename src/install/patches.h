@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "install/run_context.h"
 #include "lang/tp2_syntax.h"
 
 namespace tazel {
@@ -14,9 +14,10 @@ namespace tazel {
 // The buffer after `patch`. Fails with an error naming what is wrong (an offset outside
 // the buffer, a value that is no integer or does not fit, an unknown location, a text
 // that cannot become a strref); strings queued before the failure stay queued.
-std::string apply_patch(Game& game, std::string buffer, const TpPatch& patch);
+std::string apply_patch(RunContext& context, std::string buffer, const TpPatch& patch);
 
 // The buffer after every patch in order, each applied to the result of the one before.
-std::string apply_patches(Game& game, std::string buffer, const std::vector<TpPatch>& patches);
+std::string apply_patches(RunContext& context, std::string buffer,
+                          const std::vector<TpPatch>& patches);
 
 }  // namespace tazel

@@ -15,7 +15,7 @@ class PatchTest : public fixtures::InstallTest {
     load(testing::game_with({{"Zero", ""}, {"Sword", ""}}));
   }
   std::string patched(const std::string& buffer, const TpPatch& patch) {
-    return apply_patch(game, buffer, patch);
+    return apply_patch(context, buffer, patch);
   }
 };
 
@@ -143,7 +143,7 @@ TEST_F(PatchTest, AnUnknownLocationFailsBeforeTheTextIsResolved) {
   EXPECT_EQ("Failure(\"[desc] is not an integer\")", printed.error);
   EXPECT_TRUE(printed.console.starts_with(
       "ERROR: unknown symbolic patch location [desc]\n\tKnown symbolic location ["));
-  EXPECT_TRUE(queued_strings().empty());
+  EXPECT_TRUE(game.new_strings.queue.empty());
 }
 
 TEST_F(PatchTest, TextsReuseExistingStringsOrAreQueued) {
@@ -155,7 +155,7 @@ TEST_F(PatchTest, TextsReuseExistingStringsOrAreQueued) {
   // Nothing to replace, yet the text is still queued.
   EXPECT_EQ("abc", patched("abc", tp::REPLACE{"x", local("Helmet")}));
   EXPECT_EQ("a3c", patched("abc", tp::REPLACE{"b", local("Helmet")}));
-  const std::vector<LocalString> queued = queued_strings();
+  const std::vector<LocalString> queued = game.new_strings.queue;
   ASSERT_EQ(2u, queued.size());
   EXPECT_EQ("Shield", queued[0].male_text());
   EXPECT_EQ("Helmet", queued[1].male_text());
@@ -174,7 +174,7 @@ TEST_F(PatchTest, ReplacingManyOccurrencesOfALargeBufferIsOnePass) {
 TEST_F(PatchTest, PatchesApplyInTurn) {
   const std::vector<TpPatch> patches = {tp::INSERT_BYTES{0, 4}, tp::WRITE_LONG{"0", "0x64636261"},
                                         tp::REPLACE_TEXTUALLY{"ab", "B"}, tp::DELETE_BYTES{3, 1}};
-  EXPECT_EQ("Bcd", apply_patches(game, "!", patches));
+  EXPECT_EQ("Bcd", apply_patches(context, "!", patches));
 }
 
 // Script blocks

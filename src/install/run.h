@@ -13,25 +13,15 @@
 
 namespace tazel {
 
-// What the installer keeps for the whole process.
-struct InstallerState {
-  bool always_yes = false;        // --yes
-  bool always_uninstall = false;  // --uninstall
-  // "SUCCESSFULLY INSTALLED" lines, newest first, printed when the run ends.
-  std::vector<std::string> success_messages;
-  // How many times a component failed to install or to uninstall in this process.
-  int failed_components = 0;
-};
-
-InstallerState& installer_state();
-void reset_installer_state();
-
-// Runs the parsed script `tp`, received as `tp2_file`: asks for the language and for each
-// component, installs, reinstalls or removes components, puts back the components taken
-// out meanwhile, and saves the installed-mods log. `commit_string_tables` (may be empty)
-// saves the string tables after each component. Errors of a component are reported and
-// handled here; other errors pass on.
-void run_tp2(Game& game, const std::string& tp2_file, const TpFile& tp,
-             std::function<void()> commit_string_tables);
+// Runs the parsed script `tp`, received as `tp2_file`, with `translations` as the run's
+// translation stack and `installer` as what the installer keeps: asks for the language and
+// for each component, installs, reinstalls or removes components, each as one transaction,
+// puts back the components taken out meanwhile, and saves the installed-mods log.
+// `save_string_tables` (may be empty) appends the queued strings and saves the string
+// tables; each component's commit calls it. Errors of a component are reported and handled
+// here; other errors pass on.
+void run_tp2(Game& game, Translations& translations, InstallerState& installer,
+             const std::string& tp2_file, const TpFile& tp,
+             std::function<void()> save_string_tables);
 
 }  // namespace tazel

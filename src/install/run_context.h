@@ -1,30 +1,57 @@
-// The state of one run of a .TP2 file (the game, the script being run, the chosen
-// language), handed to every action and patch of the run.
+// The state of the installer: what it keeps for the whole process (InstallerState), and the
+// state of one run of a .TP2 file (the game, the translations, the script being run, the
+// chosen language, the component transaction), handed to every action and patch of the run.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "dialog/translations.h"
 #include "game/game.h"
+#include "install/installed_log.h"
+#include "install/transaction.h"
 #include "lang/tp2_syntax.h"
 
 namespace tazel {
 
+// What the installer keeps from one script to the next: the answers of the command line,
+// the installed-mods log and what the end of the process reports.
+struct InstallerState {
+  bool always_yes = false;        // --yes
+  bool always_uninstall = false;  // --uninstall
+  // Oldest entry first; loaded before the first script and kept up to date by every run.
+  std::vector<LogEntry> installed_log;
+  // "SUCCESSFULLY INSTALLED" lines, newest first, printed when the process ends.
+  std::vector<std::string> success_messages;
+  // How many times a component failed to install or to uninstall.
+  int failed_components = 0;
+  // --backup: what keeps a copy of every file the process overwrites, components' files
+  // included; null without it.
+  WriteObserver* user_backup = nullptr;
+};
+
+// Whether the person running the installer is there to be asked: the uninstall commands
+// meant for them run only then.
+enum class Interaction { WithUser, Unattended };
+
 struct RunContext {
   Game& game;
+  // The translation stack of the run: the command line's tables at the bottom, the language's
+  // and each COMPILE's on top.
+  Translations& translations;
+  InstallerState& installer;
+  // The component being installed or removed; its writer is how actions write game files.
+  ComponentTransaction& transaction;
   // The TP2 file name exactly as the run received it.
   std::string tp2_file;
   // The script whose component is being installed (another mod's during a reinstall).
   const TpFile* tp = nullptr;
-  // True while the user is being asked; false while later components are put back.
-  bool interactive = true;
-  std::optional<TpLanguage> current_language;
+  // With the user while they are being asked; unattended while later components are put
+  // back.
+  Interaction interaction = Interaction::WithUser;
+  std::optional<TpLanguage> current_language{};
   int current_language_number = 0;
-  // Saves the string tables when the run writes them (appending the strings queued so far),
-  // so that each finished component's files and the strings they use reach the disk
-  // together; empty when the run does not save the tables.
-  std::function<void()> commit_string_tables;
 };
 
 }  // namespace tazel

@@ -12,11 +12,11 @@ namespace {
 
 enum class Placement { Top, Bottom };
 
-std::string patched_mod_script(Game& game, const std::string& file, const std::string& script,
-                               const std::vector<TpPatch>& patches) {
+std::string patched_mod_script(RunContext& context, const std::string& file,
+                               const std::string& script, const std::vector<TpPatch>& patches) {
   std::string bytes = load_file(file);
   try {
-    return apply_patches(game, std::move(bytes), patches);
+    return apply_patches(context, std::move(bytes), patches);
   } catch (const std::exception&) {
     log_and_print("ERROR: [%s] -> [%s] Patching Failed (EXTEND_TOP/BOTTOM)\n", file, script);
     throw;
@@ -35,10 +35,10 @@ void extend_script(RunContext& context, const std::string& script, const std::st
                    const std::vector<TpPatch>& patches, Placement placement) {
   log_and_print("Extending game scripts ...\n");
   const std::string old_script = read_game_resource(context.game, script);
-  const std::string new_script = patched_mod_script(context.game, file, script, patches);
+  const std::string new_script = patched_mod_script(context, file, script, patches);
   const std::string game_body = strip_script_frame(old_script);
   const std::string mod_body = strip_script_frame(new_script);
-  write_game_file("override/" + script, framed(game_body, mod_body, placement));
+  write_game_file(context.transaction.writer(), "override/" + script, framed(game_body, mod_body, placement));
   log_or_print("Extended script [%s] with [%s]\n", script, file);
 }
 

@@ -59,7 +59,7 @@ TEST_F(ExtendTest, TopAndBottomFrameBothBodiesOnce) {
 }
 
 TEST_F(ExtendTest, AScriptAllowedToMissGetsTheModsBodyAlone) {
-  loader_settings().allowed_missing = {"NEW.BCS", "NEW2.BCS"};
+  game.settings.allowed_missing = {"NEW.BCS", "NEW2.BCS"};
   const fixtures::Printed printed = capture([&] {
     run_extend_bottom(context, {"new.bcs", "mymod/bottom.bcs", {}});
     run_extend_top(context, {"new2.bcs", "mymod/top.bcs", {}});

@@ -4,7 +4,6 @@
 #include "base/error.h"
 #include "base/messages.h"
 #include "dialog/translations.h"
-#include "install/changed_strings.h"
 
 namespace tazel {
 namespace {
@@ -19,8 +18,8 @@ std::vector<std::int32_t> targets(const Game& game, const std::string& old_text)
   return found;
 }
 
-EntryPair new_entries(const TlkString& text) {
-  const TlkString translated = translated_text(text);
+EntryPair new_entries(const Translations& translations, const TlkString& text) {
+  const TlkString translated = translated_text(translations, text);
   if (std::holds_alternative<TlkIndex>(translated))
     throw Failure("SET_STRING does not allow #strrefs");
   return entries_of_local(std::get<LocalString>(translated));
@@ -31,8 +30,8 @@ EntryPair new_entries(const TlkString& text) {
 void run_string_set(RunContext& context, const tp::STRING_SET& action) {
   for (std::int32_t strref : targets(context.game, action.old_text)) {
     log_and_print("Changing string #%d\n", strref);
-    const EntryPair entries = new_entries(action.new_text);
-    record_string_change(context.game, strref);
+    const EntryPair entries = new_entries(context.translations, action.new_text);
+    context.transaction.record_string_change(context.game, strref);
     set_string(context.game, strref, entries.main, entries.female);
   }
 }

@@ -83,7 +83,7 @@ template <typename Count>
 int counted(Game& game, const std::string& name, const char* message, Count&& count) {
   try {
     const SplitName split = split_ext(name);
-    return count(load_resource(game, true, split.base, split.ext).bytes);
+    return count(load_resource(game, Lookup::SearchFolders, split.base, split.ext).bytes);
   } catch (const std::exception&) {
     log_and_print(message, name);
     throw;
@@ -167,7 +167,7 @@ void run_append(RunContext& context, const tp::APPEND& action) {
   const std::string subject =
       fmt::sprintf("[%s...] to [%s]", action.text.substr(0, 10), action.file);
   if (!append_conditions_hold(action.conditions, table, subject)) return;
-  write_game_file("override/" + action.file, table_with_row(table, action.text));
+  write_game_file(context.transaction.writer(), "override/" + action.file, table_with_row(table, action.text));
   log_or_print("Appended text to [%s]\n", action.file);
 }
 
@@ -178,7 +178,7 @@ void run_append_col(RunContext& context, const tp::APPEND_COL& action) {
   const std::string subject = fmt::sprintf("cols to [%s]", action.file);
   if (!append_conditions_hold(action.conditions, *table, subject)) return;
   const auto lines = lines_for_items(*table, action.file, action.items.size(), "append");
-  write_game_file("override/" + action.file, table_with_column(lines, action.items));
+  write_game_file(context.transaction.writer(), "override/" + action.file, table_with_column(lines, action.items));
   log_or_print("Appended text to [%s] column-wise\n", action.file);
 }
 
@@ -187,7 +187,7 @@ void run_set_column(RunContext& context, const tp::SetColumn& action) {
   const std::optional<std::string> table = table_to_change(context.game, action.file);
   if (!table) return;
   const auto lines = lines_for_items(*table, action.file, action.items.size(), "set");
-  write_game_file("override/" + action.file,
+  write_game_file(context.transaction.writer(), "override/" + action.file,
                   table_with_column_set(lines, action.items, action.column));
   log_or_print("Set text in [%s] column-wise\n", action.file);
 }

@@ -52,7 +52,7 @@ class TableTest : public fixtures::InstallTest {
     test_game.strings = {{"Zero", ""}};
     load(test_game);
     write("override/readme", "keeps the directory");
-    load_resource(game, false, "SHORT", "2DA");  // opens the archive, which logs a line
+    load_resource(game, Lookup::ArchivesOnly, "SHORT", "2DA");  // opens the archive, which logs a line
   }
   template <typename Action>
   Printed run(void (*step)(RunContext&, const Action&), const Action& action) {
@@ -104,7 +104,7 @@ TEST_F(TableTest, AppendConditionsAreNotedAndTheFirstFailingOneStops) {
 TEST_F(TableTest, MissingTablesAreChangedOnlyWhenAllowedToMiss) {
   const Printed missing = run(run_append, tp::APPEND{"NONE.2DA", "row", {}});
   EXPECT_EQ("Failure(\"resource NONE.2DA not found\")", missing.error);
-  loader_settings().allowed_missing = {"NONE.2DA"};
+  game.settings.allowed_missing = {"NONE.2DA"};
   const Printed column = run(run_append_col, tp::APPEND_COL{"NONE.2DA", {"a"}, {}});
   EXPECT_EQ("", column.error);
   EXPECT_TRUE(column.log.ends_with("[NONE.2DA]: empty or does not exist\n")) << column.log;

@@ -5,13 +5,13 @@
 
 #include <fmt/printf.h>
 
-#include "base/backup.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/save_group.h"
 #include "base/output.h"
 #include "base/platform.h"
+#include "install/backup.h"
 #include "install/changed_strings.h"
 #include "install/installed_log.h"
 #include "lang/parse.h"
@@ -65,13 +65,13 @@ std::vector<std::string> undo_listed_files(const std::string& folder, int n,
   return copies;
 }
 
-void run_uninstall_commands(const TpComponent& component, bool interactive) {
+void run_uninstall_commands(const TpComponent& component, Interaction interaction) {
   for (const TpAction& action : component.actions) {
     std::string command;
     if (const auto* at = std::get_if<tp::AT_UNINSTALL>(&action.value)) {
       command = at->command;
     } else if (const auto* at = std::get_if<tp::AT_INTERACTIVE_UNINSTALL>(&action.value)) {
-      if (!interactive) continue;
+      if (interaction != Interaction::WithUser) continue;
       command = at->command;
     } else {
       continue;
@@ -80,28 +80,20 @@ void run_uninstall_commands(const TpComponent& component, bool interactive) {
   }
 }
 
-// The lists and copies of finished uninstalls, removed once the log no longer names their
-// components: until then a run that is killed can uninstall them again from the same files.
-struct PendingCleanup {
-  std::string list;
-  std::vector<std::string> copies;
-};
-
-std::vector<PendingCleanup>& pending_cleanups() {
-  static std::vector<PendingCleanup> pending;
-  return pending;
-}
-
-void uninstall_steps(const TpFile& tp, const std::string& f, int n, bool interactive) {
+// The list and copies of a finished uninstall go to the transaction, which removes them once
+// the log no longer names the component: until then a run that is killed can uninstall it
+// again from the same files.
+void uninstall_steps(RunContext& context, const TpFile& tp, const std::string& f, int n,
+                     Interaction interaction) {
   const std::string folder = component_backup_folder(tp.backup, n);
   const std::string list = uninstall_list_path(tp.backup, n);
   std::vector<std::string> lines = list_lines(load_file(list));
   log_and_print("Will uninstall %d files for [%s] component %d.\n", lines.size(), f, n);
   std::vector<std::string> copies = undo_listed_files(folder, n, lines);
-  pending_cleanups().push_back({list, std::move(copies)});
+  context.transaction.uninstall_done(list, std::move(copies));
   if (n < 0 || static_cast<std::size_t>(n) >= tp.components.size())
     throw Failure(fmt::sprintf("%s has no component %d", f, n));
-  run_uninstall_commands(tp.components[n], interactive);
+  run_uninstall_commands(tp.components[n], interaction);
   log_and_print("Uninstalled    %d files for [%s] component %d.\n", lines.size(), f, n);
 }
 
@@ -134,16 +126,17 @@ std::optional<TpFile> parse_logged_script(const std::string& g, bool later) {
 // until the entry of (f, n) itself. A script that cannot be read stops the walk with
 // false, leaving that entry and the older ones as they were; an uninstall that reported an
 // error makes the result false too.
-bool walk_back_to(Game& game, const std::string& f, int n, bool interactive) {
+bool walk_back_to(RunContext& context, const std::string& f, int n) {
   bool undone = true;
-  std::vector<LogEntry>& log = installed_log();
+  std::vector<LogEntry>& log = context.installer.installed_log;
   for (auto it = log.rbegin(); it != log.rend(); ++it) {
     LogEntry& entry = *it;
     if (entry.component == n && same_tp2_file(entry.tp2_file, f)) {
       if (entry.status == LogStatus::Installed) {
         auto tp = parse_logged_script(entry.tp2_file, false);
         if (!tp) return false;
-        if (!uninstall_component(game, *tp, entry.tp2_file, n, interactive)) undone = false;
+        if (!uninstall_component(context, *tp, entry.tp2_file, n, context.interaction))
+          undone = false;
       } else if (entry.status == LogStatus::Permanently_Uninstalled) {
         log_and_print("Internal Error: mod component [%s] %d already uninstalled\n", f, n);
         return undone;
@@ -156,7 +149,9 @@ bool walk_back_to(Game& game, const std::string& f, int n, bool interactive) {
                  entry.component);
     auto tp = parse_logged_script(entry.tp2_file, true);
     if (!tp) return false;
-    if (!uninstall_component(game, *tp, entry.tp2_file, entry.component, false)) undone = false;
+    if (!uninstall_component(context, *tp, entry.tp2_file, entry.component,
+                             Interaction::Unattended))
+      undone = false;
     entry.status = LogStatus::Temporarily_Uninstalled;
   }
   return undone;
@@ -164,31 +159,30 @@ bool walk_back_to(Game& game, const std::string& f, int n, bool interactive) {
 
 }  // namespace
 
-bool uninstall_component(Game& game, const TpFile& tp, const std::string& f, int n,
-                         bool interactive) {
+bool uninstall_component(RunContext& context, const TpFile& tp, const std::string& tp2_file,
+                         int component, Interaction interaction) {
+  const std::string& f = tp2_file;
+  const int n = component;
   bool undone = true;
   try {
-    uninstall_steps(tp, f, n, interactive);
+    uninstall_steps(context, tp, f, n, interaction);
   } catch (const std::exception& e) {
     report_uninstall_error(f, n, e);
     undone = false;
   }
   // The component counts as removed whatever happened to its files, so its strings go
   // back in any case.
-  return put_back_changed_strings(game, tp, f, n) && undone;
+  return put_back_changed_strings(context, tp, f, n) && undone;
 }
 
-void finish_uninstalls() {
-  for (const PendingCleanup& done : pending_cleanups()) {
-    remove_file(done.list);
-    for (const std::string& copy : done.copies) remove_file(copy);
-  }
-  pending_cleanups().clear();
-}
-
-bool put_back_changed_strings(Game& game, const TpFile& tp, const std::string& f, int n) {
+bool put_back_changed_strings(RunContext& context, const TpFile& tp, const std::string& tp2_file,
+                              int component) {
+  const std::string& f = tp2_file;
+  const int n = component;
   try {
-    restore_changed_strings(game, tp.backup, n);
+    if (!has_string_record(tp.backup, n)) return true;
+    restore_changed_strings(context.game, tp.backup, n);
+    context.transaction.strings_restored(string_record_path(tp.backup, n));
     return true;
   } catch (const std::exception& e) {
     report_uninstall_error(f, n, e);
@@ -196,16 +190,19 @@ bool put_back_changed_strings(Game& game, const TpFile& tp, const std::string& f
   }
 }
 
-bool remove_component(Game& game, const std::string& f, int n, bool interactive) {
+bool remove_component(RunContext& context, const std::string& tp2_file, int component) {
+  const std::string& f = tp2_file;
+  const int n = component;
+  std::vector<LogEntry>& log = context.installer.installed_log;
   log_or_print("uninstall: %s %d\n", f, n);
-  if (!is_installed(f, n)) {
+  if (!is_installed(log, f, n)) {
     log_and_print("Internal Error: trying to uninstall non-installed mod component [%s] %d\n", f,
                   n);
     return false;
   }
-  if (is_temporarily_uninstalled(f, n)) {
+  if (is_temporarily_uninstalled(log, f, n)) {
     log_or_print("uninstall: %s %d already temporarily uninstalled\n", f, n);
-    for (LogEntry& entry : installed_log()) {
+    for (LogEntry& entry : log) {
       if (entry.component == n && entry.status == LogStatus::Temporarily_Uninstalled &&
           same_tp2_file(entry.tp2_file, f)) {
         entry.status = LogStatus::Permanently_Uninstalled;
@@ -214,7 +211,7 @@ bool remove_component(Game& game, const std::string& f, int n, bool interactive)
     }
     return true;
   }
-  return walk_back_to(game, f, n, interactive);
+  return walk_back_to(context, f, n);
 }
 
 }  // namespace tazel

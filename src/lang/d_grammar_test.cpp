@@ -48,7 +48,8 @@ std::string show(const NextTarget& next) {
     return "->" + symbolic->dialogue + ":" + symbolic->label;
   }
   const auto& copy = std::get<CopyTrans>(next);
-  return "COPY_TRANS " + copy.dialogue + ":" + copy.label;
+  return std::string(copy.time == CopyTime::AfterActions ? "COPY_TRANS_LATE " : "COPY_TRANS ") +
+         copy.dialogue + ":" + copy.label;
 }
 
 std::string show(const Transition& t) {
@@ -79,10 +80,49 @@ std::string show(const std::vector<StatePtr>& states) {
 std::string show(const std::vector<ChainLine>& lines) {
   std::string out;
   for (const auto& line : lines) {
-    out += " " + line.speaker + (line.trigger ? "?" + *line.trigger : "") + ":" + show(line.text);
+    out += " " + std::string(line.presence == LinePresence::IfSpeakerExists ? "?" : "") +
+           line.speaker + (line.trigger ? "?" + *line.trigger : "") + ":" + show(line.text);
     if (line.action) out += "!" + *line.action;
   }
   return out;
+}
+
+std::string show(const ChainEnding& ending) {
+  if (const auto* exit = std::get_if<ChainExit>(&ending))
+    return " " + exit->name + " " + exit->label;
+  std::string out;
+  for (const auto& t : std::get<std::vector<TransitionPtr>>(ending)) out += " " + show(*t);
+  return out;
+}
+
+std::string show(const std::optional<TextFilter>& filter) {
+  if (!filter) return "";
+  return (filter->kind == FilterKind::If ? " IF " : " UNLESS ") + filter->pattern;
+}
+
+std::string show(const d::StatesAndTransitions& chosen) {
+  std::string out = chosen.name + " [";
+  for (const auto& label : chosen.labels) out += " " + label;
+  out += " ] [";
+  for (std::int32_t number : chosen.transitions) out += " " + std::to_string(number);
+  return out + " ]";
+}
+
+std::string show(const TransitionChange& change) {
+  auto text = [](const auto& value) { return value ? show(*value) : std::string("-"); };
+  auto script = [](const auto& value) { return value ? *value : std::string("-"); };
+  return std::visit(
+      [&](const auto& c) -> std::string {
+        using C = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<C, alter::Trigger>) return "trigger " + script(c.text);
+        if constexpr (std::is_same_v<C, alter::Action>) return "action " + script(c.text);
+        if constexpr (std::is_same_v<C, alter::Reply>) return "reply " + text(c.text);
+        if constexpr (std::is_same_v<C, alter::Journal>)
+          return "journal " + text(c.text) + " " + std::to_string(c.kind_flag);
+        if constexpr (std::is_same_v<C, alter::Epilogue>) return "epilogue " + show(c.next);
+        if constexpr (std::is_same_v<C, alter::Flags>) return "flags " + std::to_string(c.flags);
+      },
+      change);
 }
 
 // One line per action.
@@ -115,8 +155,12 @@ std::string show(const std::vector<DAction>& actions) {
             out += a.name + " " + a.label;
             for (const auto& label : a.more_labels) out += " " + label;
             out += " trigger " + a.trigger;
+            if constexpr (std::is_same_v<A, d::ADD_TRANS_TRIGGER>)
+              for (std::int32_t number : a.transitions) out += " DO " + std::to_string(number);
+            out += show(a.filter);
           } else if constexpr (std::is_same_v<A, d::SET_WEIGHT>) {
-            out += "SET_WEIGHT " + a.name + " " + a.label + " " + std::to_string(a.weight);
+            out += "SET_WEIGHT " + a.name + " " + a.label + " " + std::to_string(a.weight) +
+                   show(a.filter);
           } else if constexpr (std::is_same_v<A, d::CHAIN2>) {
             out += "CHAIN2 " + a.name + " " + a.label;
             for (const auto& [speaker, text] : a.lines) out += " " + speaker + ":" + show(text);
@@ -129,18 +173,28 @@ std::string show(const std::vector<DAction>& actions) {
             out += "CHAIN3 " + a.name + " " + a.label;
             if (!a.trigger.empty()) out += " if " + a.trigger;
             if (a.weight) out += " weight " + std::to_string(*a.weight);
-            out += show(a.lines) + " END";
-            if (const auto* exit = std::get_if<ChainExit>(&a.ending))
-              out += " " + exit->name + " " + exit->label;
-            else
-              for (const auto& t : std::get<std::vector<TransitionPtr>>(a.ending))
-                out += " " + show(*t);
+            out += show(a.lines) + " END" + show(a.ending);
           } else if constexpr (std::is_same_v<A, d::INTERJECT>) {
             out += "INTERJECT " + a.name + " " + a.label + " " + a.variable + show(a.lines) +
-                   " END " + a.exit_name + " " + a.exit_label;
+                   " END" + show(a.ending);
           } else if constexpr (std::is_same_v<A, d::INTERJECT_COPY_TRANS>) {
-            out += "I_C_T " + a.name + " " + a.label + " " + a.variable + show(a.lines) + " END";
+            out += a.entries == InterjectEntries::FirstLine ? "I_C_T " : "I_C_T3 ";
+            out += a.name + " " + a.label + " " + a.variable + show(a.lines) + " END";
             for (const auto& t : a.final_transitions) out += " " + show(*t);
+          } else if constexpr (std::is_same_v<A, d::ADD_TRANS_ACTION>) {
+            out += "ADD_TRANS_ACTION " + show(a) + " " + a.action + show(a.filter);
+          } else if constexpr (std::is_same_v<A, d::REPLACE_TRANS_ACTION> ||
+                               std::is_same_v<A, d::REPLACE_TRANS_TRIGGER>) {
+            out += std::is_same_v<A, d::REPLACE_TRANS_ACTION> ? "REPLACE_TRANS_ACTION "
+                                                              : "REPLACE_TRANS_TRIGGER ";
+            out += show(a) + " " + a.from + " " + a.to + show(a.filter);
+          } else if constexpr (std::is_same_v<A, d::ALTER_TRANS>) {
+            out += "ALTER_TRANS " + show(a);
+            for (const auto& change : a.changes) out += " {" + show(change) + "}";
+          } else if constexpr (std::is_same_v<A, d::REPLACE_ACTION_TEXT_REGEXP> ||
+                               std::is_same_v<A, d::REPLACE_TRIGGER_TEXT_REGEXP>) {
+            out += std::is_same_v<A, d::REPLACE_ACTION_TEXT_REGEXP> ? "R_A_T_R " : "R_T_T_R ";
+            out += a.name_pattern + " " + a.from + " " + a.to;
           }
         },
         action);
@@ -226,7 +280,55 @@ INSTANTIATE_TEST_SUITE_P(
               "CHAIN3 X l X:~a~ Y:~b~ END {do D() EXIT} {reply ~r~ ->X:l.2} "
               "{if t reply ~s~ ->Z:1} {COPY_TRANS q:4}\nBEGIN E 0 \n"},
         DCase{"INTERJECT x 1 V == y ~a~ DO ~A()~ END z 2 I_C_T x 2 W == y ~b~ DO ~B()~ END",
-              "INTERJECT X 1 V Y:~a~!A() END Z 2\nI_C_T X 2 W Y:~b~!B() END {COPY_TRANS X:2}\n"}));
+              "INTERJECT X 1 V Y:~a~!A() END Z 2\nI_C_T X 2 W Y:~b~!B() END {COPY_TRANS X:2}\n"},
+        // The later INTERJECT_COPY_TRANS forms and their short spellings.
+        DCase{"I_C_T2 x 1 V == a ~t~ END INTERJECT_COPY_TRANS2 x 1 V == a ~t~ END "
+              "I_C_T3 x 2 W == a IF ~c~ ~u~ END INTERJECT_COPY_TRANS3 x 2 W == a ~u~ END "
+              "INTERJECT_COPY_TRANS4 x 3 Z == a ~v~ END I_C_T4 x 4 Y == a ~w~ END",
+              "I_C_T X 1 V A:~t~ END {COPY_TRANS X:1}\nI_C_T X 1 V A:~t~ END {COPY_TRANS X:1}\n"
+              "I_C_T3 X 2 W A?c:~u~ END {COPY_TRANS X:2}\nI_C_T3 X 2 W A:~u~ END {COPY_TRANS X:2}\n"
+              "I_C_T3 X 3 Z A:~v~ END {COPY_TRANS X:3}\nI_C_T3 X 4 Y A:~w~ END {COPY_TRANS X:4}\n"},
+        // A chain line's condition needs no THEN; INTERJECT ends as a chain does.
+        DCase{"CHAIN3 x l IF ~c~ ~t~ == y IF ~d~ @2 DO ~A()~ END y m",
+              "CHAIN3 X l X?c:~t~ Y?d:@2!A() END Y m\n"},
+        DCase{
+            "INTERJECT x 1 V == y ~a~ END ++ ~r~ EXTERN z 2 IF ~~ GOTO 3 "
+            "INTERJECT x 2 W == y ~b~ EXIT INTERJECT x 3 U == y ~c~ COPY_TRANS_LATE q 1",
+            "INTERJECT X 1 V Y:~a~ END {reply ~r~ ->Z:2} {->X:3}\n"
+            "INTERJECT X 2 W Y:~b~ END {EXIT}\nINTERJECT X 3 U Y:~c~ END {COPY_TRANS_LATE q:1}\n"},
+        // Segments of speakers the game may lack, and BRANCH conditions in front of the
+        // lines' own, the outer one first.
+        DCase{"I_C_T x 1 V == IF_FILE_EXISTS y ~a~ = ~b~ BRANCH ~B()~ BEGIN == z IF ~c~ ~d~ "
+              "BRANCH ~O()~ BEGIN == w ~e~ END END == v ~f~ END",
+              "I_C_T X 1 V ?Y:~a~ ?Y:~b~ Z?B()\r\nc:~d~ W?B()\r\nO():~e~ V:~f~ END "
+              "{COPY_TRANS X:1}\n"},
+        DCase{"EXTEND_BOTTOM x 1 COPY_TRANS_LATE y 2 END CHAIN x l ~a~ COPY_TRANS_LATE z 3",
+              "EXTEND_BOTTOM X 1 #0 {COPY_TRANS_LATE y:2}\nCHAIN3 X l X:~a~ END "
+              "{COPY_TRANS_LATE z:3}\n"},
+        // The actions on chosen transitions, and the filters of the trigger actions.
+        DCase{"ADD_TRANS_ACTION ~dlg~ BEGIN 1 a.b END BEGIN END ~X()~ "
+              "ADD_TRANS_ACTION d BEGIN 2 END BEGIN 0 0x2 END ~Y()~ UNLESS ~Escape~",
+              "ADD_TRANS_ACTION DLG [ 1 a.b ] [ ] X()\n"
+              "ADD_TRANS_ACTION D [ 2 ] [ 0 2 ] Y() UNLESS Escape\n"},
+        DCase{"A_T_T ~dlg~ 4 ~t~ DO 0 A_T_T d 1 ~u~ 2 DO 1 3 IF ~Global~ "
+              "ADD_STATE_TRIGGER d 5 ~v~ UNLESS ~x~ R_S_T d 6 ~w~ IF ~y~ SET_WEIGHT d 7 #1 UNLESS "
+              "~z~",
+              "ADD_TRANS_TRIGGER DLG 4 trigger t DO 0\n"
+              "ADD_TRANS_TRIGGER D 1 2 trigger u DO 1 DO 3 IF Global\n"
+              "ADD_STATE_TRIGGER D 5 trigger v UNLESS x\n"
+              "REPLACE_STATE_TRIGGER D 6 trigger w IF y\nSET_WEIGHT d 7 1 UNLESS z\n"},
+        DCase{"REPLACE_TRANS_ACTION d BEGIN 1 END BEGIN END ~a\\.~ ~b~ UNLESS ~c~ "
+              "REPLACE_TRANS_TRIGGER e BEGIN 2 3 END BEGIN 1 END ~x~ ~y~",
+              "REPLACE_TRANS_ACTION D [ 1 ] [ ] a\\. b UNLESS c\n"
+              "REPLACE_TRANS_TRIGGER E [ 2 3 ] [ 1 ] x y\n"},
+        DCase{"ALTER_TRANS d BEGIN 1 END BEGIN 0 END BEGIN TRIGGER ~T()~ ~ACTION~ ~~ REPLY ~@5~ "
+              "\"JOURNAL\" ~j~ SOLVED_JOURNAL ~~ unsolved_journal #3 EPILOGUE ~GOTO 4~ "
+              "epilogue ~EXTERN \"foo\" 2~ Epilogue ~EXIT~ FLAGS ~0x100~ REPLY @6 FLAGS ~~ END",
+              "ALTER_TRANS D [ 1 ] [ 0 ] {trigger T()} {action -} {reply @5} {journal ~j~ 0} "
+              "{journal - 256} {journal #3 64} {epilogue ->D:4} {epilogue ->FOO:2} "
+              "{epilogue EXIT} {flags 256} {reply @6} {flags 0}\n"},
+        DCase{"REPLACE_ACTION_TEXT_REGEXP ~^x~ ~a~ ~b~ REPLACE_TRIGGER_TEXT_REGEXP y ~c~ ~d~",
+              "R_A_T_R ^x a b\nR_T_T_R y c d\n"}));
 
 TEST_F(DGrammar, SeveralSaysBecomeAChainOfStates) {
   auto actions = parse("BEGIN ~d~ IF WEIGHT #2 ~t~ a SAY ~a~ = ~b~ = ~c~ IF ~~ EXIT END");
@@ -340,8 +442,6 @@ INSTANTIATE_TEST_SUITE_P(
         // A keyword where a name belongs.
         DErrorCase{"BEGIN COPY",
                    "[t.d] PARSE ERROR at line 1 column 6-9\nNear Text: COPY\n\tsyntax error\n"},
-        DErrorCase{"CHAIN3 x l IF ~c~ ~t~ END y m",
-                   "[t.d] PARSE ERROR at line 1 column 18-20\nNear Text: ~t~\n\tsyntax error\n"},
         DErrorCase{"BEGIN d IF ~~ a SAY ~x~\n~y~\n= ~z~",
                    "[t.d] PARSE ERROR at line 3 column 3-5\nNear Text: \n\tsyntax error\n"},
         DErrorCase{
@@ -355,9 +455,46 @@ INSTANTIATE_TEST_SUITE_P(
                    "[t.d] PARSE ERROR at line 1 column 13-13\nNear Text: x\n\tsyntax error\n"},
         DErrorCase{"BEGIN d IF ~~ a SAY ~x~ + ~t~ ~r~ EXIT END",
                    "[t.d] PARSE ERROR at line 1 column 30-32\nNear Text: ~r~\n\tsyntax error\n"},
-        DErrorCase{
-            "CHAIN x l ~a~ END BEGIN y",
-            "[t.d] PARSE ERROR at line 1 column 18-22\nNear Text: BEGIN\n\tsyntax error\n"}));
+        DErrorCase{"CHAIN x l ~a~ END BEGIN y",
+                   "[t.d] PARSE ERROR at line 1 column 18-22\nNear Text: BEGIN\n\tsyntax error\n"},
+        // The later forms with a part missing.
+        DErrorCase{"I_C_T2 ~foo~ 1\n== ~bar~ ~t~ END",
+                   "[t.d] PARSE ERROR at line 2 column 1-2\nNear Text: ==\n\tsyntax error\n"},
+        DErrorCase{"I_C_T3 ~foo~ 1 V == IF_FILE_EXISTS ~t~ END",
+                   "[t.d] PARSE ERROR at line 1 column 39-41\nNear Text: END\n\tsyntax error\n"},
+        DErrorCase{"INTERJECT x 1 V == y ~a~ END",
+                   "[t.d] PARSE ERROR at line 1 column 25-27\nNear Text: \n\tsyntax error\n"},
+        DErrorCase{"ADD_TRANS_ACTION BEGIN 0 END BEGIN END ~X()~",
+                   "[t.d] PARSE ERROR at line 1 column 17-21\nNear Text: BEGIN\n\tsyntax error\n"},
+        DErrorCase{"ADD_TRANS_ACTION ~foo~ BEGIN 0 END ~X()~",
+                   "[t.d] PARSE ERROR at line 1 column 35-39\nNear Text: ~X()~\n\tsyntax error\n"},
+        DErrorCase{"REPLACE_TRANS_TRIGGER ~foo~ BEGIN 0 END BEGIN END ~x~ BEGIN",
+                   "[t.d] PARSE ERROR at line 1 column 54-58\nNear Text: BEGIN\n\tsyntax error\n"},
+        DErrorCase{"A_T_T d 1 ~t~ DO IF ~x~",
+                   "[t.d] PARSE ERROR at line 1 column 17-18\nNear Text: IF\n\tsyntax error\n"},
+        DErrorCase{"BEGIN d\nBRANCH ~c~ BEGIN == x ~t~ END",
+                   "[t.d] PARSE ERROR at line 2 column 1-6\nNear Text: BRANCH\n\tsyntax error\n"},
+        DErrorCase{"CHAIN x l ~a~ BRANCH ~c~ == y ~b~ END END z 1",
+                   "[t.d] PARSE ERROR at line 1 column 25-26\nNear Text: ==\n\tsyntax error\n"},
+        DErrorCase{"COPY_TRANS_LATE x 1",
+                   "[t.d] PARSE ERROR at line 1 column 0-14\nNear Text: COPY_TRANS_LATE\n"
+                   "\tsyntax error\n"},
+        DErrorCase{"REPLACE_ACTION_TEXT_REGEXP ~x~ ~a~",
+                   "[t.d] PARSE ERROR at line 1 column 31-33\nNear Text: \n\tsyntax error\n"},
+        DErrorCase{"ALTER_TRANS d BEGIN 1 END BEGIN 0 END BEGIN TRIGGER END",
+                   "[t.d] PARSE ERROR at line 1 column 52-54\nNear Text: END\n\tsyntax error\n"},
+        DErrorCase{"ALTER_TRANS d BEGIN 1 END BEGIN 0 END\nBEGIN COLOR ~x~ END",
+                   "[t.d] PARSE ERROR at line 2 column 7-11\nNear Text: COLOR\n"
+                   "\tunknown ALTER_TRANS field [COLOR]\n"},
+        DErrorCase{"ALTER_TRANS d BEGIN 1 END BEGIN 0 END BEGIN EPILOGUE ~GOTO~ END",
+                   "[t.d] PARSE ERROR at line 1 column 53-58\nNear Text: ~GOTO~\n"
+                   "\tEPILOGUE is not GOTO label, EXTERN dialogue label or EXIT\n"},
+        DErrorCase{"ALTER_TRANS d BEGIN 1 END BEGIN 0 END BEGIN FLAGS ~2x~ END",
+                   "[t.d] PARSE ERROR at line 1 column 50-53\nNear Text: ~2x~\n\tNot An Integer\n"},
+        DErrorCase{"ALTER_TRANS d BEGIN 1 END BEGIN x END BEGIN END",
+                   "[t.d] PARSE ERROR at line 1 column 32-32\nNear Text: x\n\tNot An Integer\n"},
+        DErrorCase{"ALTER_TRANS d BEGIN 1 END BEGIN 0 END BEGIN TRIGGER @5 END",
+                   "[t.d] PARSE ERROR at line 1 column 52-53\nNear Text: @5\n\tsyntax error\n"}));
 
 // Every state list and transition list sits in an action that names its dialogue, so the
 // check itself is tested here.
@@ -394,6 +531,23 @@ TEST_F(DGrammar, TooDeeplyNestedBlocksFailBeforeTheirEnd) {
   std::string out = failure(source + ".");
   EXPECT_TRUE(out.starts_with("[t.d] PARSE ERROR")) << out.substr(0, 200);
   EXPECT_TRUE(out.ends_with("\tnesting deeper than 100000 levels\n")) << out.substr(0, 200);
+}
+
+// Nested BRANCH blocks cost the parser a bounded stack, and the conditions they put in front
+// of the lines a bounded text.
+TEST_F(DGrammar, BranchBlocksAreBounded) {
+  std::string source = "I_C_T x 1 V ";
+  for (int i = 0; i <= k_max_open_blocks; ++i) source += "BRANCH c BEGIN ";
+  std::string out = failure(source);
+  EXPECT_TRUE(out.ends_with("\tnesting deeper than 100000 levels\n")) << out.substr(0, 200);
+
+  const std::string condition(std::size_t{1} << 20, 'c');
+  std::string lines;
+  for (int i = 0; i < 63; ++i) lines += "== y ~t~ ";
+  auto actions = parse("I_C_T x 1 V BRANCH ~" + condition + "~ BEGIN " + lines + "END END");
+  EXPECT_EQ(condition, std::get<d::INTERJECT_COPY_TRANS>(actions.at(0)).lines.at(62).trigger);
+  out = failure("I_C_T x 1 V BRANCH ~" + condition + "~ BEGIN " + lines + lines + "END END");
+  EXPECT_TRUE(out.ends_with("\tBRANCH conditions longer than 67108864 bytes in all\n")) << out;
 }
 
 TEST_F(DGrammar, FailedParseDeliversNoBlocksLater) {

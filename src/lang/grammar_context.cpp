@@ -1,5 +1,7 @@
 #include "lang/grammar_context.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "base/bytes.h"
@@ -40,6 +42,34 @@ void ParseContext::push_chain2(std::string name, std::string label, Chain2Lines 
     chain.lines.emplace_back(party ? other : name, std::move(text));
   }
   pending_actions_.push_back(std::move(chain));
+}
+
+void ParseContext::enter_branch(const std::string& condition) {
+  enter_open_block();
+  branch_starts_.push_back(branch_conditions_.size());
+  branch_conditions_ += condition;
+  branch_conditions_ += "\r\n";
+}
+
+void ParseContext::leave_branch() {
+  --open_blocks_;
+  branch_conditions_.resize(branch_starts_.back());
+  branch_starts_.pop_back();
+}
+
+std::vector<ChainLine> ParseContext::branched(std::vector<ChainLine> lines) {
+  if (branch_starts_.empty()) return lines;
+  // Without a condition of its own, a line takes the conditions without the last CR LF.
+  const std::string_view prefix = branch_conditions_;
+  for (ChainLine& line : lines) {
+    branch_text_ += prefix.size();
+    if (branch_text_ > k_max_branch_text)
+      report_error(
+          fmt::format("BRANCH conditions longer than {} bytes in all", k_max_branch_text));
+    line.trigger = line.trigger ? std::string(prefix) + *line.trigger
+                                : std::string(prefix.substr(0, prefix.size() - 2));
+  }
+  return lines;
 }
 
 void ParseContext::enter_action_if() {
@@ -91,9 +121,9 @@ TransitionPtr conditional_transition(std::string trigger) {
   return transition;
 }
 
-TransitionPtr copy_trans(std::string dialogue, std::string label) {
+TransitionPtr copy_trans(std::string dialogue, std::string label, CopyTime time) {
   auto transition = std::make_shared<Transition>();
-  transition->next = CopyTrans{std::move(dialogue), std::move(label)};
+  transition->next = CopyTrans{std::move(dialogue), std::move(label), time};
   return transition;
 }
 

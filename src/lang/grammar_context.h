@@ -27,9 +27,13 @@ namespace tazel {
 // Deeper ACTION_IF blocks or predicates are a parse error, so that nothing that walks or
 // frees the syntax tree recursively can run out of stack.
 inline constexpr int k_max_nesting = 1000;
-// Deeper parentheses or APPENDI blocks are a parse error, so that the parser's own stack,
-// which holds every open part, stays bounded.
+// Deeper parentheses, APPENDI or BRANCH blocks are a parse error, so that the parser's own
+// stack, which holds every open part, stays bounded.
 inline constexpr int k_max_open_blocks = 100000;
+// More bytes of BRANCH conditions put in front of the lines of one file are a parse error:
+// every line of a block gets all the conditions of the blocks around it, so a short file
+// could otherwise ask for a text of its size squared.
+inline constexpr std::size_t k_max_branch_text = std::size_t{1} << 26;
 
 // The message of a parse error for nesting deeper than `limit`.
 std::string too_deep_message(int limit);
@@ -147,7 +151,8 @@ using GrammarValues =
                std::vector<TraEntry>, std::vector<LogLine>, std::vector<TpFlag>,
                std::vector<TpLanguage>, std::vector<TpComponent>, std::vector<TpAction>,
                std::vector<std::pair<std::string, std::string>>, std::vector<TpPatch>,
-               std::vector<CopyCondition>,
+               std::vector<CopyCondition>, std::optional<TextFilter>, std::vector<std::int32_t>,
+               std::vector<TransitionChange>,
                // The later .TP2 form.
                TpExprPtr, VarRef, TpText, TpComponent, tp::COPY, tp::APPEND, tp::LAUNCH_FUNCTION,
                std::vector<TpExprPtr>, std::vector<tp::AssociativeEntry>,
@@ -196,6 +201,12 @@ class ParseContext {
   void leave_appendi(std::string name, std::vector<StatePtr> states);
   void push_chain2(std::string name, std::string label, Chain2Lines lines, std::string exit_name,
                    std::string exit_label);
+
+  // BRANCH blocks: while one is open, the lines of each segment read get the conditions of
+  // the open blocks, outermost first, in front of their own.
+  void enter_branch(const std::string& condition);
+  void leave_branch();
+  std::vector<ChainLine> branched(std::vector<ChainLine> lines);
 
   void enter_action_if();
   void leave_action_if() { --action_if_depth_; }
@@ -267,7 +278,11 @@ class ParseContext {
   std::vector<std::optional<std::string>> saved_units_;
   int action_if_depth_ = 0;
   int not_depth_ = 0;
-  int open_blocks_ = 0;  // parentheses and APPENDI blocks
+  int open_blocks_ = 0;  // parentheses, APPENDI and BRANCH blocks
+  // The conditions of the open BRANCH blocks, each followed by CR LF, and where each starts.
+  std::string branch_conditions_;
+  std::vector<std::size_t> branch_starts_;
+  std::size_t branch_text_ = 0;  // the bytes put in front of lines so far
 };
 
 // A literal text from the tokens of its text and sound (a sound not written has a null data).
@@ -276,8 +291,9 @@ LocalString local_string(Span male_text, Span male_sound, Span female_text, Span
 
 // A transition with `trigger`, which an empty text leaves absent.
 TransitionPtr conditional_transition(std::string trigger);
-// A COPY_TRANS placeholder for state `label` of `dialogue`.
-TransitionPtr copy_trans(std::string dialogue, std::string label);
+// A COPY_TRANS (or COPY_TRANS_LATE) placeholder for state `label` of `dialogue`.
+TransitionPtr copy_trans(std::string dialogue, std::string label,
+                         CopyTime time = CopyTime::BeforeActions);
 
 // The lines with their speaker set.
 std::vector<ChainLine> spoken_by(const std::string& speaker, std::vector<ChainLine> lines);

@@ -86,7 +86,8 @@ std::string tra_line(const LocalString& local, long long number,
   return line + "\n";
 }
 
-void traify_steps(const std::string& input, const std::string& output, long long number) {
+void traify_steps(const std::string& input, const std::string& output, long long number,
+                  const FileWriter& writer) {
   const std::string kind = split_ext(to_upper(input)).ext;
   std::vector<LocalString> texts;
   {
@@ -97,8 +98,8 @@ void traify_steps(const std::string& input, const std::string& output, long long
   }
   log_or_print("[%s] parsed\n", input);
   const std::string source = load_file(input);
-  auto out = open_for_writing(output, true);
-  auto tra = open_for_writing(split_ext(output).base + ".TRA", true);
+  auto out = writer.open_for_writing(output, WriteMode::Binary);
+  auto tra = writer.open_for_writing(split_ext(output).base + ".TRA", WriteMode::Binary);
   std::vector<LiteralReplacement> passes;
   for (const LocalString& local : texts) tra->write(tra_line(local, number++, passes));
   out->write(replace_literals_in_turn(source, passes));
@@ -108,9 +109,10 @@ void traify_steps(const std::string& input, const std::string& output, long long
 
 }  // namespace
 
-void traify(const std::string& input, const std::string& output, long long first_number) {
+void traify(const std::string& input, const std::string& output, long long first_number,
+            const FileWriter& writer) {
   try {
-    traify_steps(input, output, first_number);
+    traify_steps(input, output, first_number, writer);
   } catch (const std::exception& e) {
     log_and_print("ERROR: problem tra-ifying D file [%s]: %s\n", input, describe_exception(e));
     throw;

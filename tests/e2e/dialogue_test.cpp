@@ -3,6 +3,7 @@
 // failures of the job, and --dcmp-from/--dcmp-to.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/expected.h"
@@ -282,7 +283,8 @@ TEST(DlgToD, BadFilesBecomeEmptyDialogues) {
   write_file(dir.file("override/CUT.DLG"), cut);
   write_file(dir.file("override/TINY.DLG"), "DLG V1.0");
   RunResult r = run_tazel({"--noheader", "CUT.DLG", "TINY.DLG"}, in_dir(dir));
-  EXPECT_EQ(0, r.status);
+  // The run goes on after the ERROR line, which its status reports.
+  EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos,
             r.out.find(loaded_line("./override/TINY.DLG", 8) +
                        "WARNING: TINY is not a valid DLG file (too small)[TINY.DLG] loaded\n" +
@@ -352,6 +354,69 @@ TEST(DlgCompare, PrintsTheStatesThatDiffer) {
                        final_error("Failure(\"different number of states\")")))
       << r.out;
   EXPECT_EQ(std::string::npos, r.out.find("REPLACE"));
+}
+
+// --dot: a graph for each dialogue the run loads (DLG arguments) or compiles, whose nodes
+// and edges are its states and transitions, that Graphviz renders.
+
+std::size_t count_lines(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Renders a graph with Graphviz when it is installed (scripts/setup.sh installs it).
+void expect_renders(const std::string& dot_file) {
+  if (std::system("command -v dot >/dev/null 2>&1") != 0) {
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
+      ADD_FAILURE() << "Graphviz is not installed";
+    return;
+  }
+  std::string command = "dot -Tsvg '" + dot_file + "' -o '" + dot_file + ".svg' 2>&1";
+  EXPECT_EQ(0, std::system(command.c_str())) << dot_file;
+}
+
+TEST(DialogueGraphs, LoadedAndCompiledDialoguesAreDrawn) {
+  TempDir dir;
+  TestGame game = dialogue_game();
+  write_game(dir, game);
+  write_file(dir.file("new.d"),
+             "BEGIN NEW IF ~~ THEN BEGIN a SAY ~He said \"caf\xE9\" \\ then~\n"
+             "  IF ~~ THEN REPLY ~To FOO~ EXTERN FOO 1\n"
+             "  IF ~True()~ THEN GOTO b\nEND\n"
+             "IF ~~ THEN BEGIN b SAY ~Bye~ IF ~~ THEN EXIT END\n");
+  RunResult r = run_tazel({"FOO.DLG", "new.d", "--out", "override", "--dot", "graphs",
+                           "--dot-conditions", "--noheader"},
+                          in_dir(dir));
+  EXPECT_EQ(0, r.status) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, "[graphs/FOO.dot] written\n"));
+  EXPECT_TRUE(contains(r.out, "[graphs/NEW.dot] written\n"));
+
+  // FOO: 3 states and 4 transitions; state 1 leads to BAR, two transitions end it.
+  std::string foo = read_file(dir.file("graphs/FOO.dot"));
+  EXPECT_EQ(0u, foo.find("digraph \"FOO\" {\n"));
+  EXPECT_EQ(3u, count_lines(foo, " [label=\"") - count_lines(foo, " -> "));
+  EXPECT_EQ(4u, count_lines(foo, " -> "));
+  EXPECT_TRUE(contains(foo, "  x0 [shape=ellipse, label=\"BAR 0\"];\n")) << foo;
+  EXPECT_TRUE(contains(foo, "\\nIF NumTimesTalkedTo(0)\"];\n")) << foo;
+
+  std::string compiled = read_file(dir.file("graphs/NEW.dot"));
+  EXPECT_TRUE(contains(compiled, "  s0 [label=\"0: He said \\\"caf&#233;\\\" \\\\ then\"];\n"))
+      << compiled;
+  EXPECT_TRUE(contains(compiled, "  s0 -> x0 [label=\"To FOO\"];\n")) << compiled;
+  EXPECT_TRUE(contains(compiled, "  s0 -> s1 [label=\"(no reply)\\nIF True()\"];\n")) << compiled;
+  EXPECT_TRUE(contains(compiled, "  s1 -> end [label=\"(no reply)\"];\n")) << compiled;
+  for (const char* file : {"graphs/FOO.dot", "graphs/NEW.dot"}) expect_renders(dir.file(file));
+}
+
+TEST(DialogueGraphs, AGraphThatCannotBeWrittenIsAnError) {
+  TempDir dir;
+  write_game(dir, dialogue_game());
+  write_file(dir.file("graphs"), "a file, not a folder");
+  RunResult r = run_tazel({"FOO.DLG", "--dot", "graphs"}, in_dir(dir));
+  EXPECT_EQ(1, r.status);
+  EXPECT_TRUE(contains(r.err, "ERROR: problem writing graph [graphs/FOO.dot]: ")) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("FOO.D")));
 }
 
 }  // namespace

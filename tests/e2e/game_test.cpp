@@ -361,7 +361,8 @@ TEST(ArchiveGet, APatternMatchingNoResourceIsLookedUpAsAName) {
   std::filesystem::create_directory(dir.file("out"));
   RunResult r = run_in(dir, {"--log", "run.log", "--biff-get", "SHIELD.ITM", "--biff-get",
                              "loose.itm", "--biff-get", "ord.itm", "--out", "out"});
-  EXPECT_EQ(0, r.status);
+  // Two of the resources asked for were not written.
+  EXPECT_EQ(1, r.status);
   const std::string created = "[out/SHIELD.ITM] " + std::to_string(game.resources[3].bytes.size()) +
                               " bytes, created from [./data\\Default.bif]\n";
   // The line naming each failure is for the console only.
@@ -503,7 +504,8 @@ TEST(ArchiveBad, TruncatedArchiveCannotBeLoaded) {
 
   std::filesystem::create_directory(dir.file("out"));
   r = run_in(dir, {"--out", "out", "--biff-get", "bless.spl", "--biff-get", "sword.itm"});
-  EXPECT_EQ(0, r.status);
+  // SWORD.ITM was not written.
+  EXPECT_EQ(1, r.status);
   EXPECT_EQ(version_line() + loading_lines(game) + cannot + "[SWORD.ITM] " + reason + "\n" +
                 opened_line(game, 1) + "[out/BLESS.SPL] " +
                 std::to_string(game.resources[1].bytes.size()) +

@@ -4,6 +4,7 @@
 // installed-mods log, and runs that find the work of an interrupted one.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "support/expected.h"
@@ -92,8 +93,7 @@ TEST_F(InstallerTest, OneComponentInstalledFromTheConsole) {
                 "\nInstall Package [Empty]\n[Y]es or [N]o? "
                 "\nInstalling [Empty]\n"
                 "\n\n"
-                "\nSUCCESSFULLY INSTALLED [Empty]\n"
-                "\nPress ENTER to exit.\n",
+                "\nSUCCESSFULLY INSTALLED [Empty]\n",
             r.out);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
@@ -250,13 +250,46 @@ TEST_F(InstallerTest, ReinstallTakesLaterComponentsOutAndPutsThemBack) {
   EXPECT_TRUE(contains(r.out, "\nSUCCESSFULLY INSTALLED [Second]\n\nSUCCESSFULLY INSTALLED [First]\n"));
 }
 
+// The failure report names the log to send when there is one, else the console output;
+// a failed component makes the exit status 1 and its problem lines reach standard error.
+TEST_F(InstallerTest, AFailureAsksForTheLogOrTheConsoleOutput) {
+  write_two_dialogue_components(*this);
+  write_file(dir.file("mymod/second.d"), "APPEND FOO IF ~~ THEN BEGIN x SAY ~Two~\n");
+  RunResult logged = run("y\ny\nn\n", {"--log", "run.log"});
+  EXPECT_EQ(1, logged.status);
+  EXPECT_TRUE(contains(logged.out, "PLEASE email the file run.log to me@example.com\n"));
+  EXPECT_TRUE(contains(logged.err, "ERROR Installing [Second], rolling back to previous state\n"))
+      << logged.err;
+}
+
+// Ctrl-C typed at a question ends the run at once with the line that says how to go on;
+// what was installed before stays installed, and the same command goes on from there.
+TEST_F(InstallerTest, CtrlCAtAQuestionEndsTheRunAndTheSameCommandGoesOn) {
+  script("BEGIN ~A~\nCOPY ~mymod/a.itm~ ~override~\nBEGIN ~B~\nCOPY ~mymod/b.itm~ ~override~\n");
+  write_file(dir.file("mymod/a.itm"), "a");
+  write_file(dir.file("mymod/b.itm"), "b");
+  RunOptions options = on_terminal(in_dir(dir));
+  options.typed = {{"[Y]es or [N]o? ", "y\n"}, {"[Y]es or [N]o? ", "\x03"}};
+  options.timeout_seconds = 30;
+  RunResult r = run_tazel({"mymod/mymod.tp2"}, options);
+  EXPECT_EQ(128 + SIGINT, r.status) << r.terminal;
+  EXPECT_TRUE(contains(r.terminal, "\nInstall Package [B]\n[Y]es or [N]o? \ninterrupted: run the same "
+                                   "command again to put the game back\n"))
+      << r.terminal;
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  RunResult again = run("n\ny\n");
+  EXPECT_EQ(0, again.status) << again.out;
+  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
+  EXPECT_EQ("b", file("override/b.itm"));
+}
+
 TEST_F(InstallerTest, FailingComponentIsRolledBack) {
   write_two_dialogue_components(*this);
   write_file(dir.file("mymod/second.d"), "APPEND FOO IF ~~ THEN BEGIN x SAY ~Two~\n");
   auto before = game_state();
   RunResult r = run("y\ny\nn\n");
   EXPECT_TRUE(contains(r.out, "\nERROR Installing [Second], rolling back to previous state\n"));
-  EXPECT_TRUE(contains(r.out, "PLEASE email the file  to me@example.com\n"));
+  EXPECT_TRUE(contains(r.out, "PLEASE email the console output to me@example.com\n"));
   // Without --yes the question comes again, and "n" skips it.
   EXPECT_EQ(2u, count(r.out, "\nInstall Package [Second]\n[Y]es or [N]o? "));
   EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
@@ -325,7 +358,19 @@ TEST_F(InstallerTest, ProgramNamedSetupRunsItsScriptAndSavesTheTables) {
   EXPECT_EQ(log_file("~MYMOD.TP2~ #0 #0\n"), file("Tazel.log"));
   EXPECT_TRUE(exists("SETUP-MYMOD.DEBUG"));
   EXPECT_TRUE(contains(file("dialog.tlk"), "Brand new"));
-  EXPECT_TRUE(contains(r.out, "\nPress ENTER to exit.\n"));
+  // Standard input is no terminal: no pause at exit.
+  EXPECT_FALSE(contains(r.out, "Press ENTER"));
+}
+
+TEST_F(InstallerTest, CompiledDialoguesAreDrawnWithDot) {
+  script("BEGIN ~A~\nCOMPILE ~mymod/new.d~\n");
+  write_file(dir.file("mymod/new.d"),
+             "BEGIN NEW IF ~~ THEN BEGIN s SAY ~Brand new~ IF ~~ THEN EXIT END\n");
+  RunResult r = run("", {"--yes", "--dot", "graphs", "--tlkout", "dialog.tlk"});
+  EXPECT_EQ(0, r.status) << r.out;
+  // The new string is still queued when the graph is written: its text is shown all the same.
+  EXPECT_TRUE(contains(file("graphs/NEW.dot"), "  s0 [label=\"0: Brand new\"];\n"))
+      << file("graphs/NEW.dot");
 }
 
 TEST_F(InstallerTest, FilesWithTheSameNameInTwoFoldersGetTheirOwnContentsBack) {
@@ -389,6 +434,23 @@ TEST_F(InstallerTest, StringsOfAFailedComponentStayInTheTable) {
   run("", {"--yes", "--tlkout", "dialog.tlk"});
   EXPECT_TRUE(contains(file("dialog.tlk"), "Kept text"));
   EXPECT_FALSE(exists("override/SW1H01.ITM"));
+}
+
+// The translations a COMPILE loads are its own: whether it fails or succeeds, the next
+// component sees none of them.
+TEST_F(InstallerTest, ACompileTakesItsTranslationsWithItWhenItFails) {
+  script(
+      "BEGIN ~First~\nCOMPILE ~mymod/x.d~ USING ~mymod/x.tra~\n"
+      "BEGIN ~Second~\nPRINT @1\n");
+  write_file(dir.file("mymod/x.tra"), "@1 = ~LEAKED~\n");
+  for (const char* d_file :
+       {"BEGIN ~x~ IF ~~ a SAY", "BEGIN ~x~ IF ~~ a SAY ~ok~ IF ~~ EXIT END"}) {
+    write_file(dir.file("mymod/x.d"), d_file);
+    RunResult r = run("", {"--yes"});
+    EXPECT_FALSE(contains(r.out, "LEAKED")) << r.out;
+    EXPECT_TRUE(contains(r.out, "ERROR: No translation provided for @1\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Automatically Skipping [Second] because of error.\n")) << r.out;
+  }
 }
 
 }  // namespace

@@ -11,16 +11,7 @@
 namespace tazel::testing {
 namespace {
 
-class ModSyntax : public CompileTest {
- protected:
-  // Compiles `source` as m.d and expects it to go through without an error.
-  void compile_source(const std::string& source) {
-    write_file(dir.file("m.d"), source);
-    RunResult r = compile({"m.d"}, {"--tlkout", "new.tlk"});
-    EXPECT_FALSE(contains(r.out, "ERROR")) << r.out;
-  }
-  std::string saved(const std::string& name) { return read_file(dir.file("out/" + name + ".DLG")); }
-};
+using ModSyntax = CompileTest;
 
 TEST_F(ModSyntax, ShortTransitionsAreRepliesWithAnOptionalTrigger) {
   compile_source(
@@ -179,25 +170,13 @@ struct ErrorCase {
   std::string message;
 };
 
-// Forms left out (installer variables, the other INTERJECT_COPY_TRANS variants and the
-// transition-changing actions) and mistakes in the new forms fail where they stand.
+// Installer variables outside strings (expanded only by the installer) and mistakes in the
+// new forms fail where they stand.
 TEST_F(ModSyntax, ErrorsPointAtTheOffendingToken) {
   const std::string syntax = "\tsyntax error\n";
   const ErrorCase cases[] = {
       {"APPEND ~foo~ IF ~~ a SAY #0 IF ~~ EXTERN %tutu_var%GAVIN 1 END END",
        "[e.d] LEXER ERROR at line 1 column 40-40\nNear Text:  \n\tinvalid character [%]\n"},
-      {"APPEND ~x~ END\nI_C_T2 ~foo~ 1 V == ~bar~ #0 END",
-       "[e.d] PARSE ERROR at line 2 column 1-6\nNear Text: I_C_T2\n" + syntax},
-      {"I_C_T3 ~foo~ 1 V == ~bar~ #0 END",
-       "[e.d] PARSE ERROR at line 1 column 0-5\nNear Text: I_C_T3\n" + syntax},
-      {"INTERJECT_COPY_TRANS4 ~foo~ 1 V == ~bar~ #0 END",
-       "[e.d] PARSE ERROR at line 1 column 0-20\nNear Text: INTERJECT_COPY_TRANS4\n" + syntax},
-      {"ADD_TRANS_ACTION ~foo~ BEGIN 0 END BEGIN END ~X()~",
-       "[e.d] PARSE ERROR at line 1 column 0-15\nNear Text: ADD_TRANS_ACTION\n" + syntax},
-      {"REPLACE_TRANS_ACTION ~foo~ BEGIN 0 END BEGIN END ~X()~ ~Y()~",
-       "[e.d] PARSE ERROR at line 1 column 0-19\nNear Text: REPLACE_TRANS_ACTION\n" + syntax},
-      {"ALTER_TRANS ~foo~ BEGIN 0 END BEGIN 0 END BEGIN ~TRIGGER~ ~~ END",
-       "[e.d] PARSE ERROR at line 1 column 0-10\nNear Text: ALTER_TRANS\n" + syntax},
       {"CHAIN IF ~t~\nTHEN ~bar~ x #0\n== ~foo~ #1 END\nBEGIN ~y~",
        "[e.d] PARSE ERROR at line 4 column 1-5\nNear Text: BEGIN\n" + syntax},
       {"EXTEND_BOTTOM ~foo~ 0\n  + ~True()~ #1 EXIT\nEND",
@@ -205,15 +184,7 @@ TEST_F(ModSyntax, ErrorsPointAtTheOffendingToken) {
       {"APPEND ~foo~ IF ~~ a SAY #0 ++ #1 DO ~x~ END END",
        "[e.d] PARSE ERROR at line 1 column 41-43\nNear Text: END\n" + syntax},
   };
-  for (const ErrorCase& c : cases) {
-    write_file(dir.file("e.d"), c.source);
-    RunResult r = compile({"e.d"});
-    EXPECT_EQ(version_line() + loading_lines(small_game()) + c.message +
-                  "ERROR: problem parsing D file [e.d]: Parsing.Parse_error\n" +
-                  final_error("Parsing.Parse_error"),
-              r.out)
-        << c.source;
-  }
+  for (const ErrorCase& c : cases) expect_parse_failure(c.source, c.message);
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ TEST(SafeNames, KeyNamesThatAreNoFileNamesAreSkipped) {
   game.write_to(dir.path().string());
   std::filesystem::create_directory(dir.file("out"));
   RunResult r = run_tazel({"--out", "out", "--biff-get", ".*"}, in_dir(dir));
-  EXPECT_EQ(0, r.status);
+  // The refused names were not written.
+  EXPECT_EQ(1, r.status);
   EXPECT_TRUE(contains(r.out, "[out/GOOD.ITM] 4 bytes, created from [./data\\Default.bif]\n"));
   for (const std::string shown :
        {"../EVIL", "Z\\..\\..\\", "A/B", "C:X", "\\x01AB", "\\xFF", ".", ".."}) {
@@ -214,6 +215,32 @@ TEST_F(CompileSave, KilledRunIsCompletedOrUndoneByTheNextRun) {
   }
 }
 
+// Ctrl-C or SIGTERM at any write or rename: the run's temporaries are gone at once, the
+// files are all old or all new (the renames of the commit are not interrupted), the run
+// says how to go on and ends by its signal.
+TEST_F(CompileSave, InterruptedRunRemovesItsTemporariesAndSaysHowToGoOn) {
+  const auto counts = counts_of_a_run();
+  for (const std::string op : {"write", "fsync", "rename"}) {
+    for (int n = 1; n <= counts.at(op); ++n) {
+      const bool ctrl_c = n % 2 == 1;
+      const std::string context = op + " " + std::to_string(n) + (ctrl_c ? " INT" : " TERM");
+      FaultPlan plan = plan_for_game_files();
+      plan.kill_after = op;
+      plan.kill_at = n;
+      plan.kill_signal = ctrl_c ? "INT" : "TERM";
+      RunResult r = run_tazel(args(), with_faults(in_dir(dir), plan));
+      EXPECT_EQ(128 + (ctrl_c ? SIGINT : SIGTERM), r.status) << context;
+      EXPECT_TRUE(contains(r.err, "interrupted: run the same command again to put the game back\n"))
+          << context << r.err;
+      EXPECT_TRUE(all_old() || all_new()) << context;
+      EXPECT_TRUE(no_leftovers()) << context;
+      ASSERT_EQ(0, run_tazel(args(), in_dir(dir)).status) << context;
+      EXPECT_TRUE(all_new()) << context;
+      write_fixture(dir);
+    }
+  }
+}
+
 TEST(SaveTable, KilledSaveOfABigTableLeavesTheOldOrTheNew) {
   TempDir dir;
   std::vector<TestString> strings(4096, TestString{std::string(4000, 'x'), ""});
@@ -303,6 +330,36 @@ TEST(SaveInPlace, FileIsWrittenInPlaceWhenItsFolderTakesNoNewFile) {
   r = run_tazel({"--strapp", "Other", "--tlkout", "new.tlk"}, options);
   EXPECT_EQ(1, r.status);
   EXPECT_TRUE(contains(r.out, final_error("Sys_error(EACCES, \"new.tlk: Permission denied\")")));
+}
+
+// --backup keeps a copy of every file the run overwrites, as it was before the run: the
+// dialogues compiled, the files an installer component writes and both string tables.
+TEST(BackupFolder, KeepsEveryFileTheRunOverwrites) {
+  TempDir dir;
+  TestGame game = game_with({{"Old", ""}});
+  game.with_female = true;
+  game.female_strings = {{"Vieux", ""}};
+  game.write_to(dir.path().string());
+  std::filesystem::create_directories(dir.path() / "bk");
+  std::filesystem::create_directories(dir.path() / "mymod/backup");
+  write_file(dir.file("X.DLG"), "old dialogue");
+  write_file(dir.file("override/A.ITM"), "old item");
+  write_file(dir.file("x.d"), one_state("X", "New text"));
+  write_file(dir.file("mymod/mymod.tp2"),
+             "BACKUP ~mymod/backup~ AUTHOR ~me~ BEGIN ~A~ "
+             "COPY ~mymod/mymod.tp2~ ~override/A.ITM~ SAY 0 ~Another~\n");
+  const std::string tables = read_file(dir.file("dialog.tlk"));
+  const std::string female_tables = read_file(dir.file("dialogf.tlk"));
+  RunResult r = run_tazel({"--backup", "bk", "--tlkout", "dialog.tlk", "--ftlkout", "dialogf.tlk",
+                           "--yes", "x.d", "mymod/mymod.tp2"},
+                          in_dir(dir));
+  EXPECT_TRUE(contains(r.out, "SUCCESSFULLY INSTALLED [A]")) << r.out;
+  EXPECT_EQ("old dialogue", read_file(dir.file("bk/X.DLG")));
+  EXPECT_EQ("old item", read_file(dir.file("bk/A.ITM")));
+  EXPECT_EQ("old item", read_file(dir.file("mymod/backup/0/A.ITM")));
+  EXPECT_EQ(tables, read_file(dir.file("bk/dialog.tlk")));
+  EXPECT_EQ(female_tables, read_file(dir.file("bk/dialogf.tlk")));
+  EXPECT_NE(tables, read_file(dir.file("dialog.tlk")));
 }
 
 }  // namespace

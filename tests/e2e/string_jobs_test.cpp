@@ -47,15 +47,16 @@ TEST(StringShow, ShowsEachStrrefInReverseOrderOnStandardOutputOnly) {
       "String #1 is ~Farewell~ [FAREWELL]\n"
       "String #0 is ~Hello~\n"s;
 
+  // Strings 4 and -1 lie outside the table: the run says so with its status.
   RunResult plain = run_tazel(args, in_dir(dir));
-  EXPECT_EQ(0, plain.status);
+  EXPECT_EQ(1, plain.status);
   EXPECT_EQ(version_line() + loading_lines(game) + strings, plain.out);
 
   // With a log and a text output the strings still go to standard output, and only there.
   std::vector<std::string> logged = {"--log", "x.log", "--textout", "t.txt"};
   logged.insert(logged.end(), args.begin(), args.end());
   RunResult r = run_tazel(logged, in_dir(dir));
-  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(1, r.status);
   EXPECT_EQ(version_line() + strings, r.out);
   expect_log(read_file(dir.file("x.log")), logged, loading_lines(game));
   EXPECT_EQ("", read_file(dir.file("t.txt")));
@@ -70,7 +71,8 @@ TEST(StringShow, FemaleTableAddsItsLineWhereTheEntryDiffers) {
   RunResult r = run_tazel(
       {"--string", "3", "--string", "2", "--string", "1", "--string", "0", "--string", "7"},
       in_dir(dir));
-  EXPECT_EQ(0, r.status);
+  // String 7 lies outside the table.
+  EXPECT_EQ(1, r.status);
   EXPECT_EQ(version_line() + loading_lines(game) +
                 "String #7 is <Invalid Strref 7>\n"
                 "String #0 is ~Same~\n"
@@ -329,8 +331,7 @@ TEST(TlkOut, DirectoryFailsTheWriteTestBeforeTheMerge) {
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(version_line() + loading_lines(game) + "[out.tlk] claims to be writeable.\n" +
                 cannot_write("out.tlk") +
-                final_error("Failure(\"out.tlk is a not a regular file\")") +
-                "\nPress ENTER to exit.\n",
+                final_error("Failure(\"out.tlk is a not a regular file\")"),
             r.out);
 }
 
@@ -347,8 +348,7 @@ TEST(TlkOut, ReadOnlyFileStopsTheRunBeforeTheMerge) {
   options.unprivileged = true;
   RunResult r = run_tazel({"--tlkmerge", "merge.tlk", "--tlkout", "out.tlk"}, options);
   EXPECT_EQ(version_line() + loading_lines(game) + cannot_write("out.tlk") +
-                final_error("Sys_error(EACCES, \"out.tlk: Permission denied\")") +
-                "\nPress ENTER to exit.\n",
+                final_error("Sys_error(EACCES, \"out.tlk: Permission denied\")"),
             r.out);
   EXPECT_EQ("locked", read_file(dir.file("out.tlk")));
 }

@@ -40,7 +40,7 @@ mkdir -p "$work/files/sub folder" "$work/files/mods"
 (cd "$work/files" && touch a.d B.DLG c.tra d.TP2 e.tp f.tlk g.itm h.SPL i.eff 'my mod.d' \
   notes.txt image.bmp dlg d)
 
-TERM=xterm "$build/tazel" --help >/dev/null 2>"$work/usage.txt"
+"$build/tazel" --help 2>/dev/null | sed 1d >"$work/usage.txt"
 options=$(sed -n 's/^  \(-[^ \t]*\).*/\1/p' "$work/usage.txt" | LC_ALL=C sort)
 [ "$(wc -l <<<"$options")" -gt 40 ] || fail "only $(wc -l <<<"$options") options read from the usage text"
 
@@ -56,7 +56,7 @@ expect "file arguments" \
 expect "file arguments starting with m" $'mods\nmy mod.d' m
 expect "any file after --tlkout" "$files" --tlkout ""
 expect "any file after --textout, after other words" "$files" --string 5 f.tlk --textout ""
-for option in --game --search --out --backup; do
+for option in --game --search --out --backup --dot; do
   expect "folders after $option" "$folders" "$option" ""
 done
 for option in --string --traify# --biff-name --strfind --strapp --biff-type --biff-str --biff-get; do

@@ -24,7 +24,7 @@ fi
 # Rendered on very long lines, so that no text is broken or hyphenated; runs of blanks are
 # squeezed to one space.
 groff -man -Tutf8 -P-cbou -rLL=400n "$page" 2>/dev/null | sed 's/^ *//; s/  */ /g' >"$work/page.txt"
-TERM=xterm "$build/tazel" --help >/dev/null 2>"$work/usage.txt"
+"$build/tazel" --help 2>/dev/null | sed 1d >"$work/usage.txt"
 
 while IFS= read -r section; do
   grep -qx "$section" "$work/page.txt" || fail "no section $section"
@@ -35,8 +35,10 @@ DESCRIPTION
 OPTIONS
 INSTALLER MODE
 FILES
+DIAGNOSTICS
 EXIT STATUS
 EXAMPLES
+SEE ALSO
 SECTIONS
 for file in chitin.key dialog.tlk override/ Tazel.log tazel.lock UNINSTALL.n SETUP-MOD.DEBUG; do
   grep -qF "$file" "$work/page.txt" || fail "FILES does not name $file"
@@ -55,7 +57,15 @@ while IFS=$'\t' read -r tag help; do
     fail "no entry for $tag with its help text: $help"
 done < <(sed -n 's/^  \(--[^ ]*\) \(X\|\)\t\(.*\)$/\1 \2\t\3/p' "$work/usage.txt" | sed 's/ \t/\t/')
 [ "$options" -gt 40 ] || fail "only $options options read from the usage text"
-grep -qxF -- '-help, --help' "$work/page.txt" || fail "no entry for -help and --help"
+grep -qxF -- '-h, -help, --help' "$work/page.txt" || fail "no entry for -h, -help and --help"
+grep -qx -- '--version' "$work/page.txt" || fail "no entry for --version"
+! grep -qi verison "$work/page.txt" || fail "the manual misspells version"
+if command -v mandoc >/dev/null; then
+  mandoc -Tlint -W all "$page" >"$work/mandoc.txt" 2>&1 || true
+  [ ! -s "$work/mandoc.txt" ] || fail "mandoc -Tlint warns:"$'\n'"$(cat "$work/mandoc.txt")"
+elif [ "${CI:-}" = true ]; then
+  fail "mandoc is not installed (scripts/setup.sh installs it)"
+fi
 
 # The headings, in the usage text's order, stand alone as subsections of OPTIONS.
 grep -x ' *[A-Za-z/ ]* Options:' "$work/usage.txt" | sed 's/^ *//; s/:$//' >"$work/usage-headings.txt"

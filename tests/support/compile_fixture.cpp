@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "support/expected.h"
+
 namespace tazel::testing {
 
 TestDlg plain_dlg(int count) {
@@ -43,6 +45,27 @@ RunResult CompileTest::compile(const std::vector<std::string>& d_files,
   args.insert(args.end(), {"--out", "out"});
   args.insert(args.end(), more.begin(), more.end());
   return run_tazel(args, in_dir(dir));
+}
+
+RunResult CompileTest::compile_source(const std::string& source) {
+  write_file(dir.file("m.d"), source);
+  RunResult r = compile({"m.d"}, {"--tlkout", "new.tlk"});
+  EXPECT_FALSE(contains(r.out, "ERROR")) << r.out;
+  return r;
+}
+
+std::string CompileTest::saved(const std::string& name) {
+  return read_file(dir.file("out/" + name + ".DLG"));
+}
+
+void CompileTest::expect_parse_failure(const std::string& source, const std::string& message) {
+  write_file(dir.file("e.d"), source);
+  RunResult r = compile({"e.d"});
+  EXPECT_EQ(version_line() + loading_lines(small_game()) + message +
+                "ERROR: problem parsing D file [e.d]: Parsing.Parse_error\n" +
+                final_error("Parsing.Parse_error"),
+            r.out)
+      << source;
 }
 
 }  // namespace tazel::testing

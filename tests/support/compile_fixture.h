@@ -34,6 +34,13 @@ class CompileTest : public ::testing::Test {
   void SetUp() override;
   // Compiles the files into out/, with `more` arguments after them.
   RunResult compile(const std::vector<std::string>& d_files, std::vector<std::string> more = {});
+  // Compiles `source` as m.d, with new strings into new.tlk, and expects no ERROR.
+  RunResult compile_source(const std::string& source);
+  // The bytes of out/NAME.DLG.
+  std::string saved(const std::string& name);
+  // Compiles `source` as e.d, which must fail to parse with `message`: the run prints it
+  // after loading the game, then the lines of a failed parse.
+  void expect_parse_failure(const std::string& source, const std::string& message);
   TempDir dir;
 };
 

@@ -24,6 +24,7 @@ struct Plan {
   int fail_errno = EIO;
   int kill_op = -1;
   long kill_at = 0;
+  int kill_signal = SIGKILL;
   const char* path = nullptr;
   const char* skip = nullptr;
   long counts[OperationCount] = {};
@@ -53,6 +54,9 @@ void read_plan() {
   plan.fail_errno = error != nullptr && strcmp(error, "ENOSPC") == 0 ? ENOSPC : EIO;
   plan.kill_op = operation_named(getenv(tazel::testing::k_kill_op));
   plan.kill_at = number_in(tazel::testing::k_kill_at);
+  const char* signal_name = getenv(tazel::testing::k_kill_signal);
+  if (signal_name != nullptr && strcmp(signal_name, "INT") == 0) plan.kill_signal = SIGINT;
+  if (signal_name != nullptr && strcmp(signal_name, "TERM") == 0) plan.kill_signal = SIGTERM;
   plan.path = getenv(tazel::testing::k_fault_path);
   if (plan.path != nullptr && plan.path[0] == '\0') plan.path = nullptr;
   plan.skip = getenv(tazel::testing::k_fault_skip);
@@ -90,7 +94,8 @@ bool counts_and_fails(int op, bool counted) {
 }
 
 void kill_if_due(int op, bool counted) {
-  if (counted && op == plan.kill_op && plan.counts[op] == plan.kill_at) kill(getpid(), SIGKILL);
+  if (counted && op == plan.kill_op && plan.counts[op] == plan.kill_at)
+    kill(getpid(), plan.kill_signal);
 }
 
 // Fails the call or makes it, then kills the process if this was the operation to kill at.

@@ -7,6 +7,7 @@
 //   TAZEL_FAULT_ERRNO   the error it fails with: ENOSPC or EIO (the default)
 //   TAZEL_KILL_OP       write, fsync, close or rename: the process is killed with SIGKILL
 //   TAZEL_KILL_AT       right after this many of them have completed
+//   TAZEL_KILL_SIGNAL   INT or TERM: sent instead of SIGKILL, as Ctrl-C or kill(1) would
 //   TAZEL_FAULT_PATH    when set, only operations on paths holding this text count
 //   TAZEL_FAULT_SKIP    when set, operations on paths holding this text do not count
 //   TAZEL_FAULT_COUNTS  when set, a file into which the counts of the four operations are
@@ -25,6 +26,7 @@ inline constexpr const char* k_fault_at = "TAZEL_FAULT_AT";
 inline constexpr const char* k_fault_errno = "TAZEL_FAULT_ERRNO";
 inline constexpr const char* k_kill_op = "TAZEL_KILL_OP";
 inline constexpr const char* k_kill_at = "TAZEL_KILL_AT";
+inline constexpr const char* k_kill_signal = "TAZEL_KILL_SIGNAL";
 inline constexpr const char* k_fault_path = "TAZEL_FAULT_PATH";
 inline constexpr const char* k_fault_skip = "TAZEL_FAULT_SKIP";
 inline constexpr const char* k_fault_counts = "TAZEL_FAULT_COUNTS";

@@ -6,14 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include "support/fault_shim.h"
+#include "support/pty.h"
 
 extern char** environ;
 
@@ -83,40 +86,103 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Feeds `input` to `in_fd` and drains both output pipes until the child closes them.
-void exchange(int in_fd, int out_fd, int err_fd, const std::string& input, RunResult& result) {
-  std::size_t written = 0;
-  if (input.empty()) {
-    ::close(in_fd);
-    in_fd = -1;
+// The test's ends of the child's streams; -1 where a stream is not there or has closed.
+struct Ends {
+  int in = -1;
+  int out = -1;
+  int err = -1;
+  int terminal = -1;
+};
+
+// What is typed on the terminal, in order: the input first, then each keystroke once
+// standard output has shown what it waits for.
+class Typist {
+ public:
+  Typist(const RunOptions& options) : typed_(options.typed) {
+    if (options.terminal.input) pending_ = options.input;
   }
+  // The bytes to type now, given what the terminal has shown.
+  std::string& pending(const std::string& shown) {
+    while (next_ < typed_.size()) {
+      auto at = shown.find(typed_[next_].after, seen_);
+      if (at == std::string::npos) break;
+      seen_ = at + typed_[next_].after.size();
+      pending_ += typed_[next_++].keys;
+    }
+    return pending_;
+  }
+
+ private:
+  std::vector<Keystrokes> typed_;
+  std::size_t next_ = 0;
+  std::size_t seen_ = 0;
+  std::string pending_;
+};
+
+void close_end(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Reads what is there on `fd` into `into`; closes it at its end.
+void drain(int& fd, std::string& into) {
   char buffer[65536];
-  while (out_fd >= 0 || err_fd >= 0) {
-    pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
-    if (::poll(fds, 3, -1) < 0) continue;
-    for (int k = 0; k < 2; ++k) {
-      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
-      ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        ::close(fds[k].fd);
-        (k == 0 ? out_fd : err_fd) = -1;
-      } else {
-        (k == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
-      }
+  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n < 0 && errno == EINTR) return;
+  if (n <= 0)
+    close_end(fd);
+  else
+    into.append(buffer, static_cast<std::size_t>(n));
+}
+
+// Writes what it can of `bytes` to `fd`, dropping what was written; false when it failed.
+bool feed(int fd, std::string& bytes) {
+  ssize_t n = ::write(fd, bytes.data(), bytes.size());
+  if (n <= 0) return errno == EINTR || errno == EAGAIN;
+  bytes.erase(0, static_cast<std::size_t>(n));
+  return true;
+}
+
+// Feeds the input, types on the terminal and drains every output until the child closes
+// them, or until the deadline, when the child is killed.
+void exchange(Ends ends, const RunOptions& options, pid_t child, RunResult& result) {
+  std::string input = options.terminal.input ? "" : options.input;
+  if (input.empty()) close_end(ends.in);
+  Typist typist(options);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  while (ends.out >= 0 || ends.err >= 0 || ends.terminal >= 0) {
+    std::string& keys = typist.pending(options.terminal.output ? result.terminal : result.out);
+    pollfd fds[4] = {{ends.out, POLLIN, 0},
+                     {ends.err, POLLIN, 0},
+                     {ends.in, POLLOUT, 0},
+                     {ends.terminal, static_cast<short>(POLLIN | (keys.empty() ? 0 : POLLOUT)), 0}};
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(child, SIGKILL);
+      break;
     }
-    if (in_fd >= 0 && fds[2].revents != 0) {
-      ssize_t n = ::write(in_fd, input.data() + written, input.size() - written);
-      if (n > 0) written += static_cast<std::size_t>(n);
-      if (n <= 0 || written == input.size()) {
-        ::close(in_fd);
-        in_fd = -1;
-      }
-    }
+    if (::poll(fds, 4, static_cast<int>(left.count())) < 0) continue;
+    if (fds[0].revents != 0) drain(ends.out, result.out);
+    if (fds[1].revents != 0) drain(ends.err, result.err);
+    if (ends.in >= 0 && fds[2].revents != 0 && (!feed(ends.in, input) || input.empty()))
+      close_end(ends.in);
+    if (ends.terminal >= 0 && (fds[3].revents & POLLOUT) != 0) feed(ends.terminal, keys);
+    // A terminal whose other side has closed reports EIO.
+    if (ends.terminal >= 0 && (fds[3].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+      drain(ends.terminal, result.terminal);
   }
-  if (in_fd >= 0) ::close(in_fd);
+  for (int* fd : {&ends.in, &ends.out, &ends.err, &ends.terminal}) close_end(*fd);
 }
 
 }  // namespace
+
+RunOptions on_terminal(RunOptions options, const std::string& streams) {
+  options.terminal.input = streams.find("in") != std::string::npos;
+  options.terminal.output = streams.find("out") != std::string::npos;
+  options.terminal.error = streams.find("err") != std::string::npos;
+  return options;
+}
 
 RunOptions in_dir(const TempDir& dir, const std::string& term) {
   RunOptions options;
@@ -140,14 +206,18 @@ RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& opti
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0)
     throw std::runtime_error("pipe failed");
+  std::optional<PseudoTerminal> terminal;
+  if (options.terminal.any()) terminal.emplace();
   ::signal(SIGPIPE, SIG_IGN);
   pid_t child = ::fork();
   if (child == 0) {
-    ::dup2(in_pipe[0], 0);
-    ::dup2(out_pipe[1], 1);
-    ::dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-      ::close(fd);
+    int tty = terminal ? terminal->attach_in_child() : -1;
+    if (terminal && tty < 0) ::_exit(124);
+    ::dup2(options.terminal.input ? tty : in_pipe[0], 0);
+    ::dup2(options.terminal.output ? tty : out_pipe[1], 1);
+    ::dup2(options.terminal.error ? tty : err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], tty})
+      if (fd > 2) ::close(fd);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     if (options.unprivileged && ::geteuid() == 0) {
       const gid_t nogroup = 65534;
@@ -161,8 +231,13 @@ RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& opti
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
+  Ends ends{in_pipe[1], out_pipe[0], err_pipe[0], terminal ? terminal->release() : -1};
+  // Streams on the terminal leave their pipes unused.
+  if (options.terminal.input) close_end(ends.in);
+  if (options.terminal.output) close_end(ends.out);
+  if (options.terminal.error) close_end(ends.err);
   RunResult result;
-  exchange(in_pipe[1], out_pipe[0], err_pipe[0], options.input, result);
+  exchange(ends, options, child, result);
   int status = 0;
   ::waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -183,6 +258,7 @@ RunOptions with_faults(RunOptions options, const FaultPlan& plan) {
   set(k_fault_errno, plan.fail.empty() ? "" : plan.error);
   set(k_kill_op, plan.kill_after);
   set(k_kill_at, plan.kill_after.empty() ? "" : std::to_string(plan.kill_at));
+  set(k_kill_signal, plan.kill_signal);
   set(k_fault_path, plan.path);
   set(k_fault_skip, plan.skip);
   set(k_fault_counts, plan.counts_file);

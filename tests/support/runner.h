@@ -40,6 +40,23 @@ struct RunResult {
   int status = -1;
   std::string out;
   std::string err;
+  std::string terminal;  // what the terminal showed, when some streams were one
+};
+
+// Which of the program's standard streams are a pseudo-terminal (support/pty.h) rather than
+// a pipe.
+struct TerminalStreams {
+  bool input = false;
+  bool output = false;
+  bool error = false;
+  bool any() const { return input || output || error; }
+};
+
+// Keys typed on the terminal once standard output has shown `after` (past what earlier keys
+// waited for).
+struct Keystrokes {
+  std::string after;
+  std::string keys;
 };
 
 struct RunOptions {
@@ -52,11 +69,20 @@ struct RunOptions {
   // Run as the unprivileged user "nobody" when the tests run as the superuser, who may
   // write to any file: for tests of files the program must not be able to write.
   bool unprivileged = false;
+  // Streams on a terminal; `input` is then typed on it when standard input is one.
+  TerminalStreams terminal;
+  std::vector<Keystrokes> typed;
+  // A run that has not ended after this many seconds is killed (status 128 + 9).
+  int timeout_seconds = 120;
 };
 
 // Options that run the program in `dir`, with TERM set (to "xterm" by default, which keeps
 // the usage text from pausing).
 RunOptions in_dir(const TempDir& dir, const std::string& term = "xterm");
+
+// `options` with the streams given on a terminal: "in", "out", "err" in any combination,
+// such as "in,err".
+RunOptions on_terminal(RunOptions options, const std::string& streams = "in,out,err");
 
 // The path of the built program.
 std::string tazel_path();
@@ -70,6 +96,7 @@ struct FaultPlan {
   std::string error = "EIO";  // or "ENOSPC"
   std::string kill_after;     // SIGKILL right after the kill_at-th of these operations
   int kill_at = 0;
+  std::string kill_signal;    // "INT" or "TERM" instead of SIGKILL
   std::string path;         // only operations on paths holding this text count
   std::string skip;         // operations on paths holding this text do not count
   std::string counts_file;  // where the shim writes how many of each it counted

@@ -1,4 +1,4 @@
-#include "base/backup.h"
+#include "install/backup.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +36,7 @@ class BackupTest : public ::testing::Test {
     std::filesystem::create_directories(dir.path() / "b");
     std::filesystem::create_directories(dir.path() / "override");
   }
-  void TearDown() override {
-    forget_backup();
-    reset_messages();
-  }
+  void TearDown() override { reset_messages(); }
   std::string file(const std::string& relative) { return testing::read_file(dir.file(relative)); }
 
   testing::TempDir dir;
@@ -48,11 +45,11 @@ class BackupTest : public ::testing::Test {
 
 TEST_F(BackupTest, EachFileIsCopiedAndRecordedOnceBeforeItChanges) {
   testing::write_file(dir.file("override/a.itm"), "old a");
-  set_backup_dir("b", 0);
+  auto journal = BackupJournal::for_component("b", 0);
   ::testing::internal::CaptureStdout();
-  backup_if_needed("override/a.itm");
-  backup_if_needed("OVERRIDE\\A.ITM");
-  backup_if_needed("override/new.itm");
+  journal->before_write("override/a.itm");
+  journal->before_write("OVERRIDE\\A.ITM");
+  journal->before_write("override/new.itm");
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ("[override/a.itm] backed up to [b/0/a.itm]\n", out);
   EXPECT_EQ("old a", file("b/0/a.itm"));
@@ -61,26 +58,26 @@ TEST_F(BackupTest, EachFileIsCopiedAndRecordedOnceBeforeItChanges) {
 
 TEST_F(BackupTest, CopyLeftByAnEarlierInstallationIsNotKeptForANewFile) {
   testing::write_file(dir.file("b/0/new.itm"), "stale");
-  set_backup_dir("b", 0);
-  backup_if_needed("override/new.itm");
+  auto journal = BackupJournal::for_component("b", 0);
+  journal->before_write("override/new.itm");
   EXPECT_FALSE(std::filesystem::exists(dir.file("b/0/new.itm")));
 }
 
 TEST_F(BackupTest, FolderGivenByTheUserKeepsItsFiles) {
   testing::write_file(dir.file("b/new.itm"), "the user's");
-  set_plain_backup_dir("b");
-  backup_if_needed("override/new.itm");
+  auto journal = BackupJournal::into_folder("b");
+  journal->before_write("override/new.itm");
   EXPECT_EQ("the user's", file("b/new.itm"));
 }
 
 TEST_F(BackupTest, MissingBackupFolderWarnsAndTheFirstCopyFails) {
   testing::write_file(dir.file("override/a.itm"), "old a");
   ::testing::internal::CaptureStdout();
-  set_backup_dir("nowhere", 2);
+  auto journal = BackupJournal::for_component("nowhere", 2);
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(0u, out.find("WARNING: unable to open [nowhere/2/UNINSTALL.2]: "));
   EXPECT_NE(std::string::npos, out.find("\nWill be unable to UNINSTALL later.\n"));
-  EXPECT_THROW(backup_if_needed("override/a.itm"), std::exception);
+  EXPECT_THROW(journal->before_write("override/a.itm"), std::exception);
 }
 
 }  // namespace

@@ -1,41 +1,19 @@
-#include "base/backup.h"
-
-#include <memory>
-#include <optional>
+#include "install/backup.h"
 
 #include <fmt/format.h>
 
-#include "base/append_file.h"
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
-#include "base/save_group.h"
 #include "base/output.h"
 #include "base/paths.h"
+#include "base/save_group.h"
 
 namespace tazel {
 namespace {
 
 constexpr const char* k_same_name_folder = "SAME-NAME";
-
-struct BackupState {
-  std::optional<std::string> folder;
-  std::string list_name;
-  // The uninstall list, synced after each line, so that a record on disk always precedes
-  // the change it records.
-  std::unique_ptr<AppendFile> list;
-  // A component's folder belongs to the program; a folder given with --backup does not,
-  // so nothing is ever removed from it.
-  bool owns_folder = false;
-  std::unordered_set<std::string> recorded;
-  std::optional<BackupCopyNames> copy_names;
-};
-
-BackupState& state() {
-  static BackupState instance;
-  return instance;
-}
 
 std::string record_key(const std::string& path) { return to_upper(replace_all(path, '/', '\\')); }
 
@@ -47,15 +25,18 @@ void make_copy_folders(const std::string& folder, const std::string& copy) {
   make_directory(copy.substr(0, copy.rfind('/')));
 }
 
-void start_uninstall_list(BackupState& s) {
+std::unique_ptr<AppendFile> start_uninstall_list(const std::string& folder,
+                                                 const std::string& list_name) {
+  std::unique_ptr<AppendFile> list;
   try {
-    s.list = std::make_unique<AppendFile>(s.list_name, true);
+    list = std::make_unique<AppendFile>(list_name, true);
   } catch (const SystemError& e) {
     log_and_print("WARNING: unable to open [%s]: %s\nWill be unable to UNINSTALL later.\n",
-                  s.list_name, e.describe());
-    return;
+                  list_name, e.describe());
+    return nullptr;
   }
-  sync_folder(*s.folder);
+  sync_folder(folder);
+  return list;
 }
 
 void save_copy(const std::string& folder, const std::string& path, const std::string& copy) {
@@ -98,43 +79,34 @@ std::string string_record_path(const std::string& backup, int component) {
   return fmt::format("{}/{}/STRINGS.{}", backup, component, component);
 }
 
-void set_backup_dir(const std::string& backup, int component) {
-  BackupState& s = state();
+BackupJournal::BackupJournal(std::string folder, int component, Ownership ownership)
+    : folder_(std::move(folder)), ownership_(ownership), copy_names_(folder_, component) {}
+
+std::unique_ptr<BackupJournal> BackupJournal::for_component(const std::string& backup,
+                                                            int component) {
   std::string folder = component_backup_folder(backup, component);
   make_directory(folder);
-  s.folder = folder;
-  s.list.reset();
-  s.recorded.clear();
-  s.copy_names.emplace(folder, component);
-  s.owns_folder = true;
-  s.list_name = uninstall_list_path(backup, component);
-  start_uninstall_list(s);
+  std::unique_ptr<BackupJournal> journal(new BackupJournal(folder, component, Ownership::Program));
+  journal->list_ = start_uninstall_list(folder, uninstall_list_path(backup, component));
+  return journal;
 }
 
-void set_plain_backup_dir(const std::string& directory) {
-  BackupState& s = state();
-  s = BackupState{};
-  s.folder = directory;
-  s.copy_names.emplace(directory, -1);
+std::unique_ptr<BackupJournal> BackupJournal::into_folder(const std::string& folder) {
+  return std::unique_ptr<BackupJournal>(new BackupJournal(folder, -1, Ownership::User));
 }
 
-void forget_backup() { state() = BackupState{}; }
-
-void backup_if_needed(const std::string& path) {
-  BackupState& s = state();
+void BackupJournal::before_write(const std::string& path) {
   std::string key = record_key(path);
-  if (s.recorded.count(key) != 0) return;
-  if (s.folder) {
-    std::string copy = s.copy_names->next(path);
-    if (file_size(path) > 0)
-      save_copy(*s.folder, path, copy);
-    else if (s.owns_folder)
-      remove_stale_copy(copy);
-  }
-  s.recorded.insert(key);
-  if (s.list) {
-    s.list->append(path + "\n");
-    s.list->sync();
+  if (recorded_.count(key) != 0) return;
+  std::string copy = copy_names_.next(path);
+  if (file_size(path) > 0)
+    save_copy(folder_, path, copy);
+  else if (ownership_ == Ownership::Program)
+    remove_stale_copy(copy);
+  recorded_.insert(key);
+  if (list_) {
+    list_->append(path + "\n");
+    list_->sync();
   }
 }
 
