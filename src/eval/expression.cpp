@@ -209,8 +209,8 @@ std::int64_t Evaluator::function(const TpExpr& e) {
     case ExprOp::FileSize: return host_.file_size(arg(0)) == e.number;
     case ExprOp::FileContains: return host_.file_contains(arg(0), arg(1));
     case ExprOp::FileContainsEvaluated:
-      return host_.contains(arg(0), arg(1), Lookup::ResourceThenFile);
-    case ExprOp::ResourceContains: return host_.contains(arg(0), arg(1), Lookup::ResourceOnly);
+      return host_.contains(arg(0), arg(1), ContainsIn::ResourceThenFile);
+    case ExprOp::ResourceContains: return host_.contains(arg(0), arg(1), ContainsIn::ResourceOnly);
     case ExprOp::ModIsInstalled:
       return host_.mod_is_installed(arg(0), integer(*e.operands[1]));
     case ExprOp::VariableIsSet: return environment_.is_set(variable_name(e.variable));

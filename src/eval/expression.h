@@ -17,7 +17,7 @@
 namespace tazel {
 
 // Where a CONTAINS test looks.
-enum class Lookup { ResourceThenFile, ResourceOnly };
+enum class ContainsIn { ResourceThenFile, ResourceOnly };
 
 class ExpressionHost {
  public:
@@ -31,7 +31,7 @@ class ExpressionHost {
   virtual std::int64_t file_size(std::string_view file) = 0;
   // The older FILE_CONTAINS: the file's bytes hold a match of the pattern, case ignored.
   virtual bool file_contains(std::string_view file, std::string_view pattern) = 0;
-  virtual bool contains(std::string_view name, std::string_view pattern, Lookup lookup) = 0;
+  virtual bool contains(std::string_view name, std::string_view pattern, ContainsIn where) = 0;
   virtual bool mod_is_installed(std::string_view tp2_file, std::int64_t component) = 0;
   virtual std::int64_t resolve_strref(const TlkString& text) = 0;
   virtual std::int64_t state_which_says(const TlkString& text, std::string_view dialogue) = 0;

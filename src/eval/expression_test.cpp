@@ -23,8 +23,8 @@ class FakeHost : public ExpressionHost {
   bool resource_exists(std::string_view resource) override { return resource == "SW1H01.ITM"; }
   std::int64_t file_size(std::string_view) override { return 12; }
   bool file_contains(std::string_view, std::string_view) override { return true; }
-  bool contains(std::string_view name, std::string_view, Lookup lookup) override {
-    return name == "x" && lookup == Lookup::ResourceThenFile;
+  bool contains(std::string_view name, std::string_view, ContainsIn where) override {
+    return name == "x" && where == ContainsIn::ResourceThenFile;
   }
   bool mod_is_installed(std::string_view tp2, std::int64_t component) override {
     return tp2 == "m.tp2" && component == 3;

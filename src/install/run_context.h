@@ -3,6 +3,7 @@
 // chosen language, the component transaction), handed to every action and patch of the run.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "dialog/translations.h"
 #include "game/game.h"
 #include "install/installed_log.h"
+#include "install/script_state.h"
 #include "install/transaction.h"
 #include "lang/tp2_syntax.h"
 
@@ -52,6 +54,8 @@ struct RunContext {
   Interaction interaction = Interaction::WithUser;
   std::optional<TpLanguage> current_language{};
   int current_language_number = 0;
+  // The variables, functions and inline files of the script being run.
+  std::shared_ptr<ScriptState> script = std::make_shared<ScriptState>();
 };
 
 }  // namespace tazel

@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "eval/expand.h"
 #include "install/game_files.h"
 #include "install/patches.h"
 
@@ -14,7 +15,7 @@ enum class Placement { Top, Bottom };
 
 std::string patched_mod_script(RunContext& context, const std::string& file,
                                const std::string& script, const std::vector<TpPatch>& patches) {
-  std::string bytes = load_file(file);
+  std::string bytes = read_mod_file(*context.script, file);
   try {
     return apply_patches(context, std::move(bytes), patches);
   } catch (const std::exception&) {
@@ -57,11 +58,15 @@ std::string strip_script_frame(std::string_view script) {
 }
 
 void run_extend_top(RunContext& context, const tp::EXTEND_TOP& action) {
-  extend_script(context, action.script, action.file, action.patches, Placement::Top);
+  const Environment& variables = context.script->environment;
+  extend_script(context, expand(action.script, variables), expand(action.file, variables),
+                action.patches, Placement::Top);
 }
 
 void run_extend_bottom(RunContext& context, const tp::EXTEND_BOTTOM& action) {
-  extend_script(context, action.script, action.file, action.patches, Placement::Bottom);
+  const Environment& variables = context.script->environment;
+  extend_script(context, expand(action.script, variables), expand(action.file, variables),
+                action.patches, Placement::Bottom);
 }
 
 }  // namespace tazel

@@ -62,6 +62,10 @@ class ComponentTransaction {
   // components only the user's backup sees them.
   FileWriter writer();
 
+  // Records a file that the component is about to change in another way than writing it
+  // (deleting or moving it), backing it up first as the writer does.
+  void before_change(const std::string& path) { journals_.before_write(path); }
+
   // Keeps the old entries of a string the component is about to replace.
   void record_string_change(const Game& game, std::int32_t strref);
 

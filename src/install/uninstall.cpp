@@ -91,9 +91,9 @@ void uninstall_steps(RunContext& context, const TpFile& tp, const std::string& f
   log_and_print("Will uninstall %d files for [%s] component %d.\n", lines.size(), f, n);
   std::vector<std::string> copies = undo_listed_files(folder, n, lines);
   context.transaction.uninstall_done(list, std::move(copies));
-  if (n < 0 || static_cast<std::size_t>(n) >= tp.components.size())
-    throw Failure(fmt::sprintf("%s has no component %d", f, n));
-  run_uninstall_commands(tp.components[n], interaction);
+  const std::optional<std::size_t> index = component_index(tp, n);
+  if (!index) throw Failure(fmt::sprintf("%s has no component %d", f, n));
+  run_uninstall_commands(tp.components[*index], interaction);
   log_and_print("Uninstalled    %d files for [%s] component %d.\n", lines.size(), f, n);
 }
 

@@ -154,12 +154,14 @@ TokenKind Lexer::peek_kind() {
   const std::size_t lexeme_start = lexeme_start_;
   const SourcePosition position = position_;
   const bool counted = counted_;
+  const bool later_form = later_form_;
   const std::size_t inline_count = inline_files_.size();
   const TokenKind kind = next().kind;
   pos_ = pos;
   lexeme_start_ = lexeme_start;
   position_ = position;
   counted_ = counted;
+  later_form_ = later_form;
   inline_files_.resize(inline_count);
   return kind;
 }
@@ -347,6 +349,7 @@ bool Lexer::lex_later_token(char c, Token& token) {
 }
 
 Token Lexer::lex_operator(TokenKind kind, int length) {
+  later_form_ = true;
   lexeme_start_ = pos_;
   pos_ += static_cast<std::size_t>(length);
   count_token(length);
@@ -363,6 +366,7 @@ Token Lexer::lex_percent_string() {
   pos_ = end + 1;
   lexeme_start_ = start;
   count_token(static_cast<int>(pos_ - start));
+  later_form_ = true;
   return Token{TokenKind::STRING, input_.substr(start, pos_ - start), 0};
 }
 
@@ -389,6 +393,7 @@ void Lexer::skip_inline_file() {
   const std::size_t body_start = line_end + 1;
   inline_files_.push_back(
       InlineFile{std::string(name), std::string(input_.substr(body_start, marker - body_start))});
+  later_form_ = true;
   pos_ = marker + k_inline_end.size();
   lexeme_start_ = start;
   count_literal(start);
@@ -414,8 +419,10 @@ Token Lexer::lex_bare_word() {
   std::string_view word = input_.substr(start, pos_ - start);
   if (std::optional<TokenKind> keyword = keyword_table().find(word)) return Token{*keyword, {}, 0};
   if (dialect_ == LexerDialect::Tp2) {
-    if (std::optional<TokenKind> keyword = tp2_keyword_table().find(word))
+    if (std::optional<TokenKind> keyword = tp2_keyword_table().find(word)) {
+      later_form_ = true;
       return Token{*keyword, {}, 0};
+    }
   }
   return Token{TokenKind::STRING, word, 0};
 }

@@ -126,6 +126,9 @@ class Lexer {
   LexerDialect dialect() const { return dialect_; }
   // The inline files read so far, in the order of the file.
   std::vector<InlineFile> take_inline_files() { return std::move(inline_files_); }
+  // Whether a keyword, operator, %name% string or inline file of the later .TP2 form has
+  // been read.
+  bool read_later_form() const { return later_form_; }
 
   // The most recent token text: the last token matched, or the last blank, line end or
   // comment character skipped; empty at the end of the input.
@@ -179,6 +182,7 @@ class Lexer {
   bool counted_ = false;
   LexerDialect dialect_;
   std::vector<InlineFile> inline_files_;
+  bool later_form_ = false;
 };
 
 // A lexer reading `input` from its start, past a UTF-8 byte-order mark. The input must

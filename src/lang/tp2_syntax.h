@@ -375,7 +375,22 @@ struct TpFile {
   std::vector<TpAction> always{};
   // Defined when the file is parsed, wherever they stand.
   std::vector<InlineFile> inline_files{};
+  // The file uses words or signs that only the later form has.
+  bool later_form = false;
 };
+
+// The number of the component at `index`: its DESIGNATED number, else its position.
+inline int component_number(const TpFile& tp, std::size_t index) {
+  const TpComponent& component = tp.components[index];
+  return component.designated ? *component.designated : static_cast<int>(index);
+}
+
+// The position of the component numbered `number`, or none.
+inline std::optional<std::size_t> component_index(const TpFile& tp, int number) {
+  for (std::size_t i = 0; i < tp.components.size(); ++i)
+    if (component_number(tp, i) == number) return i;
+  return std::nullopt;
+}
 
 // An included file of actions (.tpa, .tph) or of patches (.tpp): no header.
 struct TpActionFile {
