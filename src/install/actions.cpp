@@ -92,8 +92,14 @@ std::vector<std::string> compiled_files(RunContext& ctx, const tp::COMPILE& acti
 void compile(RunContext& ctx, const tp::COMPILE& action) {
   const std::vector<std::string> d_files = compiled_files(ctx, action);
   log_and_print("Compiling %d dialogue(s) ...\n", d_files.size());
-  // The action's translations are gone when it ends, also when it fails.
-  TranslationScope scope(ctx.translations);
+  // The action's translations are gone when it ends, also when it fails. In the later form
+  // the dialogues see the entries in place before it (LOAD_TRA's among them) too.
+  std::optional<TranslationScope> scope;
+  std::optional<TranslationLayer> layer;
+  if (ctx.script->later_form)
+    layer.emplace(ctx.translations);
+  else
+    scope.emplace(ctx.translations);
   for (const std::string& file : action.tra_files) load_translations(ctx, language_path(ctx, file));
   DBatch batch(ctx.game, ctx.translations);
   // Every @ reference of the D files becomes a strref as it is read.

@@ -47,6 +47,11 @@ std::string language_path(const RunContext& ctx, const std::string& path) {
   return expanded(ctx, result);
 }
 
+TranslationLayer::TranslationLayer(Translations& translations)
+    : below_(translations.top_bindings()), scope_(translations) {
+  translations.add(std::move(below_));
+}
+
 void load_translations(RunContext& ctx, const std::string& file) {
   const std::string* body = ctx.script->inline_files.find(file);
   if (!body) {
@@ -85,7 +90,7 @@ void run_later_action(RunContext& ctx, const tp::MOVE& action) {
 // The texts become strrefs (new strings are added unless EXISTING); the journal of the
 // later games is not written.
 void run_later_action(RunContext& ctx, const tp::ADD_JOURNAL& action) {
-  TranslationScope scope(ctx.translations);
+  TranslationLayer layer(ctx.translations);
   for (const std::string& file : action.tra_files) load_translations(ctx, language_path(ctx, file));
   auto resolve = [&](const TlkString& text) {
     if (!action.existing) {
@@ -116,9 +121,7 @@ void run_later_action(RunContext& ctx, const tp::LOAD_TRA& action) {
 // The block sees the translations in place before it, and the files' entries over them;
 // both are gone when it ends.
 void run_later_action(RunContext& ctx, const tp::WITH_TRA& action) {
-  std::vector<std::pair<int, TlkString>> before = ctx.translations.top_bindings();
-  TranslationScope scope(ctx.translations);
-  ctx.translations.add(std::move(before));
+  TranslationLayer layer(ctx.translations);
   for (const std::string& file : action.files) load_translations(ctx, language_path(ctx, file));
   for (const TpAction& nested : action.actions) run_action(ctx, nested);
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dialog/translations.h"
 #include "install/run_context.h"
 #include "lang/tp2_syntax.h"
 
@@ -22,6 +23,17 @@ void run_later_action(RunContext& context, const tp::AT_NOW& action);
 // A path of a translation file: every "%s" stands for the chosen language's folder, and
 // %name% is expanded.
 std::string language_path(const RunContext& context, const std::string& path);
+
+// A table on top of the translations for as long as it lives, starting with the entries of
+// the table below, so that what is loaded into it adds to them.
+class TranslationLayer {
+ public:
+  explicit TranslationLayer(Translations& translations);
+
+ private:
+  std::vector<std::pair<int, TlkString>> below_;
+  TranslationScope scope_;
+};
 
 // Reads a .TRA file (an inline file of the run, else from disk) into the top table.
 void load_translations(RunContext& context, const std::string& file);

@@ -177,10 +177,12 @@ bool act_on_answer(RunContext& ctx, const TpFile& tp, Offered component, const s
     InstallerState& state = ctx.installer;
     ++state.failed_components;
     log_and_print("ERROR: %s\n", describe_exception(e));
+    // SUPPORT gives the contact when AUTHOR does not.
+    const std::string& contact = tp.author.empty() ? tp.support : tp.author;
     if (log_file_name().empty())
-      log_and_print("PLEASE email the console output to %s\n", tp.author);
+      log_and_print("PLEASE email the console output to %s\n", contact);
     else
-      log_and_print("PLEASE email the file %s to %s\n", log_file_name(), tp.author);
+      log_and_print("PLEASE email the file %s to %s\n", log_file_name(), contact);
     commit(ctx);
     // Without a person to answer, the same answer would fail again: go on with the next.
     if (dynamic_cast<const AbortRun*>(&e)) throw;

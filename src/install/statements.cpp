@@ -330,18 +330,6 @@ void check_returns(const Definition& function, const tp::LAUNCH_FUNCTION& call) 
       throw Failure(fmt::sprintf("function %s returns no array %s", call.name, binding.callee));
 }
 
-// RET v means v = v; a declared RET the call does not name is returned under its own name.
-std::vector<tp::ReturnBinding> bindings_of(const std::vector<std::string>& declared,
-                                           const std::vector<tp::ReturnBinding>& named) {
-  std::vector<tp::ReturnBinding> bindings = named;
-  for (const std::string& name : declared) {
-    bool bound = std::any_of(named.begin(), named.end(),
-                             [&](const tp::ReturnBinding& b) { return b.callee == name; });
-    if (!bound) bindings.push_back({name, name});
-  }
-  return bindings;
-}
-
 template <typename Definition>
 void call_function(RunContext& ctx, PatchTarget* target, const Definition& function,
                    const tp::LAUNCH_FUNCTION& call) {
@@ -353,14 +341,14 @@ void call_function(RunContext& ctx, PatchTarget* target, const Definition& funct
     Environment::Scope scope(variables(ctx));
     set_parameters(ctx, target, function, arguments);
     run_body(ctx, target, function.body);
-    for (const tp::ReturnBinding& binding : bindings_of(function.rets, call.rets)) {
+    for (const tp::ReturnBinding& binding : call.rets) {
       if (const Value* value = variables(ctx).find(binding.callee))
         returned.values.emplace_back(binding.caller, *value);
       else
         log_and_print("WARNING: function %s did not set its RET variable %s\n", call.name,
                       binding.callee);
     }
-    for (const tp::ReturnBinding& binding : bindings_of(function.ret_arrays, call.ret_arrays))
+    for (const tp::ReturnBinding& binding : call.ret_arrays)
       returned.arrays.emplace_back(binding.caller,
                                    variables(ctx).array_contents(binding.callee));
   }
@@ -545,9 +533,11 @@ std::string older_text(RunContext& context, const std::string& text) {
 void throw_located(RunContext& context, const StatementSource& source,
                    const std::exception& cause) {
   const auto* error = dynamic_cast<const Error*>(&cause);
-  const std::string reason = error && error->kind() == Error::Kind::Failure
-                                 ? error->message()
-                                 : describe_exception(cause);
+  std::string reason = error && error->kind() == Error::Kind::Failure ? error->message()
+                                                                      : describe_exception(cause);
+  // A message that starts with the statement's name says it once.
+  const std::string prefix = std::string(source.keyword) + ": ";
+  if (reason.starts_with(prefix)) reason.erase(0, prefix.size());
   throw StatementFailure(fmt::sprintf("[%s] line %d, %s: %s", context.script->current_file(),
                                       source.line, source.keyword, reason));
 }

@@ -182,7 +182,9 @@ void run_append(RunContext& context, const tp::APPEND& action) {
   if (!append_conditions_hold(context, action.conditions, action.condition_mode, table, subject))
     return;
   std::string result;
-  if (action.keep_crlf) {
+  if (outer && table.empty()) {
+    result = text + "\r\n";
+  } else if (action.keep_crlf) {
     result = table;
     if (!result.empty() && !is_line_break(result.back())) result += "\r\n";
     result += text + "\r\n";
