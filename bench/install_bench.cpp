@@ -4,12 +4,11 @@
 // the override folder or the uninstall list per file.
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "support/game_builder.h"
 #include "support/runner.h"
@@ -20,7 +19,9 @@ namespace {
 constexpr int k_resources = 50000;
 constexpr std::uint16_t k_itm = 1005;
 
-std::string item_name(int i) { return fmt::format("IT{:06d}", i); }
+std::string item_name(int i) {
+  return fmt::format("IT{:06d}", i);
+}
 
 void write_game(const testing::TempDir& dir) {
   testing::TestGame game = testing::game_with({{"Hello", ""}});
@@ -35,9 +36,10 @@ void write_mod(const testing::TempDir& dir, int actions) {
   std::string tp2 = "BACKUP ~mod/backup~ AUTHOR ~bench~\nBEGIN ~Many copies~\n";
   for (int i = 0; i < actions; ++i) {
     int item = (i * 7919) % k_resources;
-    tp2 += fmt::format("COPY_EXISTING ~{}.ITM~ ~override~\n  WRITE_LONG 0x60 {}\n"
-                       "  SAY DESC ~Description {}~\n",
-                       item_name(item), i, i);
+    tp2 += fmt::format(
+        "COPY_EXISTING ~{}.ITM~ ~override~\n  WRITE_LONG 0x60 {}\n"
+        "  SAY DESC ~Description {}~\n",
+        item_name(item), i, i);
   }
   testing::write_file(dir.file("mod/mod.tp2"), tp2);
 }

@@ -1,13 +1,16 @@
 // Writes a generated input for timing whole runs: a string table, a .D file in the form of
-// the parser's benchmark (one that compiles without a game, if asked), or a .TRA file.
+// the parser's benchmark (one that compiles without a game, if asked), a .TRA file, a .BAF
+// script, or the sample game's IDS files (into a folder) that such a script compiles with.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "generated_scripts.h"
 #include "generated_sources.h"
 #include "generated_tlk.h"
+#include "support/script_files.h"
 
 namespace {
 
@@ -15,8 +18,9 @@ int usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s tlk FILE ENTRIES MIN_TEXT_BYTES MAX_TEXT_BYTES\n"
                "       %s d|d-compilable FILE KILOBYTES\n"
-               "       %s tra FILE KILOBYTES\n",
-               program, program, program);
+               "       %s tra|baf FILE KILOBYTES\n"
+               "       %s ids FOLDER\n",
+               program, program, program, program);
   return 2;
 }
 
@@ -26,9 +30,24 @@ long positive(const char* word) {
   return *end == '\0' && value > 0 && value <= 10000000 ? value : 0;
 }
 
+bool write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "ids") {
+    for (const auto& [name, text] : tazel::testing::sample_ids_files()) {
+      if (!write_bytes(std::string(argv[2]) + "/" + name + ".IDS", text)) {
+        std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], argv[2]);
+        return 1;
+      }
+    }
+    return 0;
+  }
   if (argc < 4) return usage(argv[0]);
   const std::string kind = argv[1];
   std::string bytes;
@@ -37,18 +56,21 @@ int main(int argc, char** argv) {
     if (entries == 0 || min == 0 || max < min) return usage(argv[0]);
     bytes = tazel::testing::make_tlk(tazel::bench::generated_strings(
         static_cast<int>(entries), static_cast<std::size_t>(min), static_cast<std::size_t>(max)));
-  } else if ((kind == "d" || kind == "d-compilable" || kind == "tra") && argc == 4) {
+  } else if ((kind == "d" || kind == "d-compilable" || kind == "tra" || kind == "baf") &&
+             argc == 4) {
     const long kilobytes = positive(argv[3]);
     if (kilobytes == 0) return usage(argv[0]);
     const std::size_t size = static_cast<std::size_t>(kilobytes) * 1024;
-    bytes = kind == "tra" ? tazel::bench::generated_tra(size)
-                          : tazel::bench::generated_d(size, kind == "d-compilable");
+    if (kind == "baf")
+      bytes = tazel::bench::generated_baf(size);
+    else if (kind == "tra")
+      bytes = tazel::bench::generated_tra(size);
+    else
+      bytes = tazel::bench::generated_d(size, kind == "d-compilable");
   } else {
     return usage(argv[0]);
   }
-  std::ofstream out(argv[2], std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) {
+  if (!write_bytes(argv[2], bytes)) {
     std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
     return 1;
   }

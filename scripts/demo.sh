@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs Tazel's main jobs on the small sample game:
 #  1. installs the sample mod (samples/sample-mod.tp2 with its folder) through a setup
-#     program, shows what it changed, and uninstalls it again, leaving the game as it was;
+#     program, shows what it changed (an AI script compiled from its .baf source among it),
+#     and uninstalls it again, leaving the game as it was;
 #  2. installs the sample mod's kit component alone: its script block, table rows and kit,
 #     and a renamed string, which its uninstall gives back;
 #  3. compiles the sample mod's .D file from the command line, draws its dialogues with
-#     Graphviz, turns the changed dialogues back into .D text, and lists a few resources and
-#     strings.
+#     Graphviz, turns the changed dialogues back into .D text, decompiles the shopkeeper's AI
+#     script, changes it and compiles it back, and lists a few resources and strings;
+#  4. shows the same game laid out as an Enhanced Edition: which game it is, and a string of
+#     its German table with its female form.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -34,6 +37,9 @@ cat Tazel.log
 echo "== what the components changed"
 ../tazel --list-eff override/SW1H01.ITM --string 10 --string 11
 ls override
+echo "== the apprentice's AI script, compiled from the mod's .baf file, decompiled again"
+../tazel SHOPAPP.BCS --out sample-mod | grep decompiled
+cat sample-mod/SHOPAPP.BAF
 echo "== uninstalling every component"
 printf '0\n\n' | ./setup-sample-mod --uninstall | grep -E 'Removing|REMOVED|uninstall'
 echo "== the game folder compared with its state before the installation"
@@ -45,7 +51,7 @@ rm -f setup-sample-mod
 # The kit component (number 4) alone: answers are the language, then one per component.
 ln -sf ../tazel setup-sample-mod
 echo "== installing the kit component alone"
-printf '0\nn\nn\nn\nn\ny\n\n' | ./setup-sample-mod |
+printf '0\nn\nn\nn\nn\ny\nn\n\n' | ./setup-sample-mod |
   grep -E 'Installing|SUCCESS|ERROR|Kit|Changing'
 echo "== the kit's rows, the script block that names it, and the renamed long sword"
 grep -aH SMPKIT override/KITLIST.2DA override/LUABBR.2DA override/XPCAP.2DA override/BALDUR.BCS |
@@ -53,7 +59,7 @@ grep -aH SMPKIT override/KITLIST.2DA override/LUABBR.2DA override/XPCAP.2DA over
 echo "override/K_F_H.2DA (the class table): $(tail -n 1 override/K_F_H.2DA | tr -d '\r')"
 ../tazel --string 1 | grep '^String'
 echo "== uninstalling the kit component: its files go, the sword's old name comes back"
-printf '0\nn\nn\nn\nn\nu\n\n' | ./setup-sample-mod | grep -E 'Removing|REMOVED|ERROR'
+printf '0\nn\nn\nn\nn\nu\nn\n\n' | ./setup-sample-mod | grep -E 'Removing|REMOVED|ERROR'
 ls override
 ../tazel --string 1 | grep '^String'
 rm -f setup-sample-mod
@@ -71,5 +77,18 @@ done
 echo "== the changed dialogues as .D text"
 ../tazel SHOPKP.DLG SHOPAPP.DLG --noheader
 cat SHOPKP.D SHOPAPP.D
+echo "== the shopkeeper's AI script as .BAF text, changed, and compiled back into override/"
+../tazel SHOPKP.BCS --out .
+mkdir -p changed
+sed 's/NearestEnemyOf(Myself),90)/NearestEnemyOf(Myself),180)/' SHOPKP.BAF > changed/shopkp.baf
+diff SHOPKP.BAF changed/shopkp.baf || true
+../tazel changed/shopkp.baf --out override | grep compiled
 echo "== archives, strings and effects"
 ../tazel --list-biffs --string 1 --strfind sword --list-eff SW1H01.ITM sw1h02.itm
+
+echo "== the sample game as an Enhanced Edition lays it out, string tables in lang/<code>/"
+cd ..
+rm -rf sample-game-ee
+./make_sample_game --ee sample-game-ee
+cd sample-game-ee
+../tazel --game-info --lang de_DE --string 6 --biff data/Interface.bif

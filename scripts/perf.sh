@@ -29,13 +29,15 @@ tazel=$build/tazel
 
 # Inputs: two string tables of about 10 and 15 MB (100,000 entries of 40 to 110 bytes,
 # 400,000 of 3 to 14), 30 .TRA files of 256 KB, a 16 MB .D file in the parser benchmark's
-# form (just below the largest file the program reads), and a 12 MB one in that form that
-# compiles without a game into four dialogues of 88,000 states, compiled once here so that
-# they can be turned back into .D text.
+# form, and a 12 MB one in that form that compiles without a game into four dialogues of
+# 88,000 states, compiled once here so that they can be turned back into .D text; a 10 MB
+# generated .BAF script, and a 6 MB one compiled once here into a 14 MB .BCS script to
+# decompile, with the sample game's IDS files in the current folder. Tables of 40 MB and
+# more are timed by scripts/tlk_scaling.sh.
 echo "writing the inputs into $work" >&2
 [ -s t100k.tlk ] || "$build/make_bench_input" tlk t100k.tlk 100000 40 110
 [ -s t400k.tlk ] || "$build/make_bench_input" tlk t400k.tlk 400000 3 14
-mkdir -p tra dlg d out
+mkdir -p tra dlg d out bcs
 for i in $(seq -w 1 30); do
   [ -s "tra/part$i.tra" ] || "$build/make_bench_input" tra "tra/part$i.tra" 256
 done
@@ -43,12 +45,16 @@ done
 [ -s compile.d ] || "$build/make_bench_input" d-compilable compile.d 10500
 "$tazel" --nogame --out dlg --tlkout compiled.tlk compile.d >/dev/null
 "$tazel" --nogame --tlkin compiled.tlk --out d dlg/*.DLG >/dev/null
+"$build/make_bench_input" ids .
+[ -s script.baf ] || "$build/make_bench_input" baf script.baf 10240
+[ -s decompile.baf ] || "$build/make_bench_input" baf decompile.baf 6144
+"$tazel" --nogame --out bcs decompile.baf >/dev/null
 
 # The rows: name, input bytes counted for memory and throughput, reference command,
 # program command. The .D parse row stops when its batch asks the (absent) game for the
 # first dialogue it does not create, so it times reading and parsing.
-names=(tlk-100k tlk-400k tra-files d-parse d-compile dlg-to-d)
-inputs=(t100k.tlk t400k.tlk "tra/*.tra" parse.d compile.d "d/*.D")
+names=(tlk-100k tlk-400k tra-files d-parse d-compile dlg-to-d baf-to-bcs bcs-to-baf)
+inputs=(t100k.tlk t400k.tlk "tra/*.tra" parse.d compile.d "d/*.D" script.baf bcs/DECOMPILE.BCS)
 references=(
   "cp t100k.tlk out/cp.tlk"
   "cp t400k.tlk out/cp.tlk"
@@ -56,12 +62,14 @@ references=(
   "wc -w parse.d"
   "wc -w compile.d"
   "wc -w d/*.D"
+  "wc -w script.baf"
+  "wc -w bcs/DECOMPILE.BCS"
 )
 # What a save costs beyond cp: the program puts a table in place only once it and its folder
 # are on disk (fsync), which cp does not. These rows are also timed against cp followed by
 # sync of the copy (two processes, their times added), the reference with the same
 # durability.
-synced=(out/cp.tlk out/cp.tlk "" "" "" "")
+synced=(out/cp.tlk out/cp.tlk "" "" "" "" "" "")
 commands=(
   "$tazel --nogame --tlkin t100k.tlk --strapp x --tlkout out/t100k.tlk"
   "$tazel --nogame --tlkin t400k.tlk --strapp x --tlkout out/t400k.tlk"
@@ -69,6 +77,8 @@ commands=(
   "$tazel --nogame parse.d"
   "$tazel --nogame --out out --tlkout out/compiled.tlk compile.d"
   "$tazel --nogame --tlkin compiled.tlk --out out dlg/*.DLG"
+  "$tazel --nogame --out out script.baf"
+  "$tazel --nogame --out out bcs/DECOMPILE.BCS"
 )
 
 # Runs one command (word-split and globbed here), its output thrown away; sets `wall` to

@@ -9,6 +9,7 @@
 #include "app/dialog_jobs.h"
 #include "app/effect_jobs.h"
 #include "app/options.h"
+#include "app/script_jobs.h"
 #include "app/string_jobs.h"
 #include "app/translation_compare.h"
 #include "base/error.h"
@@ -25,6 +26,8 @@
 #include "dialog/dialogue_graph.h"
 #include "dialog/translations.h"
 #include "game/game.h"
+#include "game/game_id.h"
+#include "game/languages.h"
 #include "install/backup.h"
 #include "install/installed_log.h"
 #include "install/run.h"
@@ -65,6 +68,14 @@ Game load_the_game(const Options& options) {
   for (const std::string& candidate : game_dir_candidates()) usual_dirs.push_back(candidate);
   const LoaderSettings settings = loader_settings(options, usual_dirs);
   return options.load_game ? load_game(settings) : empty_game(settings);
+}
+
+// --tlkout and --ftlkout naming the game's own tables save to those read from its language
+// folder.
+void save_to_tables_read(const Game& game, Options& options) {
+  if (options.tlkout) options.tlkout = table_save_path(game, TableKind::Main, *options.tlkout);
+  if (options.ftlkout)
+    options.ftlkout = table_save_path(game, TableKind::Female, *options.ftlkout);
 }
 
 std::optional<DialogueGraphs> graphs_for(Game& game, const Options& options) {
@@ -116,8 +127,8 @@ void save_changed_tables(const Game& game, const Options& options, const FileWri
 // Whether the run will write game files, so that it must not run beside another that does.
 bool writes_game(const Options& options) {
   return options.load_game &&
-         (!options.d_files.empty() || !options.tp2_files.empty() || options.tlkout ||
-          options.ftlkout || !options.biff_get_patterns.empty());
+         (!options.d_files.empty() || !options.baf_files.empty() || !options.tp2_files.empty() ||
+          options.tlkout || options.ftlkout || !options.biff_get_patterns.empty());
 }
 
 // Puts the strings queued so far into the tables and commits the tables that changed with
@@ -198,11 +209,13 @@ void run_jobs(Options& options, InstallerState& installer, RunOutcome& outcome) 
   const FileWriter writer = backup ? FileWriter(*backup) : FileWriter();
   installer.user_backup = backup.get();
   Game game = load_the_game(options);
+  save_to_tables_read(game, options);
   std::optional<DialogueGraphs> graphs = graphs_for(game, options);
   if (graphs) game.on_dialogue_saved = [&graphs](const Dialogue& d) { graphs->write(d); };
   if (writes_game(options)) lock_game_folder(game.game_dir);
   // The dialogues and string tables of the run, put in place together at its end.
   SaveGroup saves(locked_game_folder());
+  if (options.game_info) options.text_out().write(describe_game(game));
   // The command line's translations, under those of each installer script.
   Translations translations;
   if (options.traify && options.dout_names.size() == 1)
@@ -214,9 +227,13 @@ void run_jobs(Options& options, InstallerState& installer, RunOutcome& outcome) 
   outcome.requests_not_done += run_archive_jobs(game, options, writer);
   queue_appended_strings(game, options.strapp_texts);
   dlg_to_d(game, options, writer, graphs ? &*graphs : nullptr);
+  // The game's IDS files, read once for all the scripts of the run.
+  IdsLibrary ids(game_ids_reader(game));
+  decompile_scripts(game, ids, options, writer);
   load_translation_files(translations, options);
   if (options.testtrans) test_translations(options.text_out(), game, translations);
   compile_d_files(game, translations, options, writer, saves);
+  compile_scripts(game, ids, translations, options, writer, saves);
   check_tlkout_writable(options);
   run_installer_scripts(game, translations, installer, options, writer, saves);
   list_effects(game, options.text_out(), options.effect_files);

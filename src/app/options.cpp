@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "base/version.h"
 #include "game/from_index.h"
+#include "game/game_id.h"
 #include "game/settings.h"
 
 namespace tazel {
@@ -172,6 +173,13 @@ const std::vector<OptionRow>& option_table() {
       text("--tlkcmp-from", "X\temit STRING_SETs to convert this TLK file ...",
            [](Options& o, Value x) { o.tlkcmp_from = x; }),
       text("--tlkcmp-to", "X\t... into this one", [](Options& o, Value x) { o.tlkcmp_to = x; }),
+      heading_entry("Game Options"),
+      text("--lang", "X\tuse the string tables of language folder lang/X",
+           [](Options& o, Value x) { o.language = x; }),
+      text("--game-id", "X\ttake the game to be game X (bg1, soa, tob, bg2ee, ...)",
+           [](Options& o, Value x) { o.game_id = x; }),
+      flag("--game-info", "\tshow the game's id, markers, language and string tables",
+           [](Options& o) { o.game_info = true; }),
       heading_entry("Log Options"),
       text("--log", "X\tlog output and details to X",
            [](Options& o, Value x) { add_file_step(o, FileStep::Kind::OpenLog, x, ""); }),
@@ -220,6 +228,10 @@ bool add_file_argument(const std::string& word, Options& options) {
     options.d_files.push_front(word);
   } else if (ext == "DLG") {
     options.dlg_files.push_front({base, "DLG"});
+  } else if (ext == "BAF") {
+    options.baf_files.push_back(word);
+  } else if (ext == "BCS") {
+    options.bcs_files.push_back(word);
   } else if (ext == "EFF" || ext == "ITM" || ext == "SPL") {
     options.effect_files.push_back(word);
   } else if (ext == "TLK") {
@@ -361,6 +373,15 @@ void run_file_step(Options& options, const FileStep& step) {
   throw CommandLineExit{stop.status()};
 }
 
+// A --game-id the game table does not know is a wrong argument.
+void check_game_id(const Options& options) {
+  if (!options.game_id || is_known_game_id(*options.game_id)) return;
+  std::string known;
+  for (std::string_view id : known_game_ids()) known += (known.empty() ? "" : " ") + std::string(id);
+  bad_option_exit(fmt::sprintf("%s: wrong argument `%s'; option `%s' expects %s.\n",
+                               options.program, *options.game_id, "--game-id", "one of " + known));
+}
+
 }  // namespace
 
 std::vector<OptionHelp> option_help() {
@@ -444,6 +465,7 @@ Options parse_command_line(const std::vector<std::string>& words, bool setup_by_
 void apply_options(Options& options) {
   for (const FileStep& step : options.file_steps) run_file_step(options, step);
   if (options.stop) report_stop(*options.stop);
+  check_game_id(options);
   set_from_index_enabled(options.d_output.from);
 }
 
@@ -457,6 +479,8 @@ LoaderSettings loader_settings(const Options& options,
                               options.search_dirs.end());
   settings.tlk_path = options.tlk_path;
   settings.ftlk_path = options.ftlk_path;
+  settings.language = options.language;
+  settings.game_id = options.game_id;
   return settings;
 }
 

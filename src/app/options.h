@@ -18,7 +18,6 @@
 
 namespace tazel {
 
-
 struct DlgArgument {
   std::string base;  // upper-cased, directory part included
   std::string ext;   // "DLG"
@@ -59,9 +58,15 @@ struct Options {
   std::vector<std::string> search_dirs;
   std::optional<std::string> tlk_path;
   std::optional<std::string> ftlk_path;
+  // --lang and --game-id, for the game loader; --game-info.
+  std::optional<std::string> language;
+  std::optional<std::string> game_id;
+  bool game_info = false;
 
   std::deque<std::string> d_files;
   std::deque<DlgArgument> dlg_files;
+  std::vector<std::string> baf_files;
+  std::vector<std::string> bcs_files;
   std::vector<std::string> tp2_files;  // with setup mode's scripts once applied
   std::vector<std::string> tra_files;
   std::vector<std::string> dout_names;

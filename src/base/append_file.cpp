@@ -10,9 +10,9 @@
 
 namespace tazel {
 
-AppendFile::AppendFile(const std::string& path, bool empty) : path_(path) {
+AppendFile::AppendFile(const std::string& path, Start start) : path_(path) {
   std::string resolved = resolve_path(path);
-  fd_ = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_APPEND | (empty ? O_TRUNC : 0), 0666);
+  fd_ = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_APPEND | (start == Start::Empty ? O_TRUNC : 0), 0666);
   if (fd_ < 0) throw SystemError(errno, path);
   note_path_created(resolved);
 }
@@ -33,13 +33,6 @@ void AppendFile::append(std::string_view bytes) {
 
 void AppendFile::sync() {
   if (::fsync(fd_) != 0) throw SystemError(errno, path_);
-}
-
-void sync_folder(const std::string& folder) {
-  int fd = ::open(resolve_path(folder).c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace tazel

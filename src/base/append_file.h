@@ -10,9 +10,12 @@ namespace tazel {
 
 class AppendFile {
  public:
+  // What opening does to a file that is there already.
+  enum class Start { Empty, Continue };
+
   // Opens `path` (resolved like every game path) for appending, created when missing and
-  // emptied first when `empty`. Fails with a SystemError.
-  AppendFile(const std::string& path, bool empty);
+  // emptied first when `start` says so. Fails with a SystemError.
+  AppendFile(const std::string& path, Start start);
   ~AppendFile();
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
@@ -27,9 +30,5 @@ class AppendFile {
   int fd_;
   std::string path_;
 };
-
-// Waits until the entries of `folder` (files created, renamed or removed in it) are on the
-// disk; errors are ignored, as a folder that cannot be opened has nothing to make durable.
-void sync_folder(const std::string& folder);
 
 }  // namespace tazel

@@ -5,12 +5,26 @@
 
 namespace tazel {
 
-Error::Error(Kind kind, std::string message, std::string description)
+Error::Error(Kind kind, std::string message, std::string description, std::string cause)
     : std::runtime_error(description), kind_(kind), message_(std::move(message)),
-      description_(std::move(description)) {}
+      description_(std::move(description)), cause_(std::move(cause)) {}
+
+namespace {
+
+std::string cause_of(const std::exception& e) {
+  std::string cause = describe_exception(e);
+  if (auto* error = dynamic_cast<const Error*>(&e); error && !error->cause().empty())
+    cause += " <- " + error->cause();
+  return cause;
+}
+
+}  // namespace
 
 Failure::Failure(std::string message)
     : Error(Kind::Failure, message, "Failure(\"" + message + "\")") {}
+
+Failure::Failure(std::string message, const std::exception& cause)
+    : Error(Kind::Failure, message, "Failure(\"" + message + "\")", cause_of(cause)) {}
 
 NotFound::NotFound() : Error(Kind::NotFound, "", "Not_found") {}
 

@@ -17,20 +17,32 @@ class Error : public std::runtime_error {
   // The one-line form shown in ERROR lines: Failure("m"), Not_found, Parsing.Parse_error,
   // or Sys_error(ENAME, "context: text").
   const std::string& describe() const { return description_; }
+  // The description of the error this one was raised because of, empty when none.
+  const std::string& cause() const { return cause_; }
 
  protected:
-  Error(Kind kind, std::string message, std::string description);
+  Error(Kind kind, std::string message, std::string description, std::string cause = {});
 
  private:
   Kind kind_;
   std::string message_;
   std::string description_;
+  std::string cause_;
 };
 
 // Raised with a message of this program's own.
 class Failure : public Error {
  public:
   explicit Failure(std::string message);
+  // Raised because of `cause`, which it keeps (with the cause's own cause).
+  Failure(std::string message, const std::exception& cause);
+};
+
+// A game resource found nowhere: described as the failure it is, and told apart from a
+// resource that is there but cannot be read.
+class MissingResource : public Failure {
+ public:
+  using Failure::Failure;
 };
 
 // A lookup found nothing.

@@ -15,5 +15,15 @@ TEST(Error, Descriptions) {
   EXPECT_EQ("Failure(\"other\")", describe_exception(std::runtime_error("other")));
 }
 
+// A failure raised because of another keeps it, with its own cause, and is described as
+// itself.
+TEST(Error, AFailureKeepsItsCause) {
+  const Failure inner("cyclic translation @1", NotFound());
+  const Failure outer("resolve", inner);
+  EXPECT_EQ("Failure(\"resolve\")", outer.describe());
+  EXPECT_EQ("Failure(\"cyclic translation @1\") <- Not_found", outer.cause());
+  EXPECT_EQ("", Failure("plain").cause());
+}
+
 }  // namespace
 }  // namespace tazel

@@ -14,8 +14,11 @@
 
 namespace tazel {
 
-// Files larger than this are refused by load_file.
-inline constexpr std::int64_t k_max_file_size = 16777211;
+// Files larger than this (1 GiB) are refused by load_file. The formats' offsets are signed
+// 32-bit numbers, so nothing larger can be a game file; an Enhanced Edition's merged
+// dialog.tlk passes 20 MB, and mods write larger tables still. The limit also keeps a
+// damaged size field from making the program allocate without bound.
+inline constexpr std::int64_t k_max_file_size = std::int64_t{1} << 30;
 
 // The whole file as bytes, timed under "loading files". Prints the loaded line (log or
 // console); a failure prints "ERROR: error loading [name]" and passes on.

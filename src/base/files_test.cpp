@@ -70,7 +70,7 @@ TEST_F(FilesTest, RefusesFilesAboveTheLimit) {
   } catch (const Failure& e) {
     EXPECT_EQ("Failure(\"error loading " + name + "\")", e.describe());
   }
-  EXPECT_EQ("ERROR: [" + name + "] has size 16777212: TOO BIG FOR TAZEL (max 16777211)\r\n" +
+  EXPECT_EQ("ERROR: [" + name + "] has size 1073741825: TOO BIG FOR TAZEL (max 1073741824)\r\n" +
                 "ERROR: error loading [" + name + "]\r\n",
             logged());
 }

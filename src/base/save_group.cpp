@@ -220,19 +220,6 @@ void write_in_place(const Save& save) {
   note_file_written();
 }
 
-void sync_folder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw SystemError(errno, folder);
-  int result = ::fsync(fd);
-  int error = errno;
-  if (::close(fd) != 0 && result == 0) {
-    result = -1;
-    error = errno;
-  }
-  // Some file systems cannot sync a folder; the renames are then as durable as they get.
-  if (result != 0 && error != EINVAL) throw SystemError(error, folder);
-}
-
 // A second name for the old file, to put it back if a later rename of the commit fails.
 std::string link_old_copy(const Save& save) {
   static std::minstd_rand random(std::random_device{}());
@@ -290,7 +277,7 @@ std::string write_journal(const std::string& folder, const std::vector<Save*>& o
   if (fd < 0) throw SystemError(errno, path);
   try {
     write_all(fd, journal_text(order), path);
-    sync_folder(split_parent(path).first);
+    sync_folder(split_parent(path).first, FolderSync::Required);
   } catch (...) {
     ::unlink(path.c_str());
     throw;
@@ -337,7 +324,7 @@ bool complete_journal(const std::string& path, pid_t owner) {
       if (::rename(temporary.c_str(), target.c_str()) != 0) throw SystemError(errno, target);
       folders.insert(split_parent(target).first);
     }
-    for (const auto& folder : folders) sync_folder(folder);
+    for (const auto& folder : folders) sync_folder(folder, FolderSync::Required);
     // The old files the run kept for rolling back are left over now.
     for (const auto& [temporary, target] : *renames)
       remove_stray_temporaries(split_parent(target).first);
@@ -372,6 +359,20 @@ void discard_temporary(Save& save) {
 }
 
 }  // namespace
+
+void sync_folder(const std::string& folder, FolderSync policy) {
+  const std::string resolved = resolve_path(folder);
+  int fd = ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int result = fd < 0 ? -1 : ::fsync(fd);
+  int error = errno;
+  if (fd >= 0 && ::close(fd) != 0 && result == 0) {
+    result = -1;
+    error = errno;
+  }
+  // Some file systems cannot sync a folder; its entries are then as durable as they get.
+  if (result != 0 && error != EINVAL && policy == FolderSync::Required)
+    throw SystemError(error, folder);
+}
 
 SaveGroup::SaveGroup(std::optional<std::string> journal_folder)
     : journal_folder_(std::move(journal_folder)) {}
@@ -457,7 +458,7 @@ void SaveGroup::commit() {
   std::optional<SystemError> sync_failure;
   for (const auto& folder : folders) {
     try {
-      sync_folder(folder);
+      sync_folder(folder, FolderSync::Required);
     } catch (const SystemError& e) {
       if (!sync_failure) sync_failure = e;
     }

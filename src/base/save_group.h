@@ -42,6 +42,16 @@ enum class SaveRank { StringTable = 0, Other = 1 };
 //                                        SaveRank::StringTable);
 //   save_tlk("dialog.tlk", game.dialog, *table);  // writes and closes
 //   saves.commit();                                // dialog.tlk first, then the dialogues
+// What a folder whose entries cannot be made durable means to the caller.
+enum class FolderSync {
+  Required,    // a failure passes on as a SystemError
+  BestEffort,  // failures are passed over: nothing depends on the entries being durable
+};
+
+// Waits until the entries of `folder` (files created, renamed or removed in it) are on the
+// disk. A file system that cannot sync folders at all (EINVAL) is no failure.
+void sync_folder(const std::string& folder, FolderSync policy);
+
 class SaveGroup {
  public:
   // With a journal folder, commit() first records its renames in a journal file there, so

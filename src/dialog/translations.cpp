@@ -175,6 +175,16 @@ std::string display_text(Game& game, const Translations& translations, const Tlk
   return std::string(std::get<LocalString>(shown).male_text());
 }
 
+std::string text_of_translation(Game& game, const Translations& translations, int number) {
+  const TlkString text = TranslationWalk(translations).final_text(TransString{number});
+  if (const auto* local = std::get_if<LocalString>(&text)) return std::string(local->male_text());
+  const std::int32_t strref = std::get<TlkIndex>(text).strref;
+  if (strref < 0 || static_cast<std::size_t>(strref) >= game.dialog.size())
+    throw Failure(fmt::sprintf("@%d stands for string #%d, which the table does not hold", number,
+                               strref));
+  return std::string(game.dialog.text(strref));
+}
+
 TextHooks translating_hooks(Game& game, const Translations& translations) {
   return TextHooks{[&game, &translations](const TlkString& text) -> TlkString {
                      return resolve_text(game, translations, text);

@@ -81,6 +81,11 @@ std::int32_t find_or_queue(Game& game, const LocalString& local);
 // The text shown in installer messages.
 std::string display_text(Game& game, const Translations& translations, const TlkString& text);
 
+// The bytes of the text a translation stands for, where a text is written out rather than
+// given a strref (a string of a script): a literal's male text, or the text of the main
+// table's entry. Fails as resolve_text does, and on a strref outside the table.
+std::string text_of_translation(Game& game, const Translations& translations, int number);
+
 // The hooks of a parse that resolves every @ reference against the top table of
 // `translations` as soon as it reads it, turning it into a strref of `game`. Both must
 // outlive the parse.

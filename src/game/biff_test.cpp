@@ -78,11 +78,11 @@ TEST(Biff, DataPastTheEndFailsToExtract) {
   EXPECT_EQ("read 3 of 2147483647 bytes from [" + path + "]", first_extract_failure(path));
 }
 
-// A sparse archive of 64 MB, so that claims of more than the size limit lie within the file.
+// A sparse archive of 1.5 GB, so that claims of more than the size limit lie within the file.
 std::string sparse_archive(const TempDir& dir, std::string bytes) {
   std::string path = dir.file("huge.bif");
   write_file(path, bytes);
-  EXPECT_EQ(0, ::truncate(path.c_str(), 64 << 20));
+  EXPECT_EQ(0, ::truncate(path.c_str(), k_max_file_size * 3 / 2));
   return path;
 }
 
@@ -90,10 +90,10 @@ TEST(Biff, ClaimsAboveTheSizeLimitAreRefusedWithoutBeingRead) {
   TempDir dir;
   std::string bytes = make_biff({"one"});
   std::string path = sparse_archive(dir, bytes.replace(20 + 8, 4, le32(k_max_file_size + 1)));
-  EXPECT_EQ("BIFF [" + path + "] file entry 0 has size 16777212: TOO BIG FOR TAZEL (max 16777211)",
+  EXPECT_EQ("BIFF [" + path + "] file entry 0 has size 1073741825: TOO BIG FOR TAZEL (max 1073741824)",
             first_extract_failure(path));
-  // A table of 2^20 + 1 entries is just above the limit as well.
-  std::string table = make_biff({}).replace(8, 4, le32((1 << 20) + 1));
+  // A table of 2^26 + 1 entries is just above the limit as well.
+  std::string table = make_biff({}).replace(8, 4, le32((1 << 26) + 1));
   ::testing::internal::CaptureStdout();
   EXPECT_THROW(load_biff(sparse_archive(dir, table)), Failure);
   EXPECT_EQ("ERROR: BIFF [" + path + "] cannot be loaded\n",

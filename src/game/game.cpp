@@ -7,6 +7,8 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/timers.h"
+#include "game/game_id.h"
+#include "game/languages.h"
 
 namespace tazel {
 namespace {
@@ -32,8 +34,8 @@ void load_key_from_candidates(Game& game) {
   throw Failure("Unable to find CHITIN.KEY: run me in your main BGII directory");
 }
 
-void load_main_table(Game& game) {
-  std::string path = game.settings.tlk_path.value_or(join(game.game_dir, "dialog.tlk"));
+void load_main_table(Game& game, const TableChoice& choice) {
+  const std::string& path = choice.path;
   if (file_size(path) <= 0) {
     log_and_print("\nERROR: Unable to find DIALOG.TLK in:\n\t%s\n", path);
     log_and_print("\nPlease run this program in your main BGII directory.\n");
@@ -41,16 +43,33 @@ void load_main_table(Game& game) {
   }
   game.dialog = load_tlk_file(path);
   game.dialog_path = path;
+  game.dialog_source = choice.source;
 }
 
-void load_female_table(Game& game) {
-  std::string path = game.settings.ftlk_path.value_or(join(game.game_dir, "dialogf.tlk"));
+void load_female_table(Game& game, const TableChoice& choice) {
+  const std::string& path = choice.path;
   if (file_size(path) > 0) {
     game.dialogf = load_tlk_file(path);
     game.dialogf_path = path;
+    game.dialogf_source = choice.source;
   } else {
     game.dialogf_path = "(none)";
   }
+}
+
+// The tables of the game folder or of its language folder, or those given.
+void load_tables(Game& game, const LoaderSettings& settings) {
+  GameTables tables = choose_tables(game.game_dir, settings);
+  game.language = tables.language;
+  load_main_table(game, tables.main);
+  load_female_table(game, tables.female);
+}
+
+// --lang has nothing to choose from without a game.
+void refuse_language_without_game(const LoaderSettings& settings) {
+  if (!settings.language) return;
+  log_and_print("\nERROR: --lang %s was given without a game\n", *settings.language);
+  throw Failure("--lang needs a game");
 }
 
 // The list holds upper-cased names; a resource name is the same in any letter case.
@@ -71,7 +90,7 @@ bool allowed_to_miss(const Game& game, const std::string& full_name) {
   }
   log_and_print("Resource [%s] [%s] not found in KEY file:\n\t[%s]\n", name, extension,
                 join(game.game_dir, "chitin.key"));
-  throw Failure("resource " + name + "." + extension + " not found");
+  throw MissingResource("resource " + name + "." + extension + " not found");
 }
 
 BiffArchive& archive_named(Game& game, const std::string& archive) {
@@ -87,15 +106,16 @@ Game load_game(const LoaderSettings& settings) {
   Game game;
   game.settings = settings;
   load_key_from_candidates(game);
-  load_main_table(game);
-  load_female_table(game);
+  load_tables(game, game.settings);
   game.settings.search_dirs.push_back(join(game.game_dir, "override"));
+  identify(game, game.settings.game_id);
   return game;
 }
 
 Game empty_game(const LoaderSettings& settings) {
   Game game;
   game.settings = settings;
+  refuse_language_without_game(game.settings);
   game.game_dir = " -- NO GAME -- ";
   if (const auto& path = game.settings.tlk_path) {
     game.dialog = load_tlk_file(*path);
@@ -104,6 +124,7 @@ Game empty_game(const LoaderSettings& settings) {
     game.dialog_path = " -- NO DIALOG.TLK -- ";
   }
   game.dialogf_path = " -- NO DIALOGF.TLK -- ";
+  identify(game, game.settings.game_id);
   return game;
 }
 

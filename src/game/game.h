@@ -11,7 +11,9 @@
 
 #include "base/hash_slots.h"
 #include "game/biff.h"
+#include "game/game_id.h"
 #include "game/key.h"
+#include "game/languages.h"
 #include "game/settings.h"
 #include "game/tlk.h"
 
@@ -43,6 +45,12 @@ struct Game {
   std::string dialogf_path;
   bool dialog_modified = false;
   bool dialogf_modified = false;
+  // The language folder the tables come from (empty when none), and where each came from.
+  std::string language;
+  TableSource dialog_source = TableSource::Given;
+  TableSource dialogf_source = TableSource::Given;
+  // Which game this is, found once when it is loaded (game/game_id).
+  GameIdentity identity;
   // Sees each dialogue a D compile saves, the command line's and the installer's (--dot);
   // empty when nothing watches.
   std::function<void(const Dialogue&)> on_dialogue_saved;

@@ -51,6 +51,10 @@ constexpr TypeRow k_types[] = {
     {"GAM", 1013}, {"STO", 1014}, {"WMP", 1015}, {"EFF", 1016}, {"BS", 1017},  {"CHR", 1018},
     {"VVC", 1019}, {"VEF", 1020}, {"PRO", 1021}, {"BIO", 1022}, {"BAH", 1100}, {"INI", 2050},
     {"SRC", 2051},
+    // The Enhanced Editions' types.
+    {"WBM", 0x3FF}, {"FNT", 0x400}, {"GUI", 0x402}, {"SQL", 0x403}, {"PVRZ", 0x404},
+    {"GLSL", 0x405}, {"TOT", 0x406}, {"TOH", 0x407}, {"MENU", 0x408}, {"LUA", 0x409},
+    {"TTF", 0x40A}, {"PNG", 0x40B}, {"MAZE", 0x804},
 };
 
 struct TypeTable {
@@ -220,12 +224,24 @@ void list_resources(const KeyIndex& key, OutputChannel& out) {
     out.write(fmt::sprintf("%s.%s\n", resource.name, ext_of_type(resource.type)));
 }
 
+namespace {
+
+// An archive name as --biff compares it: letter case and the two separators do not count.
+std::string archive_name_key(const std::string& name) {
+  return replace_all(to_upper(name), '/', '\\');
+}
+
+}  // namespace
+
 void list_biff_contents(const KeyIndex& key, OutputChannel& out,
                         const std::vector<std::string>& archives) {
-  std::unordered_set<std::string> wanted(archives.begin(), archives.end());
+  std::unordered_set<std::string> wanted;
+  for (const std::string& name : archives) wanted.insert(archive_name_key(name));
+  std::vector<bool> listed;
+  for (const BiffRef& biff : key.biffs()) listed.push_back(wanted.count(archive_name_key(biff.name)));
   for (const ResourceRef& resource : key.resources()) {
     const BiffRef* archive = archive_of(key, resource);
-    if (archive == nullptr || wanted.count(to_upper(archive->name)) == 0) continue;
+    if (archive == nullptr || !listed[resource.biff]) continue;
     out.write(fmt::sprintf("[%s] contains %8s.%3s at index %d\n", archive->name, resource.name,
                            ext_of_type(resource.type), resource.index));
   }

@@ -86,7 +86,8 @@ std::vector<std::string> resource_names(const KeyIndex& key);
 
 void list_biffs(const KeyIndex& key, OutputChannel& out);
 void list_resources(const KeyIndex& key, OutputChannel& out);
-// The resources of the archives whose upper-cased names are in `archives`.
+// The resources of the archives named in `archives`, in any letter case and with "/" or "\"
+// as the separator.
 void list_biff_contents(const KeyIndex& key, OutputChannel& out,
                         const std::vector<std::string>& archives);
 

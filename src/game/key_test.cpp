@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "base/error.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
@@ -14,6 +16,11 @@ using testing::make_key;
 using testing::TestArchive;
 using testing::TestResource;
 
+std::string to_lower_for_test(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 KeyIndex sample_key() {
   return load_key("chitin.key",
                   make_key({{"data\\Areas.bif", 3}, {"C:Movies.bif", 2}},
@@ -22,14 +29,23 @@ KeyIndex sample_key() {
                             {"SWORD", 0x3ED, "", 1},
                             {"SWORD", 0x3ED, "", 0},
                             {"ODD", 3, "", 1},
-                            {"ODDER", 1023, "", 1}}));
+                            {"ODDER", 0x401, "", 1}}));
 }
 
 TEST(Key, TypeCodesAndExtensions) {
   EXPECT_EQ("ARE", ext_of_type(0x3F2));
   EXPECT_EQ("0x3", ext_of_type(3));
-  EXPECT_EQ("0x3FF", ext_of_type(1023));
+  EXPECT_EQ("0x401", ext_of_type(0x401));
   EXPECT_EQ(2051, type_of_ext("src"));
+  // The Enhanced Editions' types, both ways.
+  const std::pair<const char*, std::uint16_t> later[] = {
+      {"WBM", 0x3FF},  {"FNT", 0x400}, {"GUI", 0x402}, {"SQL", 0x403}, {"PVRZ", 0x404},
+      {"GLSL", 0x405}, {"TOT", 0x406}, {"TOH", 0x407}, {"MENU", 0x408}, {"LUA", 0x409},
+      {"TTF", 0x40A},  {"PNG", 0x40B}, {"MAZE", 0x804}};
+  for (const auto& [ext, code] : later) {
+    EXPECT_EQ(ext, ext_of_type(code));
+    EXPECT_EQ(code, type_of_ext(to_lower_for_test(ext)));
+  }
   ::testing::internal::CaptureStdout();
   EXPECT_THROW(type_of_ext("xyz"), NotFound);
   EXPECT_EQ("ERROR: unknown resource extension [XYZ]\n", ::testing::internal::GetCapturedStdout());
@@ -75,12 +91,17 @@ TEST(Key, Listings) {
   auto out = OutputChannel::open_file(dir.file("out"), WriteMode::Binary);
   list_biffs(key, *out);
   list_biff_contents(key, *out, {"C:MOVIES.BIF"});
+  // Either separator, any letter case.
+  list_biff_contents(key, *out, {"data/areas.BIF"});
   out->close();
   EXPECT_EQ("[data\\Areas.bif]\t     1000 bytes,   3 locations\n"
             "[C:Movies.bif]\t     1000 bytes,   2 locations\n"
             "[C:Movies.bif] contains    SWORD.ITM at index 0\n"
             "[C:Movies.bif] contains      ODD.0x3 at index 1\n"
-            "[C:Movies.bif] contains    ODDER.0x3FF at index 2\n",
+            "[C:Movies.bif] contains    ODDER.0x401 at index 2\n"
+            "[data\\Areas.bif] contains   AR0602.ARE at index 0\n"
+            "[data\\Areas.bif] contains   ar0603.ARE at index 1\n"
+            "[data\\Areas.bif] contains    SWORD.ITM at index 2\n",
             testing::read_file(dir.file("out")));
   EXPECT_EQ("ODD.0x3", resource_names(key)[4]);
 }

@@ -16,6 +16,10 @@ struct LoaderSettings {
   std::vector<std::string> search_dirs{"."};
   std::optional<std::string> tlk_path;
   std::optional<std::string> ftlk_path;
+  // --lang: the folder of lang/ whose tables are loaded.
+  std::optional<std::string> language;
+  // --game-id: the game id taken instead of the one the game's resources suggest.
+  std::optional<std::string> game_id;
   // NAME.EXT of resources that load as empty when missing (one installer script's list).
   std::vector<std::string> allowed_missing;
 };

@@ -90,8 +90,13 @@ std::vector<std::string> compiled_files(RunContext& ctx, const tp::COMPILE& acti
 }
 
 void compile(RunContext& ctx, const tp::COMPILE& action) {
-  const std::vector<std::string> d_files = compiled_files(ctx, action);
-  log_and_print("Compiling %d dialogue(s) ...\n", d_files.size());
+  std::vector<std::string> d_files;
+  std::vector<std::string> script_files;
+  for (const std::string& file : compiled_files(ctx, action))
+    (is_script_source(file) ? script_files : d_files).push_back(file);
+  const bool has_dialogues = !d_files.empty() || script_files.empty();
+  if (has_dialogues) log_and_print("Compiling %d dialogue(s) ...\n", d_files.size());
+  if (!script_files.empty()) log_and_print("Compiling %d script(s) ...\n", script_files.size());
   // The action's translations are gone when it ends, also when it fails. In the later form
   // the dialogues see the entries in place before it (LOAD_TRA's among them) too.
   std::optional<TranslationScope> scope;
@@ -101,6 +106,10 @@ void compile(RunContext& ctx, const tp::COMPILE& action) {
   else
     scope.emplace(ctx.translations);
   for (const std::string& file : action.tra_files) load_translations(ctx, language_path(ctx, file));
+  // The scripts are written as they are compiled, before the dialogues.
+  for (const std::string& file : script_files) load_auto_tra_files(ctx, file);
+  compile_script_files(ctx, script_files);
+  if (!has_dialogues) return;
   DBatch batch(ctx.game, ctx.translations);
   // Every @ reference of the D files becomes a strref as it is read.
   const TextHooks translating = translating_hooks(ctx.game, ctx.translations);

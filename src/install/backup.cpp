@@ -29,13 +29,14 @@ std::unique_ptr<AppendFile> start_uninstall_list(const std::string& folder,
                                                  const std::string& list_name) {
   std::unique_ptr<AppendFile> list;
   try {
-    list = std::make_unique<AppendFile>(list_name, true);
+    list = std::make_unique<AppendFile>(list_name, AppendFile::Start::Empty);
   } catch (const SystemError& e) {
     log_and_print("WARNING: unable to open [%s]: %s\nWill be unable to UNINSTALL later.\n",
                   list_name, e.describe());
     return nullptr;
   }
-  sync_folder(folder);
+  // The list must be found after a crash, before any file it records changes.
+  sync_folder(folder, FolderSync::Required);
   return list;
 }
 

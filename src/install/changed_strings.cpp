@@ -15,6 +15,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/save_group.h"
 #include "install/backup.h"
 
 namespace tazel {
@@ -158,7 +159,8 @@ void StringChangeRecord::open() {
   } else {
     header = k_signature;
   }
-  file_ = std::make_unique<AppendFile>(path_, !header.empty());
+  file_ = std::make_unique<AppendFile>(
+      path_, header.empty() ? AppendFile::Start::Continue : AppendFile::Start::Empty);
   pending_header_ = header;
 }
 
@@ -176,7 +178,7 @@ void StringChangeRecord::record(const Game& game, std::int32_t strref) {
 void StringChangeRecord::make_durable() {
   if (!file_) return;
   file_->sync();
-  sync_folder(folder_of(path_));
+  sync_folder(folder_of(path_), FolderSync::Required);
 }
 
 std::size_t restore_changed_strings(Game& game, const std::string& backup, int component) {

@@ -53,15 +53,24 @@ void note_condition_failed(const CopyCondition& condition, std::string_view cont
              condition);
 }
 
-// The first condition that fails is noted and ends the check.
+bool condition_holds(const CopyCondition& condition, std::string_view contents) {
+  return std::visit(Overloaded{
+                        [&](const tp::IF& c) { return contains_literal(contents, c.pattern); },
+                        [&](const tp::UNLESS& c) { return !contains_literal(contents, c.pattern); },
+                        [&](const tp::IF_SIZE_IS& c) {
+                          return static_cast<std::int64_t>(contents.size()) == std::int64_t{c.size};
+                        },
+                    },
+                    condition);
+}
+
+// The condition that fails is noted.
 bool copy_conditions_hold(RunContext& context, const tp::COPY& action, std::string_view contents,
                           const std::string& source, const std::string& destination) {
-  for (const CopyCondition& condition : action.conditions) {
-    if (condition_holds(context, condition, action.condition_mode, contents)) continue;
-    note_condition_failed(condition, contents, source, destination);
-    return false;
-  }
-  return true;
+  return conditions_hold(context, action.conditions, action.condition_mode, contents,
+                         [&](const CopyCondition& condition, bool holds) {
+                           if (!holds) note_condition_failed(condition, contents, source, destination);
+                         });
 }
 
 std::string patched_copy(RunContext& context, std::string contents, const tp::COPY& action,
@@ -166,12 +175,14 @@ void copy_matching_resources(RunContext& context, const tp::COPY& action,
   }
 }
 
+// A resource that is there but cannot be read (a damaged archive, say) fails the action
+// rather than counting as missing.
 bool exists_in_game(Game& game, const std::string& file) {
   const SplitName name = split_ext(file);
   try {
     load_resource(game, Lookup::SearchFolders, name.base, name.ext);
     return true;
-  } catch (const Error&) {
+  } catch (const MissingResource&) {
     return false;
   }
 }
@@ -195,7 +206,7 @@ void run_copy(RunContext& context, const tp::COPY& action) {
 
 bool condition_holds(RunContext& context, const CopyCondition& condition, tp::SearchMode mode,
                      std::string_view contents) {
-  if (mode.literal && !mode.ignore_case) return copy_condition_holds(condition, contents);
+  if (mode.literal && !mode.ignore_case) return condition_holds(condition, contents);
   auto found = [&](const std::string& pattern) {
     std::string expanded = expand(pattern, variables(context));
     if (mode.literal) expanded = literal_pattern(expanded);
@@ -211,15 +222,24 @@ bool condition_holds(RunContext& context, const CopyCondition& condition, tp::Se
                     condition);
 }
 
-bool copy_condition_holds(const CopyCondition& condition, std::string_view contents) {
-  return std::visit(Overloaded{
-                        [&](const tp::IF& c) { return contains_literal(contents, c.pattern); },
-                        [&](const tp::UNLESS& c) { return !contains_literal(contents, c.pattern); },
-                        [&](const tp::IF_SIZE_IS& c) {
-                          return static_cast<std::int64_t>(contents.size()) == std::int64_t{c.size};
-                        },
-                    },
-                    condition);
+bool conditions_hold(const std::vector<CopyCondition>& conditions, std::string_view contents,
+                     const ConditionNote& note) {
+  for (const CopyCondition& condition : conditions) {
+    const bool holds = condition_holds(condition, contents);
+    note(condition, holds);
+    if (!holds) return false;
+  }
+  return true;
+}
+
+bool conditions_hold(RunContext& context, const std::vector<CopyCondition>& conditions,
+                     tp::SearchMode mode, std::string_view contents, const ConditionNote& note) {
+  for (const CopyCondition& condition : conditions) {
+    const bool holds = condition_holds(context, condition, mode, contents);
+    note(condition, holds);
+    if (!holds) return false;
+  }
+  return true;
 }
 
 void run_mkdir(const tp::MKDIR& action) {

@@ -21,10 +21,18 @@ namespace tazel {
 // be read, patched or written.
 void run_copy(RunContext& context, const tp::COPY& action);
 
-// Whether the contents meet one condition of COPY, APPEND or APPEND_COL: IF and UNLESS
-// look for their text literally, IF_SIZE_IS compares the length.
-bool copy_condition_holds(const CopyCondition& condition, std::string_view contents);
-// The same as a script asks it: IF and UNLESS search their text (expanded) as `mode` says.
+// Told of each condition checked, with whether it holds, so that the action notes why.
+using ConditionNote = std::function<void(const CopyCondition& condition, bool holds)>;
+
+// Whether the contents meet the conditions of COPY, APPEND or APPEND_COL, checked in order:
+// IF and UNLESS look for their text literally, IF_SIZE_IS compares the length. The first
+// that fails ends the check.
+bool conditions_hold(const std::vector<CopyCondition>& conditions, std::string_view contents,
+                     const ConditionNote& note);
+// The same as a script asks them: IF and UNLESS search their text (expanded) as `mode`
+// says.
+bool conditions_hold(RunContext& context, const std::vector<CopyCondition>& conditions,
+                     tp::SearchMode mode, std::string_view contents, const ConditionNote& note);
 bool condition_holds(RunContext& context, const CopyCondition& condition, tp::SearchMode mode,
                      std::string_view contents);
 

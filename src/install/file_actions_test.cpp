@@ -260,6 +260,16 @@ TEST_F(PredicateTest, FilePredicates) {
   }
 }
 
+// A resource the game lists but cannot read is no missing resource: the check fails.
+TEST_F(PredicateTest, AResourceThatCannotBeReadIsNotTakenForMissing) {
+  write("data/Default.bif", "broken");
+  const Printed printed =
+      capture([&] { evaluate(predicate(tp::FILE_EXISTS_IN_GAME{"sword.itm"})); });
+  EXPECT_NE("", printed.error);
+  EXPECT_TRUE(printed.console.find("ERROR: BIFF [") != std::string::npos) << printed.console;
+  EXPECT_EQ("", capture([&] { evaluate(predicate(tp::FILE_EXISTS_IN_GAME{"nope.itm"})); }).error);
+}
+
 TEST_F(PredicateTest, AndOrNotLookOnlyAsFarAsTheyNeed) {
   const TpPredicatePtr yes = predicate(tp::FILE_EXISTS{"present"});
   const TpPredicatePtr no = predicate(tp::FILE_EXISTS{"missing"});

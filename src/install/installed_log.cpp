@@ -61,9 +61,12 @@ std::vector<LogEntry> parse_log_text(const std::string& text) {
   return entries;
 }
 
+// When the log is written: while a run goes on, or at its end.
+enum class LogMoment { DuringRun, AtTheEnd };
+
 // The text of the log file for `entries`. A temporarily uninstalled entry is a comment
-// while the run that took it out is still going on (`during_run`), else an internal error.
-std::string log_text(const std::vector<LogEntry>& entries, bool during_run) {
+// while the run that took it out is still going on, else an internal error.
+std::string log_text(const std::vector<LogEntry>& entries, LogMoment moment) {
   std::string text = k_header;
   for (const LogEntry& entry : entries) {
     switch (entry.status) {
@@ -74,7 +77,7 @@ std::string log_text(const std::vector<LogEntry>& entries, bool during_run) {
         text += entry_line("// Recently Uninstalled: ", entry);
         break;
       case LogStatus::Temporarily_Uninstalled:
-        if (during_run)
+        if (moment == LogMoment::DuringRun)
           text += entry_line("// Temporarily Uninstalled: ", entry);
         else
           log_and_print(
@@ -107,13 +110,15 @@ std::vector<LogEntry> load_installed_log() {
   }
 }
 
-void save_installed_log(const std::vector<LogEntry>& log) { write_log_file(log_text(log, false)); }
+void save_installed_log(const std::vector<LogEntry>& log) { write_log_file(log_text(log, LogMoment::AtTheEnd)); }
 
 void save_installed_log_progress(const std::vector<LogEntry>& entries) {
-  write_log_file(log_text(entries, true));
+  write_log_file(log_text(entries, LogMoment::DuringRun));
 }
 
-bool same_tp2_file(const std::string& a, const std::string& b) { return equal_upper(a, b); }
+bool same_tp2_file(const std::string& first, const std::string& second) {
+  return equal_upper(first, second);
+}
 
 bool is_installed(const std::vector<LogEntry>& log, const std::string& tp2_file, int component) {
   for (const LogEntry& entry : log) {

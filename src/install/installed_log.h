@@ -33,7 +33,7 @@ void save_installed_log(const std::vector<LogEntry>& log);
 void save_installed_log_progress(const std::vector<LogEntry>& entries);
 
 // Two names of one .TP2 file: on this platform names differ only in letter case.
-bool same_tp2_file(const std::string& a, const std::string& b);
+bool same_tp2_file(const std::string& first, const std::string& second);
 
 // Whether component `component` of `tp2_file` counts as installed in `log` (temporarily
 // uninstalled ones included), and whether it is temporarily uninstalled.

@@ -18,9 +18,9 @@ const std::vector<std::string> k_tables_a_kit_may_miss = {"LUABBR.2DA", "25STWEA
 std::int32_t kit_string(RunContext& context, const TlkString& text, const char* which) {
   try {
     return resolve_text(context.game, context.translations, text).strref;
-  } catch (const std::exception&) {
+  } catch (const Error& e) {
     log_and_print("ERROR: cannot resolve KIT %s string\n", which);
-    throw Failure("resolve");
+    throw Failure("resolve", e);
   }
 }
 

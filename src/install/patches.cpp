@@ -37,9 +37,9 @@ void write_bytes(std::string& buffer, const char* patch, std::int32_t offset,
 TlkIndex resolve_patch_text(RunContext& context, const TlkString& text, const char* patch) {
   try {
     return resolve_text(context.game, context.translations, text);
-  } catch (const Error&) {
+  } catch (const Error& e) {
     log_and_print("ERROR: cannot resolve %s patch\n", patch);
-    throw Failure("resolve");
+    throw Failure("resolve", e);
   }
 }
 
@@ -118,10 +118,11 @@ std::string replace_textually(RunContext& context, const std::string& buffer,
 
 // An empty old block would match everywhere and nowhere in particular, so it counts as
 // not found.
+// A .BAF file is compiled first: it must compile to the game's bytes to be found.
 std::string replace_bcs_block(RunContext& context, std::string buffer,
                               const tp::REPLACE_BCS_BLOCK& patch) {
-  const std::string old_block = strip_script_frame(read_mod_file(*context.script, patch.old_script));
-  const std::string new_block = strip_script_frame(read_mod_file(*context.script, patch.new_script));
+  const std::string old_block = strip_script_frame(read_compiled_script(context, patch.old_script));
+  const std::string new_block = strip_script_frame(read_compiled_script(context, patch.new_script));
   if (old_block.empty() || !contains_literal(buffer, old_block)) {
     log_and_print("WARNING: cannot find block matching [%s]\n", patch.old_script);
     return buffer;
@@ -230,6 +231,9 @@ void dispatch_patch(RunContext& context, PatchTarget& target, const TpPatch& pat
           },
           [&](const tp::DELETE_BYTES& p) {
             older([&] { return delete_bytes(std::move(buffer), p); });
+          },
+          [&](const tp::DECOMPILE_AND_PATCH& p) {
+            older([&] { return decompile_and_patch(context, std::move(buffer), p.patches->patches); });
           },
           [&](const auto& p) { run_later_patch(context, target, p); },
       },

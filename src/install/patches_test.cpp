@@ -115,7 +115,7 @@ TEST_F(PatchTest, FailuresNameWhatIsWrong) {
       {tp::INSERT_BYTES{-1, 1}, "abcd", "INSERT_BYTES: offset -1 is not within the 4 bytes"},
       {tp::INSERT_BYTES{0, -1}, "abcd", "INSERT_BYTES: count -1 is negative"},
       {tp::INSERT_BYTES{0, INT32_MAX}, "abcd",
-       "INSERT_BYTES: 2147483647 more bytes would make the file larger than 16777211"},
+       "INSERT_BYTES: 2147483647 more bytes would make the file larger than 1073741824"},
       {tp::DELETE_BYTES{2, 3}, "abcd", "DELETE_BYTES: 3 byte(s) at offset 2 do not fit in 4 bytes"},
       {tp::DELETE_BYTES{-1, 1}, "abcd",
        "DELETE_BYTES: 1 byte(s) at offset -1 do not fit in 4 bytes"},
@@ -134,6 +134,19 @@ TEST_F(PatchTest, FailuresNameWhatIsWrong) {
     EXPECT_EQ("Failure(\"" + c.error + "\")", printed.error) << "patch " << c.patch.index();
     EXPECT_EQ(c.console, printed.console) << c.error;
   }
+}
+
+// The failure says "resolve", as the messages do, and keeps why the text did not resolve.
+TEST_F(PatchTest, AnUnresolvedTextKeepsTheCause) {
+  ::testing::internal::CaptureStdout();
+  try {
+    apply_patch(context, "abcd", tp::SAY{"0", TransString{5}});
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& e) {
+    EXPECT_EQ("resolve", e.message());
+    EXPECT_EQ("Not_found", e.cause());
+  }
+  ::testing::internal::GetCapturedStdout();
 }
 
 TEST_F(PatchTest, AnUnknownLocationFailsBeforeTheTextIsResolved) {

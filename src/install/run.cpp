@@ -21,6 +21,9 @@ namespace {
 // The console input ended while a question waited for its answer.
 struct InputEnded {};
 
+// Whether the component asked about is installed already.
+enum class Presence { NotInstalled, Installed };
+
 std::string read_answer() {
   std::optional<std::string> line = read_console_line();
   if (!line) throw InputEnded{};
@@ -112,9 +115,9 @@ void run_component_actions(RunContext& ctx, const TpFile& tp, Offered component,
 
 // Installs a component of `tp` (ctx.tp), first removing an earlier installation of it.
 void install_component(RunContext& ctx, const TpFile& tp, Offered component,
-                       const std::string& name, bool installed) {
+                       const std::string& name, Presence presence) {
   const int n = component.number;
-  if (installed) {
+  if (presence == Presence::Installed) {
     remove_old_installation(ctx, n, name);
     // The log must stop naming the removed components before their lists and copies go and
     // the new installation starts its own.
@@ -146,7 +149,8 @@ void note_installed_log(const std::vector<LogEntry>& log) {
                  status_word(entry.status));
 }
 
-std::string take_answer(const InstallerState& state, bool installed, const std::string& name) {
+std::string take_answer(const InstallerState& state, Presence presence, const std::string& name) {
+  const bool installed = presence == Presence::Installed;
   if (!state.always_yes && !(installed && state.always_uninstall)) {
     if (installed)
       log_and_print("\nInstall Package [%s]\n[R]e-Install, [N]o Change or [U]ninstall? ", name);
@@ -160,7 +164,7 @@ std::string take_answer(const InstallerState& state, bool installed, const std::
 
 // Acts on one answer; true when the component is finished.
 bool act_on_answer(RunContext& ctx, const TpFile& tp, Offered component, const std::string& answer,
-                   const std::string& name, bool installed) {
+                   const std::string& name, Presence presence) {
   if (answer == "N") {
     log_and_print("\nSkipping [%s]\n", name);
     return true;
@@ -170,7 +174,7 @@ bool act_on_answer(RunContext& ctx, const TpFile& tp, Offered component, const s
     if (answer == "U")
       uninstall_answer(ctx, component.number, name);
     else
-      install_component(ctx, tp, component, name, installed);
+      install_component(ctx, tp, component, name, presence);
     commit(ctx);
     return true;
   } catch (const std::exception& e) {
@@ -211,14 +215,17 @@ void offer_component(RunContext& ctx, const TpFile& tp, Offered component) {
   if (skipped_for_requirement(ctx, tp, component.index)) return;
   for (;;) {
     std::string name = component_name(ctx, tp, component.index);
-    bool installed = is_installed(ctx.installer.installed_log, ctx.tp2_file, component.number);
+    const Presence presence =
+        is_installed(ctx.installer.installed_log, ctx.tp2_file, component.number)
+            ? Presence::Installed
+            : Presence::NotInstalled;
     note_installed_log(ctx.installer.installed_log);
     std::string answer;
-    if (tp.components[component.index].install_by_default && !installed)
+    if (tp.components[component.index].install_by_default && presence == Presence::NotInstalled)
       answer = "Y";
     else
-      answer = take_answer(ctx.installer, installed, name);
-    if (act_on_answer(ctx, tp, component, answer, name, installed)) return;
+      answer = take_answer(ctx.installer, presence, name);
+    if (act_on_answer(ctx, tp, component, answer, name, presence)) return;
   }
 }
 
@@ -264,7 +271,8 @@ void offer_group(RunContext& ctx, const TpFile& tp, const Group& group) {
     }
     if (installed && (answer == "R" || answer == "U")) {
       const std::size_t m = *installed;
-      if (act_on_answer(ctx, tp, group.members[m], answer, group.names[m], true)) return;
+      if (act_on_answer(ctx, tp, group.members[m], answer, group.names[m], Presence::Installed))
+        return;
       continue;
     }
     const std::optional<std::int32_t> chosen = parse_wrapping_int32(answer);
@@ -272,10 +280,12 @@ void offer_group(RunContext& ctx, const TpFile& tp, const Group& group) {
       continue;
     const std::size_t k = static_cast<std::size_t>(*chosen) - 1;
     if (installed && *installed != k &&
-        !act_on_answer(ctx, tp, group.members[*installed], "U", group.names[*installed], true))
+        !act_on_answer(ctx, tp, group.members[*installed], "U", group.names[*installed],
+                       Presence::Installed))
       continue;
-    const bool reinstall = installed && *installed == k;
-    if (act_on_answer(ctx, tp, group.members[k], "Y", group.names[k], reinstall)) return;
+    const Presence presence =
+        installed && *installed == k ? Presence::Installed : Presence::NotInstalled;
+    if (act_on_answer(ctx, tp, group.members[k], "Y", group.names[k], presence)) return;
   }
 }
 
@@ -354,7 +364,7 @@ void reinstall(RunContext& ctx, const LogEntry& entry) {
   const std::optional<std::size_t> index = component_index(tp, entry.component);
   if (!index) throw Failure(fmt::sprintf("%s has no component %d", entry.tp2_file, entry.component));
   std::string name = display_text(ctx.game, ctx.translations, tp.components[*index].name);
-  install_component(other, tp, Offered{*index, entry.component}, name, false);
+  install_component(other, tp, Offered{*index, entry.component}, name, Presence::NotInstalled);
 }
 
 // Every component taken out for the time being is installed again, oldest first, and goes

@@ -14,6 +14,7 @@
 #include "install/script_state.h"
 #include "install/transaction.h"
 #include "lang/tp2_syntax.h"
+#include "script/ids_library.h"
 
 namespace tazel {
 
@@ -54,6 +55,9 @@ struct RunContext {
   Interaction interaction = Interaction::WithUser;
   std::optional<TpLanguage> current_language{};
   int current_language_number = 0;
+  // The game's IDS files for the scripts the run compiles and decompiles: made when first
+  // needed, and read again where a component changed them (install/scripts).
+  std::shared_ptr<IdsLibrary> script_ids{};
   // The variables, functions and inline files of the script being run.
   std::shared_ptr<ScriptState> script = std::make_shared<ScriptState>();
 };

@@ -4,24 +4,101 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/timers.h"
+#include "dialog/compiler.h"
+#include "dialog/emitter.h"
 #include "eval/expand.h"
+#include "game/dlg.h"
 #include "install/game_files.h"
 #include "install/patches.h"
+#include "lang/parse.h"
+#include "script/compiler.h"
+#include "script/decompiler.h"
 
 namespace tazel {
 namespace {
 
 enum class Placement { Top, Bottom };
 
+// The name a decompiled dialogue is compiled back under: no resource has it, so every
+// transition keeps the dialogue it names.
+constexpr const char* k_patched_dialogue = "DECOMPILE_AND_PATCH";
+
+// The run's IDS files, made when first needed and read again where they changed since the
+// last script; texts through the run's translations.
+ScriptContext script_context(RunContext& context) {
+  if (!context.script_ids)
+    context.script_ids =
+        std::make_unique<IdsLibrary>(game_ids_reader(context.game), game_ids_version(context.game));
+  else
+    context.script_ids->refresh();
+  ScriptContext script{*context.script_ids, script_format(context.game), {}};
+  script.texts.string_number = [&context](const TlkString& text) {
+    return resolve_text(context.game, context.translations, text).strref;
+  };
+  script.texts.translation = [&context](std::int32_t number) {
+    return text_of_translation(context.game, context.translations, number);
+  };
+  return script;
+}
+
+std::string compiled_script(RunContext& context, const std::string& file, std::string_view text) {
+  ScriptContext script = script_context(context);
+  return timed("compiling .BAF files", [&] { return compile_baf_text(script, file, text); });
+}
+
 std::string patched_mod_script(RunContext& context, const std::string& file,
                                const std::string& script, const std::vector<TpPatch>& patches) {
   std::string bytes = read_mod_file(*context.script, file);
   try {
-    return apply_patches(context, std::move(bytes), patches);
+    bytes = apply_patches(context, std::move(bytes), patches);
   } catch (const std::exception&) {
     log_and_print("ERROR: [%s] -> [%s] Patching Failed (EXTEND_TOP/BOTTOM)\n", file, script);
     throw;
   }
+  return is_script_source(file) ? compiled_script(context, file, bytes) : bytes;
+}
+
+// A channel that keeps what is written, for the D text of a dialogue.
+class TextSink final : public ByteSink {
+ public:
+  explicit TextSink(std::string& text) : text_(text) {}
+  void put(std::string_view bytes) override { text_ += bytes; }
+  void flush() override {}
+  void finish() override {}
+
+ private:
+  std::string& text_;
+};
+
+std::string decompile_and_patch_script(RunContext& context, std::string_view bytes,
+                                       const std::vector<TpPatch>& patches) {
+  ScriptContext script = script_context(context);
+  std::string text = decompile_bcs_text(script, "DECOMPILE_AND_PATCH.BCS", bytes);
+  text = apply_patches(context, std::move(text), patches);
+  return compiled_script(context, "DECOMPILE_AND_PATCH.BAF", text);
+}
+
+std::string decompile_and_patch_dialogue(RunContext& context, const std::string& bytes,
+                                         const std::vector<TpPatch>& patches) {
+  const Dialogue loaded = load_dlg(k_patched_dialogue, bytes);
+  std::string text;
+  {
+    OutputChannel out(std::make_unique<TextSink>(text), k_patched_dialogue, WriteMode::Binary);
+    EmitRequest request;
+    request.dialogue = &loaded;
+    request.reported_name = std::string(k_patched_dialogue) + ".D";
+    request.male = &context.game.dialog;
+    request.female = context.game.female();
+    request.d_out = &out;
+    request.flags.header = request.flags.from = request.flags.comments = false;
+    emit_d(request);
+  }
+  text = apply_patches(context, std::move(text), patches);
+  DBatch batch(context.game, context.translations);
+  batch.process_actions(parse_d(std::string(k_patched_dialogue) + ".D", text,
+                                translating_hooks(context.game, context.translations)));
+  return dlg_image(batch.table().dialogue(k_patched_dialogue));
 }
 
 std::string framed(const std::string& game_body, const std::string& mod_body, Placement placement) {
@@ -39,7 +116,8 @@ void extend_script(RunContext& context, const std::string& script, const std::st
   const std::string new_script = patched_mod_script(context, file, script, patches);
   const std::string game_body = strip_script_frame(old_script);
   const std::string mod_body = strip_script_frame(new_script);
-  write_game_file(context.transaction.writer(), "override/" + script, framed(game_body, mod_body, placement));
+  write_game_file(context.transaction.writer(), "override/" + script,
+                  framed(game_body, mod_body, placement));
   log_or_print("Extended script [%s] with [%s]\n", script, file);
 }
 
@@ -67,6 +145,33 @@ void run_extend_bottom(RunContext& context, const tp::EXTEND_BOTTOM& action) {
   const Environment& variables = context.script->environment;
   extend_script(context, expand(action.script, variables), expand(action.file, variables),
                 action.patches, Placement::Bottom);
+}
+
+bool is_script_source(const std::string& file) {
+  return split_ext(to_upper(last_path_component(file))).ext == "BAF";
+}
+
+std::string read_compiled_script(RunContext& context, const std::string& file) {
+  std::string bytes = load_file(file);
+  return is_script_source(file) ? compiled_script(context, file, bytes) : bytes;
+}
+
+void compile_script_files(RunContext& context, const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    const std::string text = read_whole_file(file);
+    const std::string name = split_ext(to_upper(last_path_component(file))).base;
+    write_game_file(context.transaction.writer(), "override/" + name + ".BCS",
+                    compiled_script(context, file, text));
+    log_or_print("[%s] compiled into [override/%s.BCS]\n", file, name);
+  }
+}
+
+std::string decompile_and_patch(RunContext& context, std::string buffer,
+                                const std::vector<TpPatch>& patches) {
+  if (buffer.starts_with("SC")) return decompile_and_patch_script(context, buffer, patches);
+  if (buffer.starts_with("DLG V1.0")) return decompile_and_patch_dialogue(context, buffer, patches);
+  log_and_print("ERROR: DECOMPILE_AND_PATCH works on compiled scripts and dialogues\n");
+  throw Failure("DECOMPILE_AND_PATCH on a file that is no script or dialogue");
 }
 
 }  // namespace tazel

@@ -1,5 +1,6 @@
-// Compiled game scripts: the SC frame around a script's body, and the actions that add a
-// mod's script before or after the body of a game script.
+// Game scripts in the installer: the SC frame around a compiled script's body, the actions
+// that add a mod's script (compiled, or .BAF text compiled first) before or after the body of
+// a game script, COMPILE of .BAF files, and DECOMPILE_AND_PATCH of scripts and dialogues.
 #pragma once
 
 #include <string>
@@ -17,9 +18,28 @@ namespace tazel {
 std::string strip_script_frame(std::string_view script);
 
 // Reads the game script (by its upper-cased name, the search directories first) and the
-// mod's script, patches the mod's script, and writes "override/" + the script name: the
-// mod's body before (EXTEND_TOP) or after (EXTEND_BOTTOM) the game's, in one SC frame.
+// mod's script, patches the mod's script (a .BAF file is then compiled), and writes
+// "override/" + the script name: the mod's body before (EXTEND_TOP) or after
+// (EXTEND_BOTTOM) the game's, in one SC frame.
 void run_extend_top(RunContext& context, const tp::EXTEND_TOP& action);
 void run_extend_bottom(RunContext& context, const tp::EXTEND_BOTTOM& action);
+
+// Whether a COMPILE file is an AI script's source (.BAF, any case) rather than a .D file.
+bool is_script_source(const std::string& file);
+
+// The compiled script in `file`: read as it is, or, for a .BAF file, compiled.
+std::string read_compiled_script(RunContext& context, const std::string& file);
+
+// Compiles each .BAF file into override/NAME.BCS (the upper-cased base name) through the
+// component's writer, names resolved through the game's IDS files as they are now (those a
+// component changed read again), texts through the run's translations. Any error fails the
+// action, and the file is not written.
+void compile_script_files(RunContext& context, const std::vector<std::string>& files);
+
+// DECOMPILE_AND_PATCH: a compiled script (starting with "SC") as .BAF text, or a dialogue
+// (starting with "DLG V1.0") as D text, patched and compiled back. Fails on any other
+// buffer, and as the decompiling, the patches or the compiling fail.
+std::string decompile_and_patch(RunContext& context, std::string buffer,
+                                const std::vector<TpPatch>& patches);
 
 }  // namespace tazel

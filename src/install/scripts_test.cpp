@@ -1,6 +1,10 @@
 #include "install/scripts.h"
 
+#include "install/actions.h"
 #include "install/install_test_fixtures.h"
+#include "install/patches.h"
+#include "support/game_builder.h"
+#include "support/script_files.h"
 
 namespace tazel {
 namespace {
@@ -87,9 +91,9 @@ TEST_F(ExtendTest, TheModsScriptIsPatchedFirst) {
 }
 
 TEST_F(ExtendTest, ScriptsThatAreNotCompiledScriptsWriteNothing) {
-  write("mymod/plain.baf", "IF True() THEN END");
+  write("mymod/plain.txt", "IF True() THEN END");
   const fixtures::Printed printed = capture([&] {
-    run_extend_bottom(context, {"baldur.bcs", "mymod/plain.baf", {}});
+    run_extend_bottom(context, {"baldur.bcs", "mymod/plain.txt", {}});
   });
   EXPECT_EQ("Failure(\"not a BCS script\")", printed.error);
   EXPECT_FALSE(exists("override/baldur.bcs"));
@@ -97,6 +101,144 @@ TEST_F(ExtendTest, ScriptsThatAreNotCompiledScriptsWriteNothing) {
     run_extend_bottom(context, {"nothere.bcs", "mymod/top.bcs", {}});
   });
   EXPECT_EQ("Failure(\"resource NOTHERE.BCS not found\")", missing.error);
+}
+
+// A game with the sample game's IDS files and scripts.
+class ScriptActionsTest : public fixtures::InstallTest {
+ protected:
+  void SetUp() override {
+    InstallTest::SetUp();
+    testing::TestGame test_game = testing::game_with({{"Hello", ""}, {"Bye", ""}});
+    test_game.resources = testing::script_resources();
+    load(test_game);
+    write("override/readme", "keeps the directory");
+    write("mymod/backup/readme", "keeps the directory");
+    transaction.begin("mymod/backup", 0);
+  }
+  const std::string& sample(const std::string& name) {
+    for (const auto& [script, bytes] : testing::sample_scripts())
+      if (script == name) return bytes;
+    throw NotFound();
+  }
+  fixtures::Printed compile(std::vector<std::string> files, std::vector<std::string> tra = {}) {
+    return capture([&] {
+      run_action(context, TpAction{tp::COMPILE{std::move(files), std::move(tra)}});
+    });
+  }
+};
+
+TEST_F(ScriptActionsTest, CompileWritesEachScriptWithItsTextsAsStrings) {
+  write("mymod/x.tra", "@1 = ~Bye~\n@2 = ~Fresh~\n");
+  write(
+      "mymod/xy_guard.baf",
+      "IF True() THEN RESPONSE #100 DisplayStringHead(Myself,@1) DisplayString(Player1,@2) END\n");
+  const fixtures::Printed printed = compile({"mymod/xy_guard.baf"}, {"mymod/x.tra"});
+  EXPECT_EQ("", printed.error) << printed.console;
+  EXPECT_EQ("Compiling 1 script(s) ...\n", printed.console);
+  const std::string compiled = read("override/XY_GUARD.BCS");
+  EXPECT_NE(std::string::npos, compiled.find("\n1 0 0 0 0\"\" \"\" AC\n")) << compiled;
+  EXPECT_NE(std::string::npos, compiled.find("\n2 0 0 0 0\"\" \"\" AC\n")) << compiled;
+  // Backed up and listed for uninstall like every write of the component.
+  EXPECT_NE(std::string::npos, read("mymod/backup/0/UNINSTALL.0").find("override/XY_GUARD.BCS\n"));
+}
+
+TEST_F(ScriptActionsTest, AnIdsFileAComponentChangedIsReadAgain) {
+  write("mymod/a.baf", "IF True() THEN RESPONSE #100 Shout(HELP) END\n");
+  ASSERT_EQ("", compile({"mymod/a.baf"}).error);
+  write("mymod/b.baf", "IF True() THEN RESPONSE #100 Shout(XY_CALL) END\n");
+  const fixtures::Printed unknown = compile({"mymod/b.baf"});
+  EXPECT_EQ("Failure(\"[XY_CALL] is not in SHOUTIDS.IDS (parameter ID of Shout(I:ID*SHOUTIDS))\")",
+            unknown.error);
+  EXPECT_FALSE(exists("override/B.BCS"));
+  run_action(context, TpAction{tp::APPEND{"SHOUTIDS.IDS", "77 XY_CALL", {}}});
+  ASSERT_EQ("", compile({"mymod/b.baf"}).error);
+  EXPECT_NE(std::string::npos, read("override/B.BCS").find("\n77 0 0 0 0\"\" \"\" AC\n"));
+}
+
+TEST_F(ScriptActionsTest, ExtendingWithASourceCompilesItsPatchedText) {
+  write("mymod/more.baf", "IF Global(\"X\",\"GLOBAL\",0) THEN RESPONSE #100 NoAction() END\n");
+  const fixtures::Printed printed = capture([&] {
+    run_extend_bottom(context,
+                      {"BALDUR.BCS", "mymod/more.baf", {tp::REPLACE_TEXTUALLY{"\"X\"", "\"Y\""}}});
+  });
+  EXPECT_EQ("", printed.error) << printed.console;
+  const std::string& game_script = sample("BALDUR");
+  EXPECT_EQ(
+      game_script.substr(0, game_script.size() - 3) +
+          "CR\nCO\nTR\n16399 0 0 0 0 \"GLOBALY\" \"\" OB\n0 0 0 0 0 0 0 0 0 0 0 0 \"\"OB\nTR\n"
+          "CO\nRS\nRE\n100AC\n0OB\n0 0 0 0 0 0 0 0 0 0 0 0 \"\"OB\nOB\n"
+          "0 0 0 0 0 0 0 0 0 0 0 0 \"\"OB\nOB\n0 0 0 0 0 0 0 0 0 0 0 0 \"\"OB\n"
+          "0 0 0 0 0\"\" \"\" AC\nRE\nRS\nCR\nSC\n",
+      read("override/BALDUR.BCS"));
+  write("mymod/bad.baf", "IF\n  Sea(Myself)\nTHEN END\n");
+  const fixtures::Printed bad = capture([&] {
+    run_extend_top(context, {"AR0100.BCS", "mymod/bad.baf", {}});
+  });
+  EXPECT_EQ("Failure(\"unknown trigger [Sea]\")", bad.error);
+  EXPECT_EQ(
+      "Extending game scripts ...\n"
+      "ERROR: [mymod/bad.baf] line 2: unknown trigger [Sea]\n"
+      "\tat column 3-5, near [Sea], searched TRIGGER.IDS\n",
+      bad.console);
+  EXPECT_FALSE(exists("override/AR0100.BCS"));
+}
+
+TEST_F(ScriptActionsTest, DecompileAndPatchChangesOnlyWhatThePatchesChange) {
+  std::string patched;
+  const fixtures::Printed script = capture([&] {
+    patched =
+        decompile_and_patch(context, sample("SHOPKP"),
+                            {tp::REPLACE_TEXTUALLY{"RunAwayFrom(NearestEnemyOf(Myself),90)",
+                                                   "RunAwayFrom(NearestEnemyOf(Myself),180)"}});
+  });
+  EXPECT_EQ("", script.error) << script.console;
+  std::string expected = sample("SHOPKP");
+  const std::size_t at = expected.find("90 0 0 0 0\"\" \"\" AC");
+  ASSERT_NE(std::string::npos, at);
+  EXPECT_EQ(expected.replace(at, 2, "180"), patched);
+  EXPECT_EQ(sample("AR0100"), decompile_and_patch(context, sample("AR0100"), {}));
+
+  testing::TestDlg dialogue;
+  dialogue.states = {{0, 0, 2, 0}, {1, 2, 1, -1}};
+  dialogue.transitions = {{0x1 | 0x4, 1, 0, 0, 0, "SHOPKP", 1},
+                          {0x8 | 0x2, 0, 0, 0, 0, "", 0},
+                          {0x8, 0, 0, 0, 0, "", 0}};
+  dialogue.state_triggers = {"NumTimesTalkedTo(0)"};
+  dialogue.transition_triggers = {"Global(\"X\",\"GLOBAL\",1)"};
+  dialogue.actions = {"SetGlobal(\"X\",\"GLOBAL\",2)"};
+  const std::string bytes = testing::make_dlg(dialogue);
+  EXPECT_EQ(bytes, decompile_and_patch(context, bytes, {}));
+  dialogue.transition_triggers = {"Global(\"X\",\"GLOBAL\",5)"};
+  EXPECT_EQ(testing::make_dlg(dialogue),
+            decompile_and_patch(context, bytes, {tp::REPLACE_TEXTUALLY{"1)", "5)"}}));
+  EXPECT_EQ("Failure(\"DECOMPILE_AND_PATCH on a file that is no script or dialogue\")",
+            capture([&] { decompile_and_patch(context, "ITM V1  ", {}); }).error);
+}
+
+TEST_F(ScriptActionsTest, ReplaceBcsBlockTakesSourcesCompiledToTheGamesBytes) {
+  write("mymod/old.baf",
+        "IF\n  GlobalTimerExpired(\"SHOP_RESTOCK\",\"GLOBAL\")\nTHEN\n  RESPONSE #100\n"
+        "    IncrementGlobal(\"SHOP_STOCK\",\"GLOBAL\",1)\n"
+        "    SetGlobalTimer(\"SHOP_RESTOCK\",\"GLOBAL\",ONE_DAY)\nEND\n");
+  write("mymod/new.baf",
+        "IF GlobalTimerExpired(\"SHOP_RESTOCK\",\"GLOBAL\") THEN RESPONSE #100\n"
+        "  IncrementGlobal(\"SHOP_STOCK\",\"GLOBAL\",2) END\n");
+  std::string patched;
+  const fixtures::Printed printed = capture([&] {
+    patched = apply_patch(context, sample("BALDUR"),
+                          TpPatch{tp::REPLACE_BCS_BLOCK{"mymod/old.baf", "mymod/new.baf"}});
+  });
+  EXPECT_EQ("", printed.error) << printed.console;
+  EXPECT_EQ("", printed.console);
+  std::string expected = sample("BALDUR");
+  const std::size_t increment = expected.find("1 0 0 0 0\"GLOBALSHOP_STOCK\"");
+  ASSERT_NE(std::string::npos, increment);
+  const std::size_t end = expected.find("RE\n", increment);
+  const std::size_t timer = expected.find("AC\nAC\n", increment) + 3;
+  ASSERT_LT(timer, end);
+  expected.erase(timer, end - timer);
+  expected[increment] = '2';
+  EXPECT_EQ(expected, patched);
 }
 
 }  // namespace

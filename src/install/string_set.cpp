@@ -13,7 +13,7 @@ std::vector<std::int32_t> targets(const Game& game, const std::string& old_text)
   std::vector<std::int32_t> found = strrefs_with_text(old_text, game.dialog, game.dialog_index);
   if (found.empty()) {
     log_and_print("ERROR: Cannot find string [%s]\n", old_text);
-    throw Failure("ERROR: STRING_SET");
+    throw Failure("ERROR: STRING_SET", NotFound());
   }
   return found;
 }

@@ -20,36 +20,28 @@ bool is_line_break(char c) {
   return c == '\r' || c == '\n';
 }
 
-// Notes why a condition holds or fails; `subject` is what is appended and where, as the
-// notes show it. The first condition that fails ends the check.
+// Notes why each IF or UNLESS holds or fails; `subject` is what is appended and where, as
+// the notes show it.
 bool append_conditions_hold(RunContext& context, const std::vector<CopyCondition>& conditions,
                             tp::SearchMode mode, std::string_view contents,
                             const std::string& subject) {
-  for (const CopyCondition& condition : conditions) {
-    const bool holds =
-        std::visit(Overloaded{
-                       [&](const tp::IF& c) {
-                         const bool found = condition_holds(context, condition, mode, contents);
-                         log_only(found ? "May append %s because it DOES contain [%s]\n"
-                                        : "Not appending %s because it does NOT contain [%s]\n",
-                                  subject, c.pattern);
-                         return found;
-                       },
-                       [&](const tp::UNLESS& c) {
-                         const bool found = !condition_holds(context, condition, mode, contents);
-                         log_only(found ? "Not appending %s because it DOES contains [%s]\n"
-                                        : "May append %s because it does NOT contain [%s]\n",
-                                  subject, c.pattern);
-                         return !found;
-                       },
-                       [&](const tp::IF_SIZE_IS& c) {
-                         return contents.size() == static_cast<std::size_t>(c.size);
-                       },
+  return conditions_hold(context, conditions, mode, contents,
+                         [&](const CopyCondition& condition, bool holds) {
+    std::visit(Overloaded{
+                   [&](const tp::IF& c) {
+                     log_only(holds ? "May append %s because it DOES contain [%s]\n"
+                                    : "Not appending %s because it does NOT contain [%s]\n",
+                              subject, c.pattern);
                    },
-                   condition);
-    if (!holds) return false;
-  }
-  return true;
+                   [&](const tp::UNLESS& c) {
+                     log_only(holds ? "May append %s because it does NOT contain [%s]\n"
+                                    : "Not appending %s because it DOES contains [%s]\n",
+                              subject, c.pattern);
+                   },
+                   [](const tp::IF_SIZE_IS&) {},
+               },
+               condition);
+  });
 }
 
 // The table's lines, one per item; a different count is reported as `verb` ("append" or

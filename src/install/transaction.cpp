@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/save_group.h"
 #include "install/run_context.h"
 #include "install/uninstall.h"
 
@@ -65,7 +66,8 @@ void ComponentTransaction::save_tables() {
   save_string_tables_();
   for (const std::string& path : restored_) {
     remove_file(path);
-    sync_folder(folder_of(path));
+    // The tables on disk hold the old entries now: a record that comes back is harmless.
+    sync_folder(folder_of(path), FolderSync::BestEffort);
   }
   restored_.clear();
   noted_unsaved_.clear();

@@ -108,13 +108,16 @@ constexpr const char* k_too_old_later =
     "ERROR: This Mod is too old (or too new) to uninstall that component for you.\nUpgrade to "
     "the newest versions of this mod and that one and try again.\n[%s]\n";
 
+// Which component of the log a script is read for.
+enum class LoggedComponent { TheOneRemoved, InstalledLater };
+
 // The script of a logged entry, or nothing (after saying so) when it cannot be parsed any
-// more. `later` tells a component installed after the one being removed.
-std::optional<TpFile> parse_logged_script(const std::string& g, bool later) {
+// more.
+std::optional<TpFile> parse_logged_script(const std::string& tp2_file, LoggedComponent which) {
   try {
-    return parse_tp2_file(g);
+    return parse_tp2_file(tp2_file);
   } catch (const std::exception& e) {
-    if (later)
+    if (which == LoggedComponent::InstalledLater)
       log_and_print(k_too_old_later, describe_exception(e));
     else
       log_and_print(k_too_old_own);
@@ -133,7 +136,7 @@ bool walk_back_to(RunContext& context, const std::string& f, int n) {
     LogEntry& entry = *it;
     if (entry.component == n && same_tp2_file(entry.tp2_file, f)) {
       if (entry.status == LogStatus::Installed) {
-        auto tp = parse_logged_script(entry.tp2_file, false);
+        auto tp = parse_logged_script(entry.tp2_file, LoggedComponent::TheOneRemoved);
         if (!tp) return false;
         if (!uninstall_component(context, *tp, entry.tp2_file, n, context.interaction))
           undone = false;
@@ -147,7 +150,7 @@ bool walk_back_to(RunContext& context, const std::string& f, int n) {
     if (entry.status != LogStatus::Installed) continue;
     log_or_print("We must temporarily uninstall [%s] component %d\n", entry.tp2_file,
                  entry.component);
-    auto tp = parse_logged_script(entry.tp2_file, true);
+    auto tp = parse_logged_script(entry.tp2_file, LoggedComponent::InstalledLater);
     if (!tp) return false;
     if (!uninstall_component(context, *tp, entry.tp2_file, entry.component,
                              Interaction::Unattended))

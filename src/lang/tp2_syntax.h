@@ -70,6 +70,15 @@ struct DELETE_BYTES {
   std::int32_t count = 0;
 };
 
+// The patches of DECOMPILE_AND_PATCH, applied to the text of a script or a dialogue; held
+// through a pointer, since they are patches themselves.
+struct PatchList {
+  std::vector<TpPatch> patches;
+};
+struct DECOMPILE_AND_PATCH {
+  std::shared_ptr<const PatchList> patches;
+};
+
 // Conditions on copying a file.
 struct IF {
   std::string pattern;
@@ -270,7 +279,7 @@ struct StatementSource {
 struct TpPatch
     : std::variant<tp::SAY, tp::REPLACE, tp::REPLACE_TEXTUALLY, tp::REPLACE_BCS_BLOCK,
                    tp::WRITE_BYTE, tp::WRITE_SHORT, tp::WRITE_LONG, tp::WRITE_ASCII,
-                   tp::INSERT_BYTES, tp::DELETE_BYTES,
+                   tp::INSERT_BYTES, tp::DELETE_BYTES, tp::DECOMPILE_AND_PATCH,
                    // The later form.
                    tp::SET, tp::SPRINT, tp::DEFINE_ARRAY, tp::DEFINE_ASSOCIATIVE_ARRAY,
                    tp::CLEAR_ARRAY, tp::CHANGE_CASE, tp::GET_STRREF, tp::READLN, tp::PATCH_IF,

@@ -135,7 +135,7 @@ TEST(CommandLine, UsagePagesAfterTenRowsThenEveryElevenOnATerminal) {
   RunResult r = run_tazel({"--help"}, options);
   EXPECT_EQ(0, r.status);
   const std::string& shown = r.terminal;
-  EXPECT_EQ(4u, count(shown, k_pause));
+  EXPECT_EQ(5u, count(shown, k_pause));
   auto banner = shown.find(k_banner);
   auto first = shown.find(k_pause);
   ASSERT_NE(std::string::npos, banner);
@@ -156,7 +156,7 @@ TEST(CommandLine, UsagePagesOnlyWhenInputAndItsStreamAreTerminals) {
     bool unset_term;
     std::size_t pauses;
   };
-  const Case cases[] = {{"in,out,err", true, 4}, {"in,err", false, 0}, {"out,err", false, 0},
+  const Case cases[] = {{"in,out,err", true, 5}, {"in,err", false, 0}, {"out,err", false, 0},
                         {"", false, 0}};
   for (const Case& c : cases) {
     RunOptions options = on_terminal(in_dir(dir, "screen"), c.streams);

@@ -203,8 +203,9 @@ TEST(ArchiveListing, ListsArchivesResourcesAndArchiveContents) {
   TestGame game;
   game.archives = {{"data\\Default.bif", 1}, {"data\\Spells.bif", 12}, {"Movies.bif", 1234}};
   game.resources = {
-      {"LONGNAME", k_itm, "a", 1}, {"AR0100", 3, "b", 0},   {"X", 0x3FF, "c", 1},
+      {"LONGNAME", k_itm, "a", 1}, {"AR0100", 3, "b", 0},   {"X", 0x401, "c", 1},
       {"SCRIPT", 1017, "d", 2},    {"TABLE", 1012, "e", 1}, {"INTRO", 2, "f", 2},
+      {"UI", 0x408, "g", 2},       {"BGEE", 0x409, "h", 2},
   };
   game.strings = {{"Zero", ""}};
   game.write_to(dir.path().string());
@@ -212,14 +213,17 @@ TEST(ArchiveListing, ListsArchivesResourcesAndArchiveContents) {
       "[data\\Default.bif]\t     1000 bytes,   1 locations\n"
       "[data\\Spells.bif]\t     1000 bytes,  12 locations\n"
       "[Movies.bif]\t     1000 bytes, 1234 locations\n"
-      "LONGNAME.ITM\nAR0100.0x3\nX.0x3FF\nSCRIPT.BS\nTABLE.2DA\nINTRO.MVE\n"
+      "LONGNAME.ITM\nAR0100.0x3\nX.0x401\nSCRIPT.BS\nTABLE.2DA\nINTRO.MVE\nUI.MENU\nBGEE.LUA\n"
       "[data\\Spells.bif] contains LONGNAME.ITM at index 0\n"
-      "[data\\Spells.bif] contains        X.0x3FF at index 1\n"
+      "[data\\Spells.bif] contains        X.0x401 at index 1\n"
       "[Movies.bif] contains   SCRIPT. BS at index 0\n"
       "[data\\Spells.bif] contains    TABLE.2DA at index 2\n"
-      "[Movies.bif] contains    INTRO.MVE at index 1\n";
+      "[Movies.bif] contains    INTRO.MVE at index 1\n"
+      "[Movies.bif] contains       UI.MENU at index 2\n"
+      "[Movies.bif] contains     BGEE.LUA at index 3\n";
+  // Either separator names an archive, in any letter case.
   const std::vector<std::string> args = {"--list-biffs", "--list-files", "--biff",
-                                         "movies.BIF",   "--biff",       "DATA\\SPELLS.BIF",
+                                         "movies.BIF",   "--biff",       "data/spells.BIF",
                                          "--biff",       "nothing.bif"};
   RunResult r = run_in(dir, args);
   EXPECT_EQ(0, r.status);

@@ -1,15 +1,17 @@
-// The installer killed or failing at every moment: a component of ten actions that write,
-// patch and compile is made to fail at each action, and the process is killed after each
-// of its file writes and renames, while installing and while uninstalling. After the
-// rollback, or after the next run with --uninstall, the game folder must be exactly as it
-// was (the strings appended to dialog.tlk, Tazel.log and the backup folder aside).
+// The installer killed or failing at every moment: a component of twelve actions that write,
+// patch and compile (dialogues and AI scripts) is made to fail at each action, and the process is
+// killed after each of its file writes and renames, while installing and while uninstalling. After
+// the rollback, or after the next run with --uninstall, the game folder must be exactly as it was
+// (the strings appended to dialog.tlk, Tazel.log and the backup folder aside).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/expected.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
+#include "support/script_files.h"
 #include "support/tree.h"
 
 namespace tazel::testing {
@@ -24,6 +26,8 @@ const std::vector<std::string> k_actions = {
     "COPY ~mymod/a.2da~ ~override/a.2da~\n",
     "APPEND ~a.2da~ ~row 1~\n",
     "COMPILE ~mymod/x.d~\n",
+    "COMPILE ~mymod/x.baf~\n",
+    "EXTEND_BOTTOM ~BALDUR.BCS~ ~mymod/y.baf~\n",
     "COPY_EXISTING ~SW1H01.ITM~ ~override/sw2.itm~ SAY DESC ~A new description~\n",
     "STRING_SET ~Hello~ ~Changed hello~\n",
     "COPY ~mymod/b.txt~ ~B.TXT~\n",
@@ -57,18 +61,23 @@ class CrashTest : public ::testing::Test {
     TestDlg foo;
     foo.states.push_back({0, 0, 1, -1});
     foo.transitions.push_back({8});
-    game.resources = {{"SW1H01", k_itm, make_item({{1, 2}}), 0},
-                      {"FOO", k_dlg, make_dlg(foo), 0}};
+    game.resources = {{"SW1H01", k_itm, make_item({{1, 2}}), 0}, {"FOO", k_dlg, make_dlg(foo), 0}};
+    for (const TestResource& file : script_resources()) game.resources.push_back(file);
     game.write_to(dir.path().string());
     write_file(dir.file("override/old.itm"), "old item bytes");
     write_file(dir.file("B.TXT"), "the game's own text");
     write_file(dir.file("mymod/a.2da"), "2DA V1.0\r\n0\r\n   A\r\nrow0 1\r\n");
     write_file(dir.file("mymod/b.txt"), "the mod's text");
+    write_file(dir.file("mymod/x.baf"),
+               "IF True() THEN RESPONSE #100 DisplayStringHead(Myself,~A scripted line~) END\n");
+    write_file(
+        dir.file("mymod/y.baf"),
+        "IF Global(\"Y\",\"GLOBAL\",0) THEN RESPONSE #100 SetGlobal(\"Y\",\"GLOBAL\",1) END\n");
     write_file(dir.file("mymod/x.d"),
                "BEGIN NEW IF ~~ THEN BEGIN s SAY ~Brand new~ IF ~~ THEN EXIT END\n"
                "APPEND FOO IF ~~ THEN BEGIN t SAY ~Appended~ IF ~~ THEN EXIT END END\n");
     std::filesystem::create_directories(dir.path() / "mymod/backup");
-    std::string tp2 = "BACKUP ~mymod/backup~ AUTHOR ~me~\nBEGIN ~Ten~\n";
+    std::string tp2 = "BACKUP ~mymod/backup~ AUTHOR ~me~\nBEGIN ~Twelve~\n";
     for (const std::string& action : actions) tp2 += action;
     write_file(dir.file("mymod/mymod.tp2"), tp2);
     original_ = state_of(dir);
@@ -79,8 +88,7 @@ class CrashTest : public ::testing::Test {
                          {"mymod/backup", "Tazel.log", "tazel.lock", "dialog.tlk"});
   }
 
-  RunResult run(const TempDir& dir, const std::string& answers,
-                const FaultPlan* plan = nullptr) {
+  RunResult run(const TempDir& dir, const std::string& answers, const FaultPlan* plan = nullptr) {
     RunOptions options = in_dir(dir);
     options.input = "\n";
     if (plan != nullptr) options = with_faults(options, *plan);
@@ -113,7 +121,13 @@ TEST_F(CrashTest, TheComponentInstallsAndUninstallsWhole) {
   TempDir dir;
   write_game(dir, k_actions);
   RunResult r = run(dir, "--yes");
-  ASSERT_TRUE(contains(r.out, "SUCCESSFULLY INSTALLED [Ten]")) << r.out;
+  ASSERT_TRUE(contains(r.out, "SUCCESSFULLY INSTALLED [Twelve]")) << r.out;
+  EXPECT_TRUE(contains(read_file(dir.file("override/BALDUR.BCS")), "\"GLOBALY\""));
+  const std::vector<std::string> texts = tlk_texts(read_file(dir.file("dialog.tlk")));
+  const auto line = std::find(texts.begin(), texts.end(), "A scripted line");
+  ASSERT_NE(texts.end(), line);
+  EXPECT_TRUE(contains(read_file(dir.file("override/X.BCS")),
+                       "\n" + std::to_string(line - texts.begin()) + " 0 0 0 0\"\" \"\" AC\n"));
   EXPECT_EQ("Changed hello", tlk_texts(read_file(dir.file("dialog.tlk")))[1]);
   EXPECT_NE("", tree_differences(original_, state_of(dir)));
   run(dir, "--uninstall");

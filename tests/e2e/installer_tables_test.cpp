@@ -10,6 +10,7 @@
 #include "support/game_builder.h"
 #include "support/kit_tables.h"
 #include "support/runner.h"
+#include "support/script_files.h"
 #include "support/tree.h"
 
 namespace tazel::testing {

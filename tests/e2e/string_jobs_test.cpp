@@ -508,11 +508,6 @@ TEST(CompareBytes, MissingFileFailsTheRun) {
 
 // Damaged dialog.tlk files
 
-std::string key_lines(const TestGame& game) {
-  return loaded_line("./chitin.key", make_key(game.archives, game.resources).size()) +
-         "[./chitin.key] 1 BIFFs, 0 resources\n";
-}
-
 TEST(TlkDamaged, BadHeadersFailTheRun) {
   const std::string good = make_tlk({{"Hello", ""}});
   std::string wrong_version = good;

@@ -37,7 +37,7 @@ expect() { # description, expected offers (one a line), words
 }
 
 mkdir -p "$work/files/sub folder" "$work/files/mods"
-(cd "$work/files" && touch a.d B.DLG c.tra d.TP2 e.tp f.tlk g.itm h.SPL i.eff 'my mod.d' \
+(cd "$work/files" && touch a.d B.DLG c.tra d.TP2 e.tp f.tlk g.itm h.SPL i.eff 'my mod.d' j.baf K.BCS \
   notes.txt image.bmp dlg d)
 
 "$build/tazel" --help 2>/dev/null | sed 1d >"$work/usage.txt"

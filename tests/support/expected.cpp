@@ -27,21 +27,20 @@ std::string loaded_line(const std::string& path, const std::string& bytes) {
   return loaded_line(path, bytes.size());
 }
 
-namespace {
-
 std::string table_lines(const std::string& path, const std::vector<TestString>& strings) {
   return loaded_line(path, make_tlk(strings).size()) + "[" + path + "] " +
          std::to_string(strings.size()) + " string entries\n";
 }
 
-}  // namespace
+std::string key_lines(const TestGame& game, const std::string& dir) {
+  std::string key = dir + "/chitin.key";
+  return loaded_line(key, make_key(game.archives, game.resources).size()) + "[" + key + "] " +
+         std::to_string(game.archives.size()) + " BIFFs, " +
+         std::to_string(game.resources.size()) + " resources\n";
+}
 
 std::string loading_lines(const TestGame& game, const std::string& dir) {
-  std::string key = dir + "/chitin.key";
-  std::string lines = loaded_line(key, make_key(game.archives, game.resources).size()) + "[" +
-                      key + "] " + std::to_string(game.archives.size()) + " BIFFs, " +
-                      std::to_string(game.resources.size()) + " resources\n" +
-                      table_lines(dir + "/dialog.tlk", game.strings);
+  std::string lines = key_lines(game, dir) + table_lines(dir + "/dialog.tlk", game.strings);
   if (game.with_female) lines += table_lines(dir + "/dialogf.tlk", game.female_strings);
   return lines;
 }

@@ -20,6 +20,9 @@ std::string loaded_line(const std::string& path, std::size_t size);
 std::string loaded_line(const std::string& path, const std::string& bytes);
 // What loading `game` from the game directory `dir` prints: the KEY, then the tables.
 std::string loading_lines(const TestGame& game, const std::string& dir = ".");
+// The lines of loading its KEY alone, and of loading a table of `strings` from `path`.
+std::string key_lines(const TestGame& game, const std::string& dir = ".");
+std::string table_lines(const std::string& path, const std::vector<TestString>& strings);
 
 // Whether `text` holds `part`.
 bool contains(const std::string& text, const std::string& part);

@@ -167,6 +167,15 @@ void TestGame::write_to(const std::string& dir) const {
     }
     write_file(dir + "/" + path, make_biff(files));
   }
+  if (!languages.empty()) {
+    for (const TestLanguage& language : languages) {
+      const std::string folder = dir + "/lang/" + language.code;
+      write_file(folder + "/dialog.tlk", make_tlk(language.strings));
+      if (language.with_female)
+        write_file(folder + "/dialogF.tlk", make_tlk(language.female_strings));
+    }
+    return;
+  }
   write_file(dir + "/dialog.tlk", make_tlk(strings));
   if (with_female) write_file(dir + "/dialogf.tlk", make_tlk(female_strings));
 }

@@ -88,14 +88,25 @@ struct TestDlg {
 // is first used), then any text no record uses.
 std::string make_dlg(const TestDlg& dlg);
 
+// One language folder of an Enhanced Edition game: lang/<code>/dialog.tlk, and dialogF.tlk
+// (spelled as those games spell it) when it has female strings.
+struct TestLanguage {
+  std::string code;
+  std::vector<TestString> strings;
+  std::vector<TestString> female_strings;
+  bool with_female = false;
+};
+
 // A game directory: chitin.key, its archives (paths taken from the archive names with "\"
-// as separator) and dialog.tlk (and dialogf.tlk when given).
+// as separator) and dialog.tlk (and dialogf.tlk when given), or, when it has languages,
+// their folders instead.
 struct TestGame {
   std::vector<TestArchive> archives{{"data\\Default.bif"}};
   std::vector<TestResource> resources;
   std::vector<TestString> strings;
   std::vector<TestString> female_strings;
   bool with_female = false;
+  std::vector<TestLanguage> languages;
 
   void write_to(const std::string& dir) const;
 };

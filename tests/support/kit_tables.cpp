@@ -34,8 +34,4 @@ std::vector<TestResource> kit_tables(std::size_t biff) {
   };
 }
 
-TestResource compiled_script(const std::string& name, std::size_t biff) {
-  return {name, k_bcs_type, "SC\nCR\nCO\nTR\nOB\nTR\nCO\nRS\nRE\nAC\nRE\nRS\nCR\nSC\n", biff};
-}
-
 }  // namespace tazel::testing

@@ -1,6 +1,6 @@
 // The 2DA tables of a small game that a kit can be added to (KITLIST, WEAPPROF and the
-// other tables ADD_KIT extends, one class table, SONGLIST) and a compiled script, as
-// archived resources for test games and the sample game.
+// other tables ADD_KIT extends, one class table, SONGLIST), as archived resources for test
+// games and the sample game.
 #pragma once
 
 #include <vector>
@@ -10,13 +10,9 @@
 namespace tazel::testing {
 
 inline constexpr std::uint16_t k_2da_type = 1012;
-inline constexpr std::uint16_t k_bcs_type = 1007;
 
 // Every table a kit needs, with rows numbered up to 2 in KITLIST.2DA and the class table
 // K_F_H.2DA, six lines in WEAPPROF.2DA and five in 25STWEAP.2DA; all in archive `biff`.
 std::vector<TestResource> kit_tables(std::size_t biff = 0);
-
-// A compiled script named `name` of one block, in archive `biff`.
-TestResource compiled_script(const std::string& name, std::size_t biff = 0);
 
 }  // namespace tazel::testing

@@ -244,6 +244,8 @@ RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& opti
   return result;
 }
 
+std::string fault_shim_path() { return TAZEL_FAULT_SHIM_PATH; }
+
 RunOptions with_faults(RunOptions options, const FaultPlan& plan) {
   auto& env = options.env;
   env["LD_PRELOAD"] = TAZEL_FAULT_SHIM_PATH;

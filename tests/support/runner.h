@@ -102,6 +102,9 @@ struct FaultPlan {
   std::string counts_file;  // where the shim writes how many of each it counted
 };
 
+// The path of the fault shim, for a test that preloads it into a child of its own.
+std::string fault_shim_path();
+
 // `options` with the fault shim preloaded and configured by `plan` (and the address
 // sanitizer told to accept a library loaded before it).
 RunOptions with_faults(RunOptions options, const FaultPlan& plan);
