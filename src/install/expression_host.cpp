@@ -6,6 +6,7 @@
 #include "dialog/translations.h"
 #include "game/dialogue.h"
 #include "game/dlg.h"
+#include "game/game_id.h"
 #include "lang/parse.h"
 
 namespace tazel {
@@ -64,16 +65,23 @@ bool mod_installed(const std::vector<LogEntry>& log, std::string_view tp2_file,
   return false;
 }
 
-bool InstallerHost::game_is(std::string_view) {
-  throw Failure("GAME_IS: the game's identity is not known yet");
+// Each takes a list of ids separated by blanks and holds when any of them does.
+bool InstallerHost::game_is(std::string_view ids) {
+  for (std::string_view id : split_blanks(ids))
+    if (tazel::game_is(context_.game, id)) return true;
+  return false;
 }
 
-bool InstallerHost::game_includes(std::string_view) {
-  throw Failure("GAME_INCLUDES: the game's identity is not known yet");
+bool InstallerHost::game_includes(std::string_view campaigns) {
+  for (std::string_view campaign : split_blanks(campaigns))
+    if (tazel::game_includes(context_.game, campaign)) return true;
+  return false;
 }
 
-bool InstallerHost::engine_is(std::string_view) {
-  throw Failure("ENGINE_IS: the game's identity is not known yet");
+bool InstallerHost::engine_is(std::string_view engines) {
+  for (std::string_view engine : split_blanks(engines))
+    if (equal_upper(game_engine(context_.game), engine)) return true;
+  return false;
 }
 
 bool InstallerHost::file_exists(std::string_view file) {

@@ -134,7 +134,7 @@ void install_component(RunContext& ctx, const TpFile& tp, Offered component,
                                                   : "\nSUCCESSFULLY INSTALLED [%s]\n",
                                name));
   ctx.installer.installed_log.push_back(
-      {ctx.tp2_file, ctx.current_language_number, n, LogStatus::Installed});
+      {ctx.tp2_file, ctx.current_language_number, n, LogStatus::Installed, tp.version});
 }
 
 void uninstall_answer(RunContext& ctx, int n, const std::string& name) {
@@ -381,7 +381,7 @@ void reinstall_pass(RunContext& ctx) {
     try {
       reinstall(ctx, entry);
       reinstalled.push_back({entry.tp2_file, entry.language, entry.component,
-                             LogStatus::Installed});
+                             LogStatus::Installed, entry.version});
     } catch (const std::exception& e) {
       ++ctx.installer.failed_components;
       log_and_print("ERROR Re-Installing [%s] component %d\nTry to re-install it manually.\n%s\n",
