@@ -11,7 +11,9 @@ std::string element_name(std::string_view array, const ArrayKey& key) {
   return name;
 }
 
-Environment::Environment() { reset(); }
+Environment::Environment() {
+  reset();
+}
 
 void Environment::reset() {
   layers_.clear();
@@ -126,6 +128,8 @@ Environment::Scope::Scope(Environment& environment) : environment_(environment) 
   environment_.layers_.emplace_back();
 }
 
-Environment::Scope::~Scope() { environment_.layers_.pop_back(); }
+Environment::Scope::~Scope() {
+  environment_.layers_.pop_back();
+}
 
 }  // namespace tazel

@@ -17,8 +17,7 @@ TEST(Environment, HoldsTheBuiltIns) {
   EXPECT_EQ(text_of(environment, "BIT0"), "1");
   EXPECT_EQ(text_of(environment, "BIT31"), "2147483648");
   EXPECT_EQ(text_of(environment, "TAB"), "\t");
-  EXPECT_EQ(text_of(environment, "LNL") + text_of(environment, "MNL") +
-                text_of(environment, "WNL"),
+  EXPECT_EQ(text_of(environment, "LNL") + text_of(environment, "MNL") + text_of(environment, "WNL"),
             "\n\r\r\n");
   environment.set("x", Value("1"s));
   environment.reset();
@@ -63,8 +62,7 @@ TEST(Environment, ArraysKeepTheirKeysInFirstInsertionOrder) {
   environment.set_element("m", {"sword2", "itm"}, Value(std::int64_t{12}));
   environment.set_element("m", {"belt9", "itm"}, Value(std::int64_t{40}));
   environment.set_element("m", {"sword2", "itm"}, Value(std::int64_t{13}));
-  EXPECT_EQ(environment.keys("m"),
-            (std::vector<ArrayKey>{{"sword2", "itm"}, {"belt9", "itm"}}));
+  EXPECT_EQ(environment.keys("m"), (std::vector<ArrayKey>{{"sword2", "itm"}, {"belt9", "itm"}}));
   EXPECT_EQ(text_of(environment, "m_sword2_itm"), "13");
   EXPECT_EQ(element_name("a", {}), "a");
   ArrayContents contents = environment.array_contents("m");

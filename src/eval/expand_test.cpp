@@ -32,7 +32,9 @@ TEST(Expand, ReplacesSetVariablesOnce) {
       {"%odd name%", "%odd name%"},
       {"%a", "%a"},
       {"%TAB%|%WNL%", "\t|\r\n"},
-      {"\0%a%\xff"s, "\0" "1\xff"s},
+      {"\0%a%\xff"s,
+       "\0"
+       "1\xff"s},
   };
   for (const Case& c : cases) EXPECT_EQ(expand(c.text, environment), c.expanded) << c.text;
 }

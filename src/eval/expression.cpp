@@ -10,8 +10,12 @@
 namespace tazel {
 namespace {
 
-std::uint64_t bits(std::int64_t value) { return static_cast<std::uint64_t>(value); }
-std::int64_t from_bits(std::uint64_t value) { return static_cast<std::int64_t>(value); }
+std::uint64_t bits(std::int64_t value) {
+  return static_cast<std::uint64_t>(value);
+}
+std::int64_t from_bits(std::uint64_t value) {
+  return static_cast<std::int64_t>(value);
+}
 
 std::int64_t divide(std::int64_t a, std::int64_t b) {
   if (b == 0) throw Failure("division by zero");
@@ -40,12 +44,18 @@ std::int64_t compare_texts(std::string_view a, std::string_view b) {
 
 const char* read_name(ExprOp op) {
   switch (op) {
-    case ExprOp::ByteAt: return "BYTE_AT";
-    case ExprOp::ShortAt: return "SHORT_AT";
-    case ExprOp::LongAt: return "LONG_AT";
-    case ExprOp::SByteAt: return "SBYTE_AT";
-    case ExprOp::SShortAt: return "SSHORT_AT";
-    default: return "SLONG_AT";
+    case ExprOp::ByteAt:
+      return "BYTE_AT";
+    case ExprOp::ShortAt:
+      return "SHORT_AT";
+    case ExprOp::LongAt:
+      return "LONG_AT";
+    case ExprOp::SByteAt:
+      return "SBYTE_AT";
+    case ExprOp::SShortAt:
+      return "SSHORT_AT";
+    default:
+      return "SLONG_AT";
   }
 }
 
@@ -179,54 +189,82 @@ std::int64_t Evaluator::binary(const TpExpr& e) {
   const std::int64_t a = integer(*e.operands[0]);
   const std::int64_t b = integer(*e.operands[1]);
   switch (e.op) {
-    case ExprOp::Add: return from_bits(bits(a) + bits(b));
-    case ExprOp::Subtract: return from_bits(bits(a) - bits(b));
-    case ExprOp::Multiply: return from_bits(bits(a) * bits(b));
-    case ExprOp::Divide: return divide(a, b);
-    case ExprOp::Modulo: return modulo(a, b);
-    case ExprOp::BitAnd: return a & b;
-    case ExprOp::BitOr: return a | b;
-    case ExprOp::BitXor: return a ^ b;
-    case ExprOp::ShiftLeft: return shift_left(a, b);
-    case ExprOp::ShiftRight: return shift_right(a, b);
-    case ExprOp::Equal: return a == b;
-    case ExprOp::NotEqual: return a != b;
-    case ExprOp::Less: return a < b;
-    case ExprOp::LessEqual: return a <= b;
-    case ExprOp::Greater: return a > b;
-    default: return a >= b;
+    case ExprOp::Add:
+      return from_bits(bits(a) + bits(b));
+    case ExprOp::Subtract:
+      return from_bits(bits(a) - bits(b));
+    case ExprOp::Multiply:
+      return from_bits(bits(a) * bits(b));
+    case ExprOp::Divide:
+      return divide(a, b);
+    case ExprOp::Modulo:
+      return modulo(a, b);
+    case ExprOp::BitAnd:
+      return a & b;
+    case ExprOp::BitOr:
+      return a | b;
+    case ExprOp::BitXor:
+      return a ^ b;
+    case ExprOp::ShiftLeft:
+      return shift_left(a, b);
+    case ExprOp::ShiftRight:
+      return shift_right(a, b);
+    case ExprOp::Equal:
+      return a == b;
+    case ExprOp::NotEqual:
+      return a != b;
+    case ExprOp::Less:
+      return a < b;
+    case ExprOp::LessEqual:
+      return a <= b;
+    case ExprOp::Greater:
+      return a > b;
+    default:
+      return a >= b;
   }
 }
 
 std::int64_t Evaluator::function(const TpExpr& e) {
   auto arg = [&](std::size_t i) { return text(*e.operands[i]); };
   switch (e.op) {
-    case ExprOp::GameIs: return host_.game_is(arg(0));
-    case ExprOp::GameIncludes: return host_.game_includes(arg(0));
-    case ExprOp::EngineIs: return host_.engine_is(arg(0));
-    case ExprOp::FileExists: return host_.file_exists(arg(0));
-    case ExprOp::FileExistsInGame: return host_.resource_exists(arg(0));
-    case ExprOp::FileSize: return host_.file_size(arg(0)) == e.number;
-    case ExprOp::FileContains: return host_.file_contains(arg(0), arg(1));
+    case ExprOp::GameIs:
+      return host_.game_is(arg(0));
+    case ExprOp::GameIncludes:
+      return host_.game_includes(arg(0));
+    case ExprOp::EngineIs:
+      return host_.engine_is(arg(0));
+    case ExprOp::FileExists:
+      return host_.file_exists(arg(0));
+    case ExprOp::FileExistsInGame:
+      return host_.resource_exists(arg(0));
+    case ExprOp::FileSize:
+      return host_.file_size(arg(0)) == e.number;
+    case ExprOp::FileContains:
+      return host_.file_contains(arg(0), arg(1));
     case ExprOp::FileContainsEvaluated:
       return host_.contains(arg(0), arg(1), ContainsIn::ResourceThenFile);
-    case ExprOp::ResourceContains: return host_.contains(arg(0), arg(1), ContainsIn::ResourceOnly);
+    case ExprOp::ResourceContains:
+      return host_.contains(arg(0), arg(1), ContainsIn::ResourceOnly);
     case ExprOp::ModIsInstalled:
       return host_.mod_is_installed(arg(0), integer(*e.operands[1]));
-    case ExprOp::VariableIsSet: return environment_.is_set(variable_name(e.variable));
+    case ExprOp::VariableIsSet:
+      return environment_.is_set(variable_name(e.variable));
     case ExprOp::IsAnInt: {
       const std::string name = expand(variable_name(e.variable), environment_);
       if (read_integer(name)) return 1;
       const Value* value = environment_.find(name);
       return value && value->integer().has_value();
     }
-    case ExprOp::ResolveStrRef: return host_.resolve_strref(e.tlk);
+    case ExprOp::ResolveStrRef:
+      return host_.resolve_strref(e.tlk);
     case ExprOp::StateWhichSays:
       if (e.operands.size() == 3)
         return host_.state_which_says(integer(*e.operands[0]), arg(1), arg(2));
       return host_.state_which_says(e.tlk, arg(0));
-    case ExprOp::IdsOfSymbol: return host_.ids_of_symbol(arg(0), arg(1));
-    case ExprOp::StringLength: return static_cast<std::int64_t>(arg(0).size());
+    case ExprOp::IdsOfSymbol:
+      return host_.ids_of_symbol(arg(0), arg(1));
+    case ExprOp::StringLength:
+      return static_cast<std::int64_t>(arg(0).size());
     case ExprOp::BufferLength:
       return static_cast<std::int64_t>(buffer_bytes("BUFFER_LENGTH").size());
     case ExprOp::SourceSize:
@@ -242,8 +280,7 @@ std::int64_t Evaluator::function(const TpExpr& e) {
 }
 
 const std::string& Evaluator::buffer_bytes(const char* what) const {
-  if (!buffer_ || !buffer_->bytes)
-    throw Failure(fmt::sprintf("%s is only valid in a patch", what));
+  if (!buffer_ || !buffer_->bytes) throw Failure(fmt::sprintf("%s is only valid in a patch", what));
   return *buffer_->bytes;
 }
 
@@ -251,21 +288,26 @@ std::int64_t Evaluator::buffer_read(const TpExpr& e) {
   const char* name = read_name(e.op);
   const std::string& bytes = buffer_bytes(name);
   const std::int64_t offset = integer(*e.operands[0]);
-  const std::int64_t width =
-      e.op == ExprOp::ByteAt || e.op == ExprOp::SByteAt       ? 1
-      : e.op == ExprOp::ShortAt || e.op == ExprOp::SShortAt ? 2
-                                                              : 4;
+  const std::int64_t width = e.op == ExprOp::ByteAt || e.op == ExprOp::SByteAt     ? 1
+                             : e.op == ExprOp::ShortAt || e.op == ExprOp::SShortAt ? 2
+                                                                                   : 4;
   if (!fits(offset, width, bytes.size()))
-    throw Failure(fmt::sprintf("%s: offset %d is outside the %d bytes", name, offset,
-                               bytes.size()));
+    throw Failure(
+        fmt::sprintf("%s: offset %d is outside the %d bytes", name, offset, bytes.size()));
   const std::string_view field(bytes.data() + offset, static_cast<std::size_t>(width));
   switch (e.op) {
-    case ExprOp::ByteAt: return static_cast<unsigned char>(field[0]);
-    case ExprOp::SByteAt: return static_cast<signed char>(field[0]);
-    case ExprOp::ShortAt: return read_uint16(field, 0);
-    case ExprOp::SShortAt: return static_cast<std::int16_t>(read_uint16(field, 0));
-    case ExprOp::LongAt: return read_uint32(field, 0);
-    default: return static_cast<std::int32_t>(read_uint32(field, 0));
+    case ExprOp::ByteAt:
+      return static_cast<unsigned char>(field[0]);
+    case ExprOp::SByteAt:
+      return static_cast<signed char>(field[0]);
+    case ExprOp::ShortAt:
+      return read_uint16(field, 0);
+    case ExprOp::SShortAt:
+      return static_cast<std::int16_t>(read_uint16(field, 0));
+    case ExprOp::LongAt:
+      return read_uint32(field, 0);
+    default:
+      return static_cast<std::int32_t>(read_uint32(field, 0));
   }
 }
 

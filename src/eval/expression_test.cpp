@@ -89,16 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Precedence and grouping.
         Case{"1 + 2 * 3", 7}, Case{"(1 + 2) * 3", 9}, Case{"10 - 4 - 3", 3},
-        Case{"100 / 10 / 5", 2}, Case{"7 MODULO 4", 3}, Case{"-7 / 2", -3},
-        Case{"-7 MODULO 2", -1}, Case{"- 2 * 3", -6}, Case{"1 + 2 = 3", 1},
-        Case{"1 OR 0 AND 0", 1}, Case{"NOT 0 = 1", 1}, Case{"NOT 1 = 1", 0}, Case{"!1 = 1", 0},
-        Case{"1 ? 2 : 3", 2}, Case{"0 ? 2 : 0 ? 3 : 4", 4}, Case{"2 BOR 1 + 1", 2},
+        Case{"100 / 10 / 5", 2}, Case{"7 MODULO 4", 3}, Case{"-7 / 2", -3}, Case{"-7 MODULO 2", -1},
+        Case{"- 2 * 3", -6}, Case{"1 + 2 = 3", 1}, Case{"1 OR 0 AND 0", 1}, Case{"NOT 0 = 1", 1},
+        Case{"NOT 1 = 1", 0}, Case{"!1 = 1", 0}, Case{"1 ? 2 : 3", 2}, Case{"0 ? 2 : 0 ? 3 : 4", 4},
+        Case{"2 BOR 1 + 1", 2},
         // Every operator.
         Case{"12 BAND 10", 8}, Case{"12 BOR 3", 15}, Case{"12 BXOR 10", 6}, Case{"BNOT 0", -1},
         Case{"1 BLSL 4", 16}, Case{"1 << 4", 16}, Case{"256 BLSR 4", 16}, Case{"256 >> 4", 16},
-        Case{"3 = 3", 1}, Case{"3 == 4", 0}, Case{"3 != 4", 1}, Case{"3 < 4", 1},
-        Case{"4 <= 4", 1}, Case{"3 > 4", 0}, Case{"4 >= 5", 0}, Case{"1 && 2", 1},
-        Case{"0 || 0", 0},
+        Case{"3 = 3", 1}, Case{"3 == 4", 0}, Case{"3 != 4", 1}, Case{"3 < 4", 1}, Case{"4 <= 4", 1},
+        Case{"3 > 4", 0}, Case{"4 >= 5", 0}, Case{"1 && 2", 1}, Case{"0 || 0", 0},
         // Arithmetic is 64-bit and wraps around.
         Case{"0x7fffffffffffffff + 1", INT64_MIN}, Case{"0 - 0x8000000000000000", INT64_MIN},
         Case{"0x100000000 * 0x100000000", 0}, Case{"(0 - 0x7fffffffffffffff - 1) / -1", INT64_MIN},
@@ -106,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"1 << 64", 0}, Case{"1 << -1", 0}, Case{"-1 BLSR 60", 15},
         Case{"4294967295", 4294967295}, Case{"0b101 + 0o17 + 0X1f", 51},
         // Words and strings: an integer, else the variable they name.
-        Case{"cls", 5}, Case{"%cls%", 5}, Case{"\"%cls%\"", 5}, Case{"~cls~", 5},
-        Case{"BIT3", 8}, Case{"BIT31", 2147483648}, Case{"hex", 16}, Case{"EVAL ~%name%~", 5},
-        Case{"$pos(x 1)", 9}, Case{"$pos(~x~ ~%BIT0%~)", 9},
+        Case{"cls", 5}, Case{"%cls%", 5}, Case{"\"%cls%\"", 5}, Case{"~cls~", 5}, Case{"BIT3", 8},
+        Case{"BIT31", 2147483648}, Case{"hex", 16}, Case{"EVAL ~%name%~", 5}, Case{"$pos(x 1)", 9},
+        Case{"$pos(~x~ ~%BIT0%~)", 9},
         // Evaluation is lazy.
         Case{"0 AND 1 / 0", 0}, Case{"1 OR unset", 1}, Case{"1 ? 1 : 1 / 0", 1},
         // String tests: 1 when equal, -1/0/1 comparisons, 0 on a regexp match.
@@ -121,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"~xsword~ STRING_MATCHES_REGEXP ~sword~", 1},
         Case{"~xsword~ STRING_COMPARE_REGEXP ~x~", 0},
         Case{"~xSword~ STRING_CONTAINS_REGEXP ~sw~", 0},
-        Case{"~abc~ STRING_CONTAINS_REGEXP ~d~", 1},
-        Case{"STRING_LENGTH ~%text%~", 3}, Case{"STRING_LENGTH \"\"", 0},
+        Case{"~abc~ STRING_CONTAINS_REGEXP ~d~", 1}, Case{"STRING_LENGTH ~%text%~", 3},
+        Case{"STRING_LENGTH \"\"", 0},
         // Predicates and value functions.
         Case{"VARIABLE_IS_SET cls", 1}, Case{"VARIABLE_IS_SET nothing", 0},
         Case{"VARIABLE_IS_SET $pos(x 1)", 1}, Case{"VARIABLE_IS_SET EVAL ~%name%~", 1},
@@ -136,13 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Reads of the buffer.
         Case{"BYTE_AT 1", 255}, Case{"SBYTE_AT 1", -1}, Case{"SHORT_AT 0", 0xFF01},
         Case{"SSHORT_AT 2", -2}, Case{"LONG_AT 2", 0xFFFFFFFE}, Case{"SLONG_AT 2", -2},
-        Case{"BUFFER_LENGTH", 12}, Case{"SOURCE_SIZE", 4},
-        Case{"COUNT_REGEXP_INSTANCES ~b~", 2}, Case{"COUNT_REGEXP_INSTANCES ~B~", 0},
+        Case{"BUFFER_LENGTH", 12}, Case{"SOURCE_SIZE", 4}, Case{"COUNT_REGEXP_INSTANCES ~b~", 2},
+        Case{"COUNT_REGEXP_INSTANCES ~B~", 0},
         Case{"COUNT_REGEXP_INSTANCES CASE_INSENSITIVE ~B~", 2},
-        Case{"COUNT_REGEXP_INSTANCES EXACT_MATCH ~.~", 0},
-        Case{"INDEX_BUFFER (~bc~)", 7}, Case{"INDEX_BUFFER (~bc~ 8)", 10},
-        Case{"INDEX_BUFFER (~zz~)", -1}, Case{"RINDEX_BUFFER (~bc~)", 10},
-        Case{"RINDEX_BUFFER (~bc~ 9)", 7}));
+        Case{"COUNT_REGEXP_INSTANCES EXACT_MATCH ~.~", 0}, Case{"INDEX_BUFFER (~bc~)", 7},
+        Case{"INDEX_BUFFER (~bc~ 8)", 10}, Case{"INDEX_BUFFER (~zz~)", -1},
+        Case{"RINDEX_BUFFER (~bc~)", 10}, Case{"RINDEX_BUFFER (~bc~ 9)", 7}));
 
 TEST(Evaluation, ErrorsNameTheirCause) {
   struct ErrorCase {

@@ -20,25 +20,31 @@ const std::string& bytes_of(PatchTarget& target, const char* patch) {
 
 void check_fits(const char* patch, std::int64_t offset, std::int64_t count, std::size_t size) {
   if (!fits(offset, count, size))
-    throw Failure(fmt::sprintf("%s: %d byte(s) at offset %d are outside the %d bytes", patch,
-                               count, offset, size));
+    throw Failure(fmt::sprintf("%s: %d byte(s) at offset %d are outside the %d bytes", patch, count,
+                               offset, size));
 }
 
 const char* read_name(const tp::READ_INTEGER& read) {
   const bool s = read.sign == tp::Signedness::Signed;
   switch (read.width) {
-    case tp::IntWidth::Byte: return s ? "READ_SBYTE" : "READ_BYTE";
-    case tp::IntWidth::Short: return s ? "READ_SSHORT" : "READ_SHORT";
-    case tp::IntWidth::Long: break;
+    case tp::IntWidth::Byte:
+      return s ? "READ_SBYTE" : "READ_BYTE";
+    case tp::IntWidth::Short:
+      return s ? "READ_SSHORT" : "READ_SHORT";
+    case tp::IntWidth::Long:
+      break;
   }
   return s ? "READ_SLONG" : "READ_LONG";
 }
 
 const char* write_name(tp::IntWidth width) {
   switch (width) {
-    case tp::IntWidth::Byte: return "WRITE_BYTE";
-    case tp::IntWidth::Short: return "WRITE_SHORT";
-    case tp::IntWidth::Long: break;
+    case tp::IntWidth::Byte:
+      return "WRITE_BYTE";
+    case tp::IntWidth::Short:
+      return "WRITE_SHORT";
+    case tp::IntWidth::Long:
+      break;
   }
   return "WRITE_LONG";
 }
@@ -63,7 +69,9 @@ std::int64_t read_field(const std::string& bytes, std::int64_t offset, tp::IntWi
   return signed_read ? static_cast<std::int32_t>(value) : std::int64_t{value};
 }
 
-std::int64_t width_of(tp::IntWidth width) { return static_cast<std::int64_t>(width); }
+std::int64_t width_of(tp::IntWidth width) {
+  return static_cast<std::int64_t>(width);
+}
 
 // A literal text's fields expanded (SAY_EVALUATED, and SAY under AUTO_EVAL_STRINGS).
 TlkString expanded_text(RunContext& ctx, const TlkString& text) {
@@ -137,14 +145,19 @@ void run_later_patch(RunContext& ctx, PatchTarget& target, const tp::WRITE_INTEG
   Evaluation evaluation(ctx, &target);
   const std::int64_t offset = evaluation->integer(*write.offset);
   check_fits(name, offset, width_of(write.width), bytes.size());
-  evaluation.buffer().this_value =
-      read_field(bytes, offset, write.width, tp::Signedness::Unsigned);
+  evaluation.buffer().this_value = read_field(bytes, offset, write.width, tp::Signedness::Unsigned);
   const auto value = static_cast<std::uint32_t>(evaluation->integer(*write.value));
   char* at = bytes.data() + offset;
   switch (write.width) {
-    case tp::IntWidth::Byte: *at = static_cast<char>(value & 0xFF); break;
-    case tp::IntWidth::Short: store_uint16(at, value & 0xFFFF); break;
-    case tp::IntWidth::Long: store_uint32(at, value); break;
+    case tp::IntWidth::Byte:
+      *at = static_cast<char>(value & 0xFF);
+      break;
+    case tp::IntWidth::Short:
+      store_uint16(at, value & 0xFFFF);
+      break;
+    case tp::IntWidth::Long:
+      store_uint32(at, value);
+      break;
   }
 }
 
@@ -174,9 +187,8 @@ void run_later_patch(RunContext& ctx, PatchTarget& target, const tp::SAY_AT& say
   Evaluation evaluation(ctx, &target);
   const std::int64_t offset = evaluation->integer(*say.offset);
   check_fits(name, offset, 4, target.buffer.size());
-  const TlkString text = say.evaluated || ctx.script->auto_eval_strings
-                             ? expanded_text(ctx, say.text)
-                             : say.text;
+  const TlkString text =
+      say.evaluated || ctx.script->auto_eval_strings ? expanded_text(ctx, say.text) : say.text;
   const TlkIndex strref = resolve_text(ctx.game, ctx.translations, text);
   store_uint32(target.buffer.data() + offset, static_cast<std::uint32_t>(strref.strref));
 }
@@ -218,10 +230,10 @@ void run_later_patch(RunContext& ctx, PatchTarget& target, const tp::REPLACE_EVA
     const std::optional<Match> match = regexp.search(original, start);
     if (!match) break;
     for (std::size_t group = 0; group < 10; ++group)
-      environment.set("MATCH" + std::to_string(group),
-                      Value(group < match->groups.size()
-                                ? std::string(match->group(original, group))
-                                : std::string()));
+      environment.set(
+          "MATCH" + std::to_string(group),
+          Value(group < match->groups.size() ? std::string(match->group(original, group))
+                                             : std::string()));
     for (const TpPatch& patch : replace.patches) run_patch(ctx, target, patch);
     result.append(original, copied, static_cast<std::size_t>(match->start()) - copied);
     result += expand(replace.replacement, environment);

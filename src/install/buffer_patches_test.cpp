@@ -44,8 +44,16 @@ struct Case {
 TEST_F(BufferPatchTest, WritesAndResizes) {
   const Case cases[] = {
       {"WRITE_LONG 0 0x04030201", "abcd", "\1\2\3\4"s},
-      {"WRITE_SHORT 1 (THIS + 1)", "a\x01\x02" "d"s, "a\x02\x02" "d"s},
-      {"WRITE_BYTE 0 (THIS BOR BIT1)", "\x01" "bc"s, "\x03" "bc"s},
+      {"WRITE_SHORT 1 (THIS + 1)",
+       "a\x01\x02"
+       "d"s,
+       "a\x02\x02"
+       "d"s},
+      {"WRITE_BYTE 0 (THIS BOR BIT1)",
+       "\x01"
+       "bc"s,
+       "\x03"
+       "bc"s},
       {"WRITE_BYTE 0 256 + 65", "xy", "Ay"},
       {"WRITE_LONG 0 0 - 1", "abcd", "\xFF\xFF\xFF\xFF"},
       {"x = 2 WRITE_SHORT x * 1 0x4142", "abcd", "abBA"},
@@ -57,22 +65,27 @@ TEST_F(BufferPatchTest, WritesAndResizes) {
       {"INSERT_BYTES BUFFER_LENGTH 2", "ab", "ab\0\0"s},
       {"n = 1 DELETE_BYTES n n + 1", "abcd", "ad"},
       {"WRITE_LONG 2 1", "abcd", "error: WRITE_LONG: 4 byte(s) at offset 2 do not fit in 4 bytes"},
-      {"DELETE_BYTES 1 - 2 1", "abcd", "error: DELETE_BYTES: 1 byte(s) at offset -1 are outside the 4 bytes"},
+      {"DELETE_BYTES 1 - 2 1", "abcd",
+       "error: DELETE_BYTES: 1 byte(s) at offset -1 are outside the 4 bytes"},
       {"INSERT_BYTES 0 0 - 1", "abcd", "error: INSERT_BYTES: count -1 is negative"},
-      {"WRITE_ASCII 3 ~XY~ #2", "abcd", "error: WRITE_ASCII: 2 byte(s) at offset 3 are outside the 4 bytes"},
+      {"WRITE_ASCII 3 ~XY~ #2", "abcd",
+       "error: WRITE_ASCII: 2 byte(s) at offset 3 are outside the 4 bytes"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, patched(c.source, c.buffer)) << c.source;
 }
 
 TEST_F(BufferPatchTest, ReadsIntoVariables) {
-  const std::string buffer = "\xFE\xFF\xFF\xFF" "ab\0cdefghij"s;
-  EXPECT_EQ(buffer, patched("READ_BYTE 0 b READ_SBYTE 0 sb READ_SHORT 0 s READ_SSHORT 0 ss "
-                            "READ_LONG 0 l READ_SLONG 0 sl READ_ASCII 4 short READ_ASCII 4 fixed (4) "
-                            "READ_ASCII 4 stopped (4) NULL READ_ASCII 7 eight",
-                            buffer));
-  EXPECT_EQ("254 -2 65534 -2 4294967294 -2",
-            variable("b") + " " + variable("sb") + " " + variable("s") + " " + variable("ss") +
-                " " + variable("l") + " " + variable("sl"));
+  const std::string buffer =
+      "\xFE\xFF\xFF\xFF"
+      "ab\0cdefghij"s;
+  EXPECT_EQ(buffer,
+            patched("READ_BYTE 0 b READ_SBYTE 0 sb READ_SHORT 0 s READ_SSHORT 0 ss "
+                    "READ_LONG 0 l READ_SLONG 0 sl READ_ASCII 4 short READ_ASCII 4 fixed (4) "
+                    "READ_ASCII 4 stopped (4) NULL READ_ASCII 7 eight",
+                    buffer));
+  EXPECT_EQ("254 -2 65534 -2 4294967294 -2", variable("b") + " " + variable("sb") + " " +
+                                                 variable("s") + " " + variable("ss") + " " +
+                                                 variable("l") + " " + variable("sl"));
   EXPECT_EQ("ab", variable("short"));
   EXPECT_EQ("ab\0c"s, variable("fixed"));
   EXPECT_EQ("ab", variable("stopped"));
@@ -84,7 +97,8 @@ TEST_F(BufferPatchTest, ReadsIntoVariables) {
 TEST_F(BufferPatchTest, RegularExpressionsAndEvaluation) {
   context.script->environment.set("TABBED", Value("\t"s));
   const Case cases[] = {
-      {"REPLACE_TEXTUALLY ~^\\(KIT[ %TAB%]+\\)[0-9]+~ ~\\1 7~", "KIT\t12\nKIT 3\n", "KIT\t 7\nKIT  7\n"},
+      {"REPLACE_TEXTUALLY ~^\\(KIT[ %TAB%]+\\)[0-9]+~ ~\\1 7~", "KIT\t12\nKIT 3\n",
+       "KIT\t 7\nKIT  7\n"},
       {"REPLACE_TEXTUALLY ~a.~ ~-~", "abca.", "-c-"},
       {"REPLACE_TEXTUALLY EXACT_MATCH ~a.~ ~-~", "abca.", "abc-"},
       {"REPLACE_TEXTUALLY ~B~ ~x~", "abcB", "abcx"},

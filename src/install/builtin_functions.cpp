@@ -6,8 +6,7 @@ bool run_builtin_action_function(RunContext&, const tp::LAUNCH_FUNCTION&, Evalua
   return false;
 }
 
-bool run_builtin_patch_function(RunContext&, PatchTarget&, const tp::LAUNCH_FUNCTION&,
-                                Evaluator&) {
+bool run_builtin_patch_function(RunContext&, PatchTarget&, const tp::LAUNCH_FUNCTION&, Evaluator&) {
   return false;
 }
 

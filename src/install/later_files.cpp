@@ -7,9 +7,9 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/platform.h"
-#include "game/tlk.h"
 #include "dialog/translations.h"
 #include "eval/expand.h"
+#include "game/tlk.h"
 #include "install/actions.h"
 #include "install/game_files.h"
 #include "install/statements.h"
@@ -26,8 +26,7 @@ std::string expanded(const RunContext& ctx, const std::string& text) {
 void delete_file(RunContext& ctx, const std::string& path, bool no_backup) {
   if (!is_regular_file(path)) return;
   if (!no_backup) ctx.transaction.before_change(path);
-  if (int error = remove_file(path); error != 0 && error != ENOENT)
-    throw SystemError(error, path);
+  if (int error = remove_file(path); error != 0 && error != ENOENT) throw SystemError(error, path);
   log_or_print("Deleted [%s]\n", path);
 }
 
@@ -70,7 +69,8 @@ void load_translations(RunContext& ctx, const std::string& file) {
 }
 
 void run_later_action(RunContext& ctx, const tp::DELETE& action) {
-  for (const std::string& file : action.files) delete_file(ctx, expanded(ctx, file), action.no_backup);
+  for (const std::string& file : action.files)
+    delete_file(ctx, expanded(ctx, file), action.no_backup);
 }
 
 // The file moves: its old place is backed up and the new one recorded, so that an
@@ -100,8 +100,7 @@ void run_later_action(RunContext& ctx, const tp::ADD_JOURNAL& action) {
     const TlkString translated = translated_text(ctx.translations, text);
     if (const auto* local = std::get_if<LocalString>(&translated)) {
       if (!find_string(*local, ctx.game.dialog, ctx.game.female(), ctx.game.dialog_index))
-        log_and_print("WARNING: ADD_JOURNAL EXISTING: no string holds [%s]\n",
-                      local->male_text());
+        log_and_print("WARNING: ADD_JOURNAL EXISTING: no string holds [%s]\n", local->male_text());
     }
   };
   if (action.title) resolve(*action.title);

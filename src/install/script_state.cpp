@@ -5,9 +5,13 @@
 
 namespace tazel {
 
-std::string InlineFiles::key(std::string_view name) { return to_upper(replace_all(name, '\\', '/')); }
+std::string InlineFiles::key(std::string_view name) {
+  return to_upper(replace_all(name, '\\', '/'));
+}
 
-void InlineFiles::define(const InlineFile& file) { bodies_[key(file.name)] = file.body; }
+void InlineFiles::define(const InlineFile& file) {
+  bodies_[key(file.name)] = file.body;
+}
 
 void InlineFiles::replace(std::string_view name, std::string body) {
   bodies_[key(name)] = std::move(body);

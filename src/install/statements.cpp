@@ -22,13 +22,16 @@ std::string lower_case(std::string_view text) {
   std::string result(text);
   for (char& c : result) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 192 && byte <= 214) || (byte >= 216 && byte <= 222))
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 192 && byte <= 214) ||
+        (byte >= 216 && byte <= 222))
       c = static_cast<char>(byte + 32);
   }
   return result;
 }
 
-Environment& variables(RunContext& ctx) { return ctx.script->environment; }
+Environment& variables(RunContext& ctx) {
+  return ctx.script->environment;
+}
 
 // The bodies of statements: actions run through the action dispatcher, patches on the
 // statement's target.
@@ -59,9 +62,15 @@ void assign(RunContext& ctx, PatchTarget* target, const tp::SET& set) {
     const auto a = static_cast<std::uint64_t>(current);
     const auto b = static_cast<std::uint64_t>(value);
     switch (set.op) {
-      case tp::AssignOp::Add: result = static_cast<std::int64_t>(a + b); break;
-      case tp::AssignOp::Subtract: result = static_cast<std::int64_t>(a - b); break;
-      case tp::AssignOp::Multiply: result = static_cast<std::int64_t>(a * b); break;
+      case tp::AssignOp::Add:
+        result = static_cast<std::int64_t>(a + b);
+        break;
+      case tp::AssignOp::Subtract:
+        result = static_cast<std::int64_t>(a - b);
+        break;
+      case tp::AssignOp::Multiply:
+        result = static_cast<std::int64_t>(a * b);
+        break;
       default:
         if (value == 0) throw Failure("division by zero");
         result = value == -1 ? static_cast<std::int64_t>(0 - a) : current / value;
@@ -139,8 +148,8 @@ bool holds(RunContext& ctx, PatchTarget* target, const TpExpr& condition) {
 
 template <typename S>
 void run_if(RunContext& ctx, PatchTarget* target, const tp::If<S>& statement) {
-  run_body(ctx, target, holds(ctx, target, *statement.condition) ? statement.then_body
-                                                                  : statement.else_body);
+  run_body(ctx, target,
+           holds(ctx, target, *statement.condition) ? statement.then_body : statement.else_body);
 }
 
 // Values compare as numbers when both are integers, else as texts.
@@ -158,7 +167,8 @@ void run_match(RunContext& ctx, PatchTarget* target, const tp::Match<S>& match) 
   Evaluation evaluation(ctx, target);
   for (const tp::MatchCase<S>& c : match.cases) {
     bool equal = false;
-    for (const TpExprPtr& value : c.values) equal = equal || matches(*evaluation, *match.subject, *value);
+    for (const TpExprPtr& value : c.values)
+      equal = equal || matches(*evaluation, *match.subject, *value);
     if (!equal) continue;
     if (c.when && !evaluation->truth(*c.when)) continue;
     run_body(ctx, target, c.body);
@@ -220,14 +230,18 @@ void run_php_each(RunContext& ctx, PatchTarget* target, const tp::PhpEach<S>& lo
   }
 }
 
-void print(RunContext& ctx, const tp::PRINT& print) { run_print(ctx, print); }
+void print(RunContext& ctx, const tp::PRINT& print) {
+  run_print(ctx, print);
+}
 
 void warn(RunContext& ctx, const tp::WARN& warn) {
   log_and_print("\nWARNING: %s\n", message_text(ctx, warn.message));
   ctx.script->warned = true;
 }
 
-[[noreturn]] void fail(RunContext& ctx, const tp::FAIL& fail) { run_fail(ctx, fail); }
+[[noreturn]] void fail(RunContext& ctx, const tp::FAIL& fail) {
+  run_fail(ctx, fail);
+}
 
 [[noreturn]] void abort_run(RunContext& ctx, const tp::ABORT& abort) {
   const std::string text = message_text(ctx, abort.message);
@@ -281,7 +295,8 @@ struct Arguments {
 
 // The arguments of a call, evaluated in the caller: INT_VAR as expressions, STR_VAR as
 // expanded texts; a bare name passes the caller's variable.
-Arguments evaluate_arguments(RunContext& ctx, PatchTarget* target, const tp::LAUNCH_FUNCTION& call) {
+Arguments evaluate_arguments(RunContext& ctx, PatchTarget* target,
+                             const tp::LAUNCH_FUNCTION& call) {
   Evaluation evaluation(ctx, target);
   Arguments arguments;
   for (const tp::IntArgument& argument : call.int_vars)
@@ -349,8 +364,7 @@ void call_function(RunContext& ctx, PatchTarget* target, const Definition& funct
                       binding.callee);
     }
     for (const tp::ReturnBinding& binding : call.ret_arrays)
-      returned.arrays.emplace_back(binding.caller,
-                                   variables(ctx).array_contents(binding.callee));
+      returned.arrays.emplace_back(binding.caller, variables(ctx).array_contents(binding.callee));
   }
   for (auto& [name, value] : returned.values) variables(ctx).set(name, std::move(value));
   for (auto& [name, contents] : returned.arrays) variables(ctx).replace_array(name, contents);
@@ -475,10 +489,9 @@ std::shared_ptr<const Parsed> included(
 void include_actions(RunContext& ctx, const tp::INCLUDE& include) {
   for (const std::string& written : include.files) {
     const std::string file = expand(written, variables(ctx));
-    auto parsed = included(ctx, file, include.parsing, ctx.script->included_actions,
-                           [](const std::string& name, const std::string& text) {
-                             return parse_tpa(name, text);
-                           });
+    auto parsed = included(
+        ctx, file, include.parsing, ctx.script->included_actions,
+        [](const std::string& name, const std::string& text) { return parse_tpa(name, text); });
     RunningFile running(*ctx.script, file);
     run_body(ctx, nullptr, parsed->actions);
   }
@@ -487,10 +500,9 @@ void include_actions(RunContext& ctx, const tp::INCLUDE& include) {
 void include_patches(RunContext& ctx, PatchTarget& target, const tp::INCLUDE& include) {
   for (const std::string& written : include.files) {
     const std::string file = expand(written, variables(ctx));
-    auto parsed = included(ctx, file, include.parsing, ctx.script->included_patches,
-                           [](const std::string& name, const std::string& text) {
-                             return parse_tpp(name, text);
-                           });
+    auto parsed = included(
+        ctx, file, include.parsing, ctx.script->included_patches,
+        [](const std::string& name, const std::string& text) { return parse_tpp(name, text); });
     RunningFile running(*ctx.script, file);
     run_body(ctx, &target, parsed->patches);
   }
@@ -518,8 +530,7 @@ void store(RunContext& context, Evaluator& evaluator, const VarRef& variable, Va
     environment.set(evaluator.variable_name(variable), std::move(value));
     return;
   }
-  const std::string array =
-      variable.evaluated ? expand(variable.name, environment) : variable.name;
+  const std::string array = variable.evaluated ? expand(variable.name, environment) : variable.name;
   ArrayKey key;
   for (const std::string& part : variable.keys) key.push_back(expand(part, environment));
   environment.set_element(array, key, std::move(value));
@@ -533,8 +544,8 @@ std::string older_text(RunContext& context, const std::string& text) {
 void throw_located(RunContext& context, const StatementSource& source,
                    const std::exception& cause) {
   const auto* error = dynamic_cast<const Error*>(&cause);
-  std::string reason = error && error->kind() == Error::Kind::Failure ? error->message()
-                                                                      : describe_exception(cause);
+  std::string reason =
+      error && error->kind() == Error::Kind::Failure ? error->message() : describe_exception(cause);
   // A message that starts with the statement's name says it once.
   const std::string prefix = std::string(source.keyword) + ": ";
   if (reason.starts_with(prefix)) reason.erase(0, prefix.size());
@@ -542,32 +553,62 @@ void throw_located(RunContext& context, const StatementSource& source,
                                       source.line, source.keyword, reason));
 }
 
-void run_later_action(RunContext& ctx, const tp::SET& a) { assign(ctx, nullptr, a); }
-void run_later_action(RunContext& ctx, const tp::SPRINT& a) { sprint(ctx, nullptr, a); }
-void run_later_action(RunContext& ctx, const tp::DEFINE_ARRAY& a) { define_array(ctx, a); }
+void run_later_action(RunContext& ctx, const tp::SET& a) {
+  assign(ctx, nullptr, a);
+}
+void run_later_action(RunContext& ctx, const tp::SPRINT& a) {
+  sprint(ctx, nullptr, a);
+}
+void run_later_action(RunContext& ctx, const tp::DEFINE_ARRAY& a) {
+  define_array(ctx, a);
+}
 void run_later_action(RunContext& ctx, const tp::DEFINE_ASSOCIATIVE_ARRAY& a) {
   define_associative_array(ctx, a);
 }
-void run_later_action(RunContext& ctx, const tp::CLEAR_ARRAY& a) { clear_array(ctx, a); }
-void run_later_action(RunContext& ctx, const tp::CHANGE_CASE& a) { change_case(ctx, a); }
-void run_later_action(RunContext& ctx, const tp::GET_STRREF& a) { get_strref(ctx, nullptr, a); }
-void run_later_action(RunContext& ctx, const tp::READLN& a) { read_line(ctx, a); }
-void run_later_action(RunContext& ctx, const tp::ACTION_MATCH& a) { run_match(ctx, nullptr, a); }
-void run_later_action(RunContext& ctx, const tp::OUTER_FOR& a) { run_for(ctx, nullptr, a); }
-void run_later_action(RunContext& ctx, const tp::OUTER_WHILE& a) { run_while(ctx, nullptr, a); }
+void run_later_action(RunContext& ctx, const tp::CLEAR_ARRAY& a) {
+  clear_array(ctx, a);
+}
+void run_later_action(RunContext& ctx, const tp::CHANGE_CASE& a) {
+  change_case(ctx, a);
+}
+void run_later_action(RunContext& ctx, const tp::GET_STRREF& a) {
+  get_strref(ctx, nullptr, a);
+}
+void run_later_action(RunContext& ctx, const tp::READLN& a) {
+  read_line(ctx, a);
+}
+void run_later_action(RunContext& ctx, const tp::ACTION_MATCH& a) {
+  run_match(ctx, nullptr, a);
+}
+void run_later_action(RunContext& ctx, const tp::OUTER_FOR& a) {
+  run_for(ctx, nullptr, a);
+}
+void run_later_action(RunContext& ctx, const tp::OUTER_WHILE& a) {
+  run_while(ctx, nullptr, a);
+}
 void run_later_action(RunContext& ctx, const tp::ACTION_FOR_EACH& a) {
   run_for_each(ctx, nullptr, a);
 }
 void run_later_action(RunContext& ctx, const tp::ACTION_PHP_EACH& a) {
   run_php_each(ctx, nullptr, a);
 }
-void run_later_action(RunContext& ctx, const tp::WARN& a) { warn(ctx, a); }
-void run_later_action(RunContext& ctx, const tp::ABORT& a) { abort_run(ctx, a); }
+void run_later_action(RunContext& ctx, const tp::WARN& a) {
+  warn(ctx, a);
+}
+void run_later_action(RunContext& ctx, const tp::ABORT& a) {
+  abort_run(ctx, a);
+}
 void run_later_action(RunContext&, const tp::SILENT&) {}
 void run_later_action(RunContext&, const tp::VERBOSE&) {}
-void run_later_action(RunContext& ctx, const tp::INNER_PATCH& a) { inner_patch(ctx, nullptr, a); }
-void run_later_action(RunContext& ctx, const tp::INCLUDE& a) { include_actions(ctx, a); }
-void run_later_action(RunContext& ctx, const tp::CLEAR_EVERYTHING&) { clear_everything(ctx); }
+void run_later_action(RunContext& ctx, const tp::INNER_PATCH& a) {
+  inner_patch(ctx, nullptr, a);
+}
+void run_later_action(RunContext& ctx, const tp::INCLUDE& a) {
+  include_actions(ctx, a);
+}
+void run_later_action(RunContext& ctx, const tp::CLEAR_EVERYTHING&) {
+  clear_everything(ctx);
+}
 void run_later_action(RunContext& ctx, const tp::DEFINE_ACTION_FUNCTION& a) {
   ctx.script->functions.define(a.function);
 }
@@ -583,10 +624,16 @@ void run_later_action(RunContext& ctx, const tp::DEFINE_PATCH_MACRO& a) {
 void run_later_action(RunContext& ctx, const tp::LAUNCH_FUNCTION& a) {
   launch_action_function(ctx, a);
 }
-void run_later_action(RunContext& ctx, const tp::LAUNCH_MACRO& a) { launch_action_macro(ctx, a); }
+void run_later_action(RunContext& ctx, const tp::LAUNCH_MACRO& a) {
+  launch_action_macro(ctx, a);
+}
 
-void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::SET& p) { assign(ctx, &t, p); }
-void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::SPRINT& p) { sprint(ctx, &t, p); }
+void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::SET& p) {
+  assign(ctx, &t, p);
+}
+void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::SPRINT& p) {
+  sprint(ctx, &t, p);
+}
 void run_later_patch(RunContext& ctx, PatchTarget&, const tp::DEFINE_ARRAY& p) {
   define_array(ctx, p);
 }
@@ -602,23 +649,39 @@ void run_later_patch(RunContext& ctx, PatchTarget&, const tp::CHANGE_CASE& p) {
 void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::GET_STRREF& p) {
   get_strref(ctx, &t, p);
 }
-void run_later_patch(RunContext& ctx, PatchTarget&, const tp::READLN& p) { read_line(ctx, p); }
-void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::PATCH_IF& p) { run_if(ctx, &t, p); }
+void run_later_patch(RunContext& ctx, PatchTarget&, const tp::READLN& p) {
+  read_line(ctx, p);
+}
+void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::PATCH_IF& p) {
+  run_if(ctx, &t, p);
+}
 void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::PATCH_MATCH& p) {
   run_match(ctx, &t, p);
 }
-void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::FOR& p) { run_for(ctx, &t, p); }
-void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::WHILE& p) { run_while(ctx, &t, p); }
+void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::FOR& p) {
+  run_for(ctx, &t, p);
+}
+void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::WHILE& p) {
+  run_while(ctx, &t, p);
+}
 void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::PATCH_FOR_EACH& p) {
   run_for_each(ctx, &t, p);
 }
 void run_later_patch(RunContext& ctx, PatchTarget& t, const tp::PHP_EACH& p) {
   run_php_each(ctx, &t, p);
 }
-void run_later_patch(RunContext& ctx, PatchTarget&, const tp::PRINT& p) { print(ctx, p); }
-void run_later_patch(RunContext& ctx, PatchTarget&, const tp::WARN& p) { warn(ctx, p); }
-void run_later_patch(RunContext& ctx, PatchTarget&, const tp::FAIL& p) { fail(ctx, p); }
-void run_later_patch(RunContext& ctx, PatchTarget&, const tp::ABORT& p) { abort_run(ctx, p); }
+void run_later_patch(RunContext& ctx, PatchTarget&, const tp::PRINT& p) {
+  print(ctx, p);
+}
+void run_later_patch(RunContext& ctx, PatchTarget&, const tp::WARN& p) {
+  warn(ctx, p);
+}
+void run_later_patch(RunContext& ctx, PatchTarget&, const tp::FAIL& p) {
+  fail(ctx, p);
+}
+void run_later_patch(RunContext& ctx, PatchTarget&, const tp::ABORT& p) {
+  abort_run(ctx, p);
+}
 void run_later_patch(RunContext&, PatchTarget&, const tp::SILENT&) {}
 void run_later_patch(RunContext&, PatchTarget&, const tp::VERBOSE&) {}
 void run_later_patch(RunContext& ctx, PatchTarget&, const tp::INNER_ACTION& p) {
@@ -657,8 +720,8 @@ void set_run_variables(RunContext& context) {
   }
   environment.set("MOD_FOLDER", Value(folder));
   environment.set("TP2_FILE_NAME", Value(last_path_component(tp2)));
-  environment.set("USER_DIRECTORY", Value(context.game.game_dir.empty() ? std::string(".")
-                                                                       : context.game.game_dir));
+  environment.set("USER_DIRECTORY",
+                  Value(context.game.game_dir.empty() ? std::string(".") : context.game.game_dir));
   if (context.current_language)
     environment.set("LANGUAGE", Value(context.current_language->directory));
 }

@@ -1,8 +1,8 @@
 #include "install/table_patches.h"
 
-#include <algorithm>
-
 #include <fmt/printf.h>
+
+#include <algorithm>
 
 #include "base/error.h"
 #include "eval/expand.h"
@@ -10,7 +10,9 @@
 namespace tazel {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 TableLine line_at(std::string_view table, std::size_t start, std::size_t end) {
   TableLine line;
@@ -50,8 +52,8 @@ std::vector<const TableLine*> rows_of(const std::vector<TableLine>& lines,
 const TableLine::Word& entry_at(const std::vector<const TableLine*>& rows, std::int64_t row,
                                 std::int64_t column, const char* patch) {
   if (row < 0 || row >= static_cast<std::int64_t>(rows.size()))
-    throw Failure(fmt::sprintf("%s: row %d is not in the table's %d rows", patch, row,
-                               rows.size()));
+    throw Failure(
+        fmt::sprintf("%s: row %d is not in the table's %d rows", patch, row, rows.size()));
   const TableLine& line = *rows[static_cast<std::size_t>(row)];
   if (column < 0 || column >= static_cast<std::int64_t>(line.words.size()))
     throw Failure(fmt::sprintf("%s: row %d has no column %d", patch, row, column));
@@ -148,8 +150,8 @@ void run_later_patch(RunContext& ctx, PatchTarget& target, const tp::READ_2DA_EN
   const auto& rows = found->second.rows;
   if (row < 0 || row >= static_cast<std::int64_t>(rows.size()) || column < 0 ||
       column >= static_cast<std::int64_t>(rows[static_cast<std::size_t>(row)].size()))
-    throw Failure(fmt::sprintf("READ_2DA_ENTRY_FORMER: %s has no entry at row %d column %d",
-                               name, row, column));
+    throw Failure(fmt::sprintf("READ_2DA_ENTRY_FORMER: %s has no entry at row %d column %d", name,
+                               row, column));
   store(ctx, *evaluation, read.target,
         Value(rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]));
 }
@@ -176,9 +178,8 @@ void run_later_patch(RunContext& ctx, PatchTarget& target, const tp::SET_2DA_ENT
     changes.emplace_back(entry_at(rows, entry.row, entry.column, "SET_2DA_ENTRIES_NOW"),
                          std::move(entry.value));
   // The last change of an entry wins; then from the end of the buffer back.
-  std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) {
-    return a.first.start > b.first.start;
-  });
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const auto& a, const auto& b) { return a.first.start > b.first.start; });
   for (std::size_t i = 0; i < changes.size(); ++i) {
     if (i > 0 && changes[i].first.start == changes[i - 1].first.start) continue;
     std::size_t last = i;
@@ -197,8 +198,8 @@ void run_later_patch(RunContext& ctx, PatchTarget& target, const tp::INSERT_2DA_
   const std::string text = expand(insert.text, ctx.script->environment) + "\r\n";
   const auto rows = rows_of(lines_of(target), min_columns);
   if (row < 0 || row > static_cast<std::int64_t>(rows.size()))
-    throw Failure(fmt::sprintf("INSERT_2DA_ROW: row %d is not within the table's %d rows", row,
-                               rows.size()));
+    throw Failure(
+        fmt::sprintf("INSERT_2DA_ROW: row %d is not within the table's %d rows", row, rows.size()));
   if (row < static_cast<std::int64_t>(rows.size())) {
     target.buffer.insert(rows[static_cast<std::size_t>(row)]->start, text);
   } else {

@@ -42,8 +42,9 @@ class TablePatchTest : public fixtures::InstallTest {
 };
 
 TEST_F(TablePatchTest, RowsAreTheLinesWithEnoughWords) {
-  patched("COUNT_2DA_ROWS 1 any COUNT_2DA_ROWS 3 three COUNT_2DA_COLS cols "
-          "READ_2DA_ENTRY 3 0 1 first READ_2DA_ENTRY 1 2 3 third READ_2DA_ENTRY 0 1 3 name");
+  patched(
+      "COUNT_2DA_ROWS 1 any COUNT_2DA_ROWS 3 three COUNT_2DA_COLS cols "
+      "READ_2DA_ENTRY 3 0 1 first READ_2DA_ENTRY 1 2 3 third READ_2DA_ENTRY 0 1 3 name");
   EXPECT_EQ("6 2 3", variable("any") + " " + variable("three") + " " + variable("cols"));
   EXPECT_EQ("ONE", variable("first"));
   EXPECT_EQ("30", variable("third"));
@@ -84,9 +85,8 @@ TEST_F(TablePatchTest, SnapshotsAndQueuedChanges) {
 }
 
 TEST_F(TablePatchTest, PrettyPrintPadsTheColumns) {
-  EXPECT_EQ(
-      "2DA V1.0\r\n*\r\n      NAME VALUE\r\nONE   1    10\r\nTWO   2\r\nTHREE 3    30\r\n",
-      patched("PRETTY_PRINT_2DA"));
+  EXPECT_EQ("2DA V1.0\r\n*\r\n      NAME VALUE\r\nONE   1    10\r\nTWO   2\r\nTHREE 3    30\r\n",
+            patched("PRETTY_PRINT_2DA"));
 }
 
 }  // namespace

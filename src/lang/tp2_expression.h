@@ -20,8 +20,8 @@ using TpExprPtr = std::shared_ptr<const TpExpr>;
 // whose keys are expanded too.
 struct VarRef {
   std::string name;
-  bool evaluated = false;          // EVAL name
-  bool element = false;            // $name(keys)
+  bool evaluated = false;  // EVAL name
+  bool element = false;    // $name(keys)
   std::vector<std::string> keys;
 };
 
@@ -72,13 +72,13 @@ enum class ExprOp : std::uint8_t {
   Conditional,
   // Predicates and value functions; their string operands are expressions whose text is
   // used.
-  GameIs,            // operands: ids
-  GameIncludes,      // campaign
-  EngineIs,          // ids
-  FileExists,        // file
-  FileExistsInGame,  // resource
-  FileSize,          // file; `number`: the size
-  FileContains,      // file, pattern (the older, unexpanded-file form)
+  GameIs,                 // operands: ids
+  GameIncludes,           // campaign
+  EngineIs,               // ids
+  FileExists,             // file
+  FileExistsInGame,       // resource
+  FileSize,               // file; `number`: the size
+  FileContains,           // file, pattern (the older, unexpanded-file form)
   FileContainsEvaluated,  // file or resource, pattern
   ResourceContains,       // resource, pattern
   ModIsInstalled,         // tp2, component
@@ -108,8 +108,8 @@ enum RegexpFlags : std::uint8_t {
   k_regexp_default = 0,
   k_regexp_case_insensitive = 1,
   k_regexp_case_sensitive = 2,
-  k_regexp_exact = 4,      // EXACT_MATCH: the text matched literally
-  k_regexp_evaluate = 8,   // EVALUATE_REGEXP
+  k_regexp_exact = 4,     // EXACT_MATCH: the text matched literally
+  k_regexp_evaluate = 8,  // EVALUATE_REGEXP
 };
 
 struct TpExpr {

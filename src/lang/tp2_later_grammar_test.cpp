@@ -13,45 +13,84 @@ namespace {
 
 const char* op_name(ExprOp op) {
   switch (op) {
-    case ExprOp::Negate: return "neg";
-    case ExprOp::BitNot: return "BNOT";
-    case ExprOp::Not: return "NOT";
-    case ExprOp::Add: return "+";
-    case ExprOp::Subtract: return "-";
-    case ExprOp::Multiply: return "*";
-    case ExprOp::Divide: return "/";
-    case ExprOp::Modulo: return "MODULO";
-    case ExprOp::BitAnd: return "BAND";
-    case ExprOp::BitOr: return "BOR";
-    case ExprOp::BitXor: return "BXOR";
-    case ExprOp::ShiftLeft: return "<<";
-    case ExprOp::ShiftRight: return ">>";
-    case ExprOp::Equal: return "=";
-    case ExprOp::NotEqual: return "!=";
-    case ExprOp::Less: return "<";
-    case ExprOp::LessEqual: return "<=";
-    case ExprOp::Greater: return ">";
-    case ExprOp::GreaterEqual: return ">=";
-    case ExprOp::And: return "AND";
-    case ExprOp::Or: return "OR";
-    case ExprOp::StringEqual: return "STRING_EQUAL";
-    case ExprOp::StringEqualCase: return "STRING_EQUAL_CASE";
-    case ExprOp::StringCompare: return "STRING_COMPARE";
-    case ExprOp::StringCompareCase: return "STRING_COMPARE_CASE";
-    case ExprOp::StringMatches: return "MATCHES";
-    case ExprOp::StringContains: return "CONTAINS";
-    case ExprOp::Conditional: return "?";
-    case ExprOp::GameIs: return "GAME_IS";
-    case ExprOp::FileExists: return "FILE_EXISTS";
-    case ExprOp::FileSize: return "FILE_SIZE";
-    case ExprOp::VariableIsSet: return "VARIABLE_IS_SET";
-    case ExprOp::ByteAt: return "BYTE_AT";
-    case ExprOp::This: return "THIS";
-    case ExprOp::Eval: return "EVAL";
-    case ExprOp::StateWhichSays: return "STATE_WHICH_SAYS";
-    case ExprOp::IndexBuffer: return "INDEX_BUFFER";
-    case ExprOp::ModIsInstalled: return "MOD_IS_INSTALLED";
-    default: return "fn";
+    case ExprOp::Negate:
+      return "neg";
+    case ExprOp::BitNot:
+      return "BNOT";
+    case ExprOp::Not:
+      return "NOT";
+    case ExprOp::Add:
+      return "+";
+    case ExprOp::Subtract:
+      return "-";
+    case ExprOp::Multiply:
+      return "*";
+    case ExprOp::Divide:
+      return "/";
+    case ExprOp::Modulo:
+      return "MODULO";
+    case ExprOp::BitAnd:
+      return "BAND";
+    case ExprOp::BitOr:
+      return "BOR";
+    case ExprOp::BitXor:
+      return "BXOR";
+    case ExprOp::ShiftLeft:
+      return "<<";
+    case ExprOp::ShiftRight:
+      return ">>";
+    case ExprOp::Equal:
+      return "=";
+    case ExprOp::NotEqual:
+      return "!=";
+    case ExprOp::Less:
+      return "<";
+    case ExprOp::LessEqual:
+      return "<=";
+    case ExprOp::Greater:
+      return ">";
+    case ExprOp::GreaterEqual:
+      return ">=";
+    case ExprOp::And:
+      return "AND";
+    case ExprOp::Or:
+      return "OR";
+    case ExprOp::StringEqual:
+      return "STRING_EQUAL";
+    case ExprOp::StringEqualCase:
+      return "STRING_EQUAL_CASE";
+    case ExprOp::StringCompare:
+      return "STRING_COMPARE";
+    case ExprOp::StringCompareCase:
+      return "STRING_COMPARE_CASE";
+    case ExprOp::StringMatches:
+      return "MATCHES";
+    case ExprOp::StringContains:
+      return "CONTAINS";
+    case ExprOp::Conditional:
+      return "?";
+    case ExprOp::GameIs:
+      return "GAME_IS";
+    case ExprOp::FileExists:
+      return "FILE_EXISTS";
+    case ExprOp::FileSize:
+      return "FILE_SIZE";
+    case ExprOp::VariableIsSet:
+      return "VARIABLE_IS_SET";
+    case ExprOp::ByteAt:
+      return "BYTE_AT";
+    case ExprOp::This:
+      return "THIS";
+    case ExprOp::Eval:
+      return "EVAL";
+    case ExprOp::StateWhichSays:
+      return "STATE_WHICH_SAYS";
+    case ExprOp::IndexBuffer:
+      return "INDEX_BUFFER";
+    case ExprOp::ModIsInstalled:
+      return "MOD_IS_INSTALLED";
+    default:
+      return "fn";
   }
 }
 
@@ -85,7 +124,9 @@ std::string show(const TpExprPtr& e) {
 
 const std::string k_header = "BACKUP ~b~ AUTHOR ~a~\n";
 
-TpFile parse(const std::string& text) { return parse_tp2("t.tp2", text); }
+TpFile parse(const std::string& text) {
+  return parse_tp2("t.tp2", text);
+}
 
 std::vector<TpAction> actions_of(const std::string& actions) {
   TpFile file = parse(k_header + "BEGIN ~c~\n" + actions);
@@ -124,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"!\"%v%\" STRING_EQUAL_CASE \"****\" AND i < n",
                  "(AND (NOT (STRING_EQUAL_CASE '%v%' '****')) (< 'i' 'n'))"},
         ExprCase{"\"%a%\" STRING_COMPARE_CASE \"\" = 0", "(= (STRING_COMPARE_CASE '%a%' '') 0)"},
-        ExprCase{"~x~ STR_EQ ~y~ STR_CMP ~z~", "(STRING_COMPARE_CASE (STRING_EQUAL_CASE 'x' 'y') 'z')"},
+        ExprCase{"~x~ STR_EQ ~y~ STR_CMP ~z~",
+                 "(STRING_COMPARE_CASE (STRING_EQUAL_CASE 'x' 'y') 'z')"},
         ExprCase{"BIT3 BOR 4 + 1", "(BOR 'BIT3' (+ 4 1))"},
         ExprCase{"x << 2 >> 1 BAND 0xff", "(BAND (>> (<< 'x' 2) 1) 255)"},
         ExprCase{"7 MODULO 3 / 2", "(/ (MODULO 7 3) 2)"},
@@ -137,11 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"VARIABLE_IS_SET $pos(~x~) AND VARIABLE_IS_SET y",
                  "(AND (VARIABLE_IS_SET $pos(x)) (VARIABLE_IS_SET y))"},
         ExprCase{"%cls% = 5", "(= '%cls%' 5)"},
-        ExprCase{"GAME_IS ~bg2 tob~ OR FILE_EXISTS ~a~", "(OR (GAME_IS 'bg2 tob') (FILE_EXISTS 'a'))"},
+        ExprCase{"GAME_IS ~bg2 tob~ OR FILE_EXISTS ~a~",
+                 "(OR (GAME_IS 'bg2 tob') (FILE_EXISTS 'a'))"},
         ExprCase{"(THIS - 1) BAND 0xFE", "(BAND (- (THIS) 1) 254)"},
         ExprCase{"EVAL ~%x%~", "(EVAL '%x%')"},
-        ExprCase{"STATE_WHICH_SAYS 5 IN ~a.tra~ FROM ~dlg~",
-                 "(STATE_WHICH_SAYS 5 'a.tra' 'dlg')"},
+        ExprCase{"STATE_WHICH_SAYS 5 IN ~a.tra~ FROM ~dlg~", "(STATE_WHICH_SAYS 5 'a.tra' 'dlg')"},
         ExprCase{"INDEX_BUFFER (CASE_INSENSITIVE ~ab~ 4)", "(INDEX_BUFFER 'ab' 4)"},
         ExprCase{"MOD_IS_INSTALLED ~x/setup-x.tp2~ 3", "(MOD_IS_INSTALLED 'x/setup-x.tp2' 3)"},
         ExprCase{"99999999999 * 0x7fffffffffffffff", "(* 99999999999 9223372036854775807)"}));
@@ -314,8 +356,8 @@ TEST(Tp2Later, FunctionsAndMacros) {
   const auto& macro = *std::get<tp::DEFINE_ACTION_MACRO>(actions[2].value).macro;
   EXPECT_EQ(macro.locals.size(), 2u);
   EXPECT_EQ(macro.body.size(), 1u);
-  const auto& call = std::get<tp::LAUNCH_FUNCTION>(
-      std::get<tp::COPY>(actions[3].value).patches.at(0));
+  const auto& call =
+      std::get<tp::LAUNCH_FUNCTION>(std::get<tp::COPY>(actions[3].value).patches.at(0));
   EXPECT_EQ(call.name, "my_set_flag");
   ASSERT_EQ(call.int_vars.size(), 2u);
   EXPECT_EQ(show(call.int_vars[1].value), "'size'");
@@ -422,7 +464,8 @@ TEST(Tp2Later, ErrorsNameLineColumnAndWord) {
       {"BACKUP ~b~ BEGIN ~c~ OUTER_SET x = %y",
        "[t.tp2] LEXER ERROR at line 1 column 34-34\nNear Text:  \n\tinvalid character [%]\n"},
       {"BACKUP ~b~ BEGIN ~c~\n<<<<<<<< x\nno end",
-       "[t.tp2] LEXER ERROR at line 2 column 1-8\nNear Text: <<<<<<<<\n\tunterminated inline file\n"},
+       "[t.tp2] LEXER ERROR at line 2 column 1-8\nNear Text: <<<<<<<<\n\tunterminated inline "
+       "file\n"},
       {"BACKUP ~b~ BEGIN ~c~ COPY ~a~ ~b~ WRITE_LONG 0x10 -1",
        "[t.tp2] PARSE ERROR at line 1 column 51-51\nNear Text: \n\tsyntax error\n"},
   };

@@ -45,10 +45,12 @@ struct ErrorCase {
 TEST_F(LaterErrors, RunTimeErrorsNameScriptLineAndStatement) {
   write_file(dir.file("mymod/lib.tpa"), "OUTER_SET fine = 1\nLAF not_there END\n");
   const ErrorCase cases[] = {
-      {"LAF nothing END", "[mymod/mymod.tp2] line 4, LAUNCH_ACTION_FUNCTION: no action function "
-                          "named nothing"},
-      {"OUTER_SET x = ~abc~ + 1", "[mymod/mymod.tp2] line 4, OUTER_SET: cannot convert abc to "
-                                  "an integer"},
+      {"LAF nothing END",
+       "[mymod/mymod.tp2] line 4, LAUNCH_ACTION_FUNCTION: no action function "
+       "named nothing"},
+      {"OUTER_SET x = ~abc~ + 1",
+       "[mymod/mymod.tp2] line 4, OUTER_SET: cannot convert abc to "
+       "an integer"},
       {"COPY_EXISTING ~SWORD.ITM~ ~override~\n  READ_LONG 0x100 x",
        "[mymod/mymod.tp2] line 5, READ_LONG: 4 byte(s) at offset 256 are outside the 64 bytes"},
       {"DEFINE_ACTION_FUNCTION f RET a BEGIN OUTER_SET a = 1 END\nLAF f RET b END",
@@ -57,8 +59,9 @@ TEST_F(LaterErrors, RunTimeErrorsNameScriptLineAndStatement) {
        "[mymod/mymod.tp2] line 4, INCLUDE: cannot find the included file mymod/none.tpa"},
       {"OUTER_WHILE ~not a number~ BEGIN END",
        "[mymod/mymod.tp2] line 4, OUTER_WHILE: cannot convert not a number to an integer"},
-      {"OUTER_SET n = 1 / (n - n)", "[mymod/mymod.tp2] line 4, OUTER_SET: cannot convert n to an "
-                                    "integer"},
+      {"OUTER_SET n = 1 / (n - n)",
+       "[mymod/mymod.tp2] line 4, OUTER_SET: cannot convert n to an "
+       "integer"},
       {"OUTER_SET n = 4\nOUTER_SET m = 1 / (n - 4)",
        "[mymod/mymod.tp2] line 5, OUTER_SET: division by zero"},
       {"INCLUDE ~mymod/lib.tpa~",
@@ -80,8 +83,9 @@ TEST_F(LaterErrors, ParseErrorsSayWhereAndWhichWord) {
   write_file(dir.file("mymod/mymod.tp2"),
              "BACKUP ~mymod/backup~\nBEGIN ~A~\n  OUTER_SET x = (1 +\n  PRINT ~x~\n");
   RunResult r = run_tazel({"--yes", "mymod/mymod.tp2"}, in_dir(dir));
-  EXPECT_TRUE(contains(r.out, "[mymod/mymod.tp2] PARSE ERROR at line 4 column 3-7\n"
-                              "Near Text: PRINT\n\tsyntax error\n"))
+  EXPECT_TRUE(contains(r.out,
+                       "[mymod/mymod.tp2] PARSE ERROR at line 4 column 3-7\n"
+                       "Near Text: PRINT\n\tsyntax error\n"))
       << r.out;
   EXPECT_FALSE(contains(r.out, "Installing"));
 

@@ -50,9 +50,8 @@ struct LaterSample {
   // Every file of the game folder but what a run keeps for itself: the installed-mods log,
   // the run's log, the lock, the mod's backup folder, and the string tables (compared apart).
   std::map<std::string, std::string> files() const {
-    auto snapshot = tree_snapshot(dir.path().string(),
-                                  {"Tazel.log", "SETUP-", "tazel.lock", mod + "/backup",
-                                   "dialog.tlk"});
+    auto snapshot = tree_snapshot(
+        dir.path().string(), {"Tazel.log", "SETUP-", "tazel.lock", mod + "/backup", "dialog.tlk"});
     // Folders a mod creates stay, as MKDIR's always did; their files must be gone.
     std::erase_if(snapshot, [](const auto& entry) { return entry.first.ends_with("/"); });
     return snapshot;
@@ -110,8 +109,9 @@ TEST(LaterSamples, HeaderAndComponentFlags) {
     EXPECT_TRUE(contains(out, "\nALWAYS ran 1 time(s)\n")) << out;
     // The group's first member that may be offered; the fixes file renamed it.
     EXPECT_TRUE(contains(out, "\nInstalling [A mage (corrected)]\n")) << out;
-    EXPECT_TRUE(contains(out, "\nSkipping [Needs a missing item]\n"
-                              "This needs what the game does not have.\n"))
+    EXPECT_TRUE(contains(out,
+                         "\nSkipping [Needs a missing item]\n"
+                         "This needs what the game does not have.\n"))
         << out;
     EXPECT_TRUE(contains(out, "\nSkipping [Forbidden next to the base component]\n")) << out;
     EXPECT_FALSE(contains(out, "[Old]")) << out;
@@ -132,7 +132,8 @@ TEST(LaterSamples, ValuesAndExpressions) {
   install_check_and_remove("later-values", [](const LaterSample& s, const std::string& out) {
     EXPECT_TRUE(contains(out, "\nsum 5 bits 8 shifted 4 big 1 choice 10\n")) << out;
     EXPECT_TRUE(contains(out, "\nmixed 1 compared 0 matches 0 contains 0\n")) << out;
-    EXPECT_TRUE(contains(out, "\nlength 12 eval 42 path later-values/lang colours red,light blue\n"))
+    EXPECT_TRUE(
+        contains(out, "\nlength 12 eval 42 path later-values/lang colours red,light blue\n"))
         << out;
     EXPECT_TRUE(contains(out, "\npos 7 p5 8 unset %nothing% literal 50%\n")) << out;
     EXPECT_TRUE(contains(out, "\npredicates hold\n")) << out;
@@ -187,8 +188,7 @@ TEST(LaterSamples, Actions) {
     EXPECT_FALSE(s.exists("override/later-actions/deep/moved.itm"));
     EXPECT_FALSE(s.exists("override/later-actions/scratch.itm"));
     EXPECT_FALSE(s.exists("override/later-actions/temporary.itm"));
-    EXPECT_EQ("first line\r\nsecond line\r\n",
-              s.file("override/later-actions/deep/notes/log.txt"));
+    EXPECT_EQ("first line\r\nsecond line\r\n", s.file("override/later-actions/deep/notes/log.txt"));
     EXPECT_TRUE(contains(s.file("override/LATERACT.DLG"), "Global(\"Chapter\",\"GLOBAL\",4)"));
     const std::string table = s.file("override/XPCAP.2DA");
     EXPECT_TRUE(contains(table, "THIEF    2950000\r\nINCLUDED1 4\r\nINCLUDED2 5\r\n")) << table;
