@@ -1,7 +1,9 @@
 // The work of the whole-process rows of scripts/perf.sh without the process around it, at 1x,
 // 4x and 16x of a base size whose 16x is the row's size: a string table rewritten with one
 // string appended, a generated .D file compiled with its texts appended to the table, and its
-// dialogues turned back into D text. The time per byte (or per entry) should stay flat.
+// dialogues turned back into D text; many dialogues turned into D files, .TRA files read, and
+// a .D file of many small dialogues compiled and saved. The install row is install_bench's.
+// The time per byte (or per entry) should stay flat.
 
 #include <benchmark/benchmark.h>
 
@@ -9,16 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/output.h"
+#include "base/save_group.h"
 #include "dialog/compiler.h"
 #include "dialog/emitter.h"
 #include "dialog/translations.h"
 #include "game/dlg.h"
 #include "game/from_index.h"
 #include "game/game.h"
+#include "generated_dlg.h"
 #include "generated_sources.h"
 #include "generated_tlk.h"
 #include "lang/parse.h"
+#include "support/game_builder.h"
+#include "support/runner.h"
 
 namespace tazel {
 namespace {
@@ -129,6 +136,90 @@ void BM_EmitGeneratedD(benchmark::State& state) {
   state.counters["DLG_MB"] = static_cast<double>(dlg_bytes) / (1024 * 1024);
 }
 BENCHMARK(BM_EmitGeneratedD)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// A table of 100,000 entries (the DLG -> D row's), built once.
+const Tlk& table_of_100k_entries() {
+  static const Tlk table =
+      load_tlk("dialog.tlk", testing::make_tlk(bench::generated_strings(100000, 40, 110)));
+  return table;
+}
+
+// DLG -> D of 20, 80 and 320 dialogues of 25 KB (the row at 16x): every file noted first,
+// then each built and written as D text, the D files saved together into a folder.
+void BM_DlgToDManyDialogues(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const auto files = bench::generated_dialogues(count, 25 * 1024, 100000);
+  const Tlk& table = table_of_100k_entries();
+  const testing::TempDir out;
+  std::size_t dlg_bytes = 0;
+  for (const auto& file : files) dlg_bytes += file.second.size();
+  for (auto _ : state) {
+    state.PauseTiming();
+    reset_from_index();
+    state.ResumeTiming();
+    for (const auto& [name, bytes] : files) note_dlg(name, bytes);
+    SaveGroup outputs;
+    for (const auto& [name, bytes] : files) {
+      const Dialogue dialogue = read_dlg(name, bytes);
+      const std::string path = out.file(name + ".D");
+      auto d_out = open_for_writing(path, WriteMode::Text, outputs);
+      EmitRequest request;
+      request.dialogue = &dialogue;
+      request.reported_name = path;
+      request.male = &table;
+      request.d_out = d_out.get();
+      emit_d(request);
+    }
+    outputs.commit();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dlg_bytes));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_DlgToDManyDialogues)->Arg(20)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
+
+// 30 .TRA files of 256 KB at 16x: each read into the translation table.
+void BM_ReadTraFiles(benchmark::State& state) {
+  const testing::TempDir dir;
+  const std::string text =
+      bench::generated_tra(16 * 1024 * static_cast<std::size_t>(state.range(0)));
+  std::vector<std::string> files;
+  for (int i = 0; i < 30; ++i) {
+    files.push_back(dir.file("part" + std::to_string(i) + ".tra"));
+    testing::write_file(files.back(), text);
+  }
+  for (auto _ : state) {
+    Translations translations;
+    for (const std::string& file : files) translations.load_tra_file(file);
+    benchmark::DoNotOptimize(translations.top_bindings().size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 30 * text.size()));
+}
+BENCHMARK(BM_ReadTraFiles)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// A .D file of 625, 2,500 and 10,000 small dialogues compiled, its dialogues and the table
+// saved together into a folder.
+void BM_CompileManyDialogues(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string text = bench::generated_d_dialogues(count);
+  const testing::TempDir out;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Game game;
+    state.ResumeTiming();
+    Translations translations;
+    DBatch batch(game, translations);
+    batch.queue_actions(parse_d("many.d", text));
+    SaveGroup saves;
+    batch.process_and_save(out.path().string(), FileWriter(), saves);
+    append_queued_strings(game);
+    auto table =
+        open_for_writing(out.file("dialog.tlk"), WriteMode::Binary, saves, SaveRank::StringTable);
+    save_tlk(out.file("dialog.tlk"), game.dialog, *table);
+    saves.commit();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_CompileManyDialogues)->Arg(625)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tazel

@@ -22,10 +22,13 @@ std::string file_name_part(const std::string& stem) {
   return cut == std::string::npos ? stem : stem.substr(cut + 1);
 }
 
+// One argument, loaded: its bytes are read again into its dialogue when its turn to be
+// written comes, so that only one dialogue is held at a time.
 struct DlgJob {
   DlgArgument argument;
   std::string source;  // where the bytes came from
-  Dialogue dialogue;
+  std::string name;    // the dialogue's
+  std::string bytes;
   std::string d_file;
   std::string tra_file;
 };
@@ -42,15 +45,16 @@ DlgJob load_argument(Game& game, const Options& options, const DlgArgument& argu
     throw;
   }
   job.source = loaded.path;
-  std::string name = file_name_part(to_upper(argument.base));
+  job.name = file_name_part(to_upper(argument.base));
+  job.bytes = std::move(loaded.bytes);
   try {
-    job.dialogue = load_dlg(name, loaded.bytes);
+    note_dlg(job.name, job.bytes);
   } catch (const std::exception& e) {
     log_and_print("ERROR: problem loading [%s]: %s\n", argument.base, describe_exception(e));
     throw;
   }
   try {
-    job.d_file = d_file_name(options, next_dout, name);
+    job.d_file = d_file_name(options, next_dout, job.name);
     job.tra_file = translation_file_name(job.d_file);
   } catch (const std::exception& e) {
     log_and_print("ERROR: problem handling [%s]: %s\n", argument.base, describe_exception(e));
@@ -70,18 +74,18 @@ void write_header(OutputChannel& out, const Game& game, const Options& options,
   out.write(fmt::sprintf("// dialogF  : %s\n\n", game.dialogf_path));
 }
 
-void emit_job(const Game& game, const Options& options, const FileWriter& writer,
-              const DlgJob& job) {
-  auto d_out = writer.open_for_writing(job.d_file, WriteMode::Text);
+void emit_job(const Game& game, const Options& options, const FileWriter& writer, const DlgJob& job,
+              const Dialogue& dialogue, SaveGroup& outputs) {
+  auto d_out = writer.open_for_writing(job.d_file, WriteMode::Text, outputs);
   std::unique_ptr<OutputChannel> tra_out;
   if (options.trans) {
     log_and_print("[%s] created as translation file\n", job.tra_file);
-    tra_out = writer.open_for_writing(job.tra_file, WriteMode::Text);
+    tra_out = writer.open_for_writing(job.tra_file, WriteMode::Text, outputs);
   }
   if (options.d_output.header && options.d_output.comments)
     write_header(*d_out, game, options, job);
   EmitRequest request;
-  request.dialogue = &job.dialogue;
+  request.dialogue = &dialogue;
   request.reported_name = job.d_file;
   request.male = &game.dialog;
   request.female = game.female();
@@ -121,17 +125,24 @@ void dlg_to_d(Game& game, const Options& options, const FileWriter& writer,
   for (const DlgArgument& argument : options.dlg_files)
     jobs.push_back(load_argument(game, options, argument, next_dout));
   ProgressTask progress("dialogues written as D", jobs.size());
+  // The files are put in place together once the last is written, flushed to disk as one
+  // batch; a failure still puts in place those written before it.
+  SaveGroup outputs;
   for (const DlgJob& job : jobs) {
     progress.advance();
-    if (graphs != nullptr) graphs->write(job.dialogue);
+    const Dialogue dialogue = read_dlg(job.name, job.bytes);
+    if (graphs != nullptr) graphs->write(dialogue);
     try {
-      emit_job(game, options, writer, job);
+      emit_job(game, options, writer, job, dialogue, outputs);
     } catch (const std::exception& e) {
       log_and_print("ERROR: problem creating [%s] from [%s]: %s\n", job.d_file,
                     job.argument.base, describe_exception(e));
+      outputs.drop_unfinished();
+      outputs.commit();
       throw;
     }
   }
+  outputs.commit();
 }
 
 void compare_dialogue_files(Game& game, const Options& options) {

@@ -1,6 +1,8 @@
 #include "app/driver.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <exception>
 #include <functional>
 
@@ -61,13 +63,35 @@ void check_tlkout_writable(Options& options) {
   }
 }
 
+// Whether the run will write game files, so that it must not run beside another that does.
+bool writes_game(const Options& options) {
+  return !options.d_files.empty() || !options.baf_files.empty() || !options.tp2_files.empty() ||
+         options.tlkout || options.ftlkout || !options.biff_get_patterns.empty();
+}
+
+std::string folder_of(const std::string& path) {
+  auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The game folder is looked for in the --game folders, the current folder, then the usual
-// places of the games.
+// places of the games. A run that writes takes the lock first, so that what it reads is not
+// changed by another run before it saves: the game folder's, or without a game the folder
+// of each string table it saves.
 Game load_the_game(const Options& options) {
   std::vector<std::string> usual_dirs{"."};
   for (const std::string& candidate : game_dir_candidates()) usual_dirs.push_back(candidate);
   const LoaderSettings settings = loader_settings(options, usual_dirs);
-  return options.load_game ? load_game(settings) : empty_game(settings);
+  if (!options.load_game) {
+    if (writes_game(options)) {
+      for (const auto& table : {options.tlkout, options.ftlkout})
+        if (table) lock_game_folder(folder_of(*table));
+    }
+    return empty_game(settings);
+  }
+  const std::string game_dir = find_game_dir(settings);
+  if (writes_game(options)) lock_game_folder(game_dir);
+  return load_game(settings, game_dir);
 }
 
 // --tlkout and --ftlkout naming the game's own tables save to those read from its language
@@ -94,11 +118,59 @@ void run_comparisons(Game& game, const Options& options) {
     compare_translations(*options.tcmp_from, *options.tcmp_to, options.text_out());
 }
 
+// A .TP2 run in a game folder saves the string tables it adds to, as the setup program
+// does: otherwise its files would refer to strings that were never saved.
+void save_tables_of_installer_runs(const Game& game, Options& options) {
+  if (options.tp2_files.empty() || !options.load_game) return;
+  if (!options.tlkout) options.tlkout = game.dialog_path;
+  if (!options.ftlkout && game.dialogf) options.ftlkout = game.dialogf_path;
+}
+
+bool lies_inside(const std::string& path, const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path inner = std::filesystem::weakly_canonical(path, error);
+  if (error) return false;
+  const std::filesystem::path outer = std::filesystem::weakly_canonical(folder, error);
+  if (error) return false;
+  auto [end, rest] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+  return end == outer.end();
+}
+
+// Dialogues or scripts (`what`) that refer to new strings the run does not save: refused
+// when they would go into the game, where they would name strings that do not exist;
+// elsewhere only a warning.
+void check_new_strings_saved(const Game& game, const Options& options, std::size_t added,
+                             const char* what = "dialogues") {
+  if (added == 0 || options.tlkout) return;
+  if (options.load_game && lies_inside(options.out_dir, game.game_dir)) {
+    log_and_print(
+        "ERROR: the %s compiled into [%s] refer to %d new strings that this run does not "
+        "save, so nothing is written: give --tlkout (for example --tlkout dialog.tlk) to save "
+        "them with the %s\n",
+        what, options.out_dir, added, what);
+    throw Failure("new strings without --tlkout");
+  }
+  log_and_print(
+      "WARNING: the %s compiled into [%s] refer to %d new strings that are not saved (no "
+      "--tlkout)\n",
+      what, options.out_dir, added);
+}
+
+// The .BAF files, compiled into the output directory with the same care for their new
+// strings as the dialogues.
+void compile_baf_files(Game& game, IdsLibrary& ids, const Translations& translations,
+                       const Options& options, const FileWriter& writer, SaveGroup& saves) {
+  const std::size_t queued_before = game.new_strings.queue.size();
+  compile_scripts(game, ids, translations, options, writer, saves);
+  check_new_strings_saved(game, options, game.new_strings.queue.size() - queued_before, "scripts");
+}
+
 // The D files, parsed from the front of their list, then compiled as one batch into the
 // output directory.
 void compile_d_files(Game& game, const Translations& translations, const Options& options,
                      const FileWriter& writer, SaveGroup& saves) {
   DBatch batch(game, translations);
+  const std::size_t queued_before = game.new_strings.queue.size();
   {
     ProgressTask progress("D files parsed", options.d_files.size());
     for (const auto& file : options.d_files) {
@@ -107,6 +179,7 @@ void compile_d_files(Game& game, const Translations& translations, const Options
     }
   }
   batch.process_and_save(options.out_dir, writer, saves);
+  check_new_strings_saved(game, options, game.new_strings.queue.size() - queued_before);
 }
 
 void save_table(const std::optional<std::string>& path, const Tlk& table, const FileWriter& writer,
@@ -122,13 +195,6 @@ void save_changed_tables(const Game& game, const Options& options, const FileWri
   if (game.dialog_modified) save_table(options.tlkout, game.dialog, writer, saves);
   if (game.dialogf && game.dialogf_modified)
     save_table(options.ftlkout, *game.dialogf, writer, saves);
-}
-
-// Whether the run will write game files, so that it must not run beside another that does.
-bool writes_game(const Options& options) {
-  return options.load_game &&
-         (!options.d_files.empty() || !options.baf_files.empty() || !options.tp2_files.empty() ||
-          options.tlkout || options.ftlkout || !options.biff_get_patterns.empty());
 }
 
 // Puts the strings queued so far into the tables and commits the tables that changed with
@@ -210,9 +276,9 @@ void run_jobs(Options& options, InstallerState& installer, RunOutcome& outcome) 
   installer.user_backup = backup.get();
   Game game = load_the_game(options);
   save_to_tables_read(game, options);
+  save_tables_of_installer_runs(game, options);
   std::optional<DialogueGraphs> graphs = graphs_for(game, options);
   if (graphs) game.on_dialogue_saved = [&graphs](const Dialogue& d) { graphs->write(d); };
-  if (writes_game(options)) lock_game_folder(game.game_dir);
   // The dialogues and string tables of the run, put in place together at its end.
   SaveGroup saves(locked_game_folder());
   if (options.game_info) options.text_out().write(describe_game(game));
@@ -233,7 +299,7 @@ void run_jobs(Options& options, InstallerState& installer, RunOutcome& outcome) 
   load_translation_files(translations, options);
   if (options.testtrans) test_translations(options.text_out(), game, translations);
   compile_d_files(game, translations, options, writer, saves);
-  compile_scripts(game, ids, translations, options, writer, saves);
+  compile_baf_files(game, ids, translations, options, writer, saves);
   check_tlkout_writable(options);
   run_installer_scripts(game, translations, installer, options, writer, saves);
   list_effects(game, options.text_out(), options.effect_files);

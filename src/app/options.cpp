@@ -500,11 +500,11 @@ std::vector<std::string> setup_scripts(const std::string& base) {
     for (const std::string& candidate : {mod + "/" + base + ".TP2", mod + "/" + mod + ".TP2"})
       if (file_size(candidate) > 0) return {resolve_path(candidate)};
   }
+  // Each script goes in front of those found before it: the last listed runs first.
   std::vector<std::string> chosen;
   for (const auto& entry : list_files(".")) {
     if (split_ext(to_upper(entry)).ext == "TP2") chosen.push_back(entry);
   }
-  std::reverse(chosen.begin(), chosen.end());
   return chosen;
 }
 

@@ -198,10 +198,9 @@ TEST(SetupScripts, TakeTheBaseNameThenItsSecondPieceThenEveryScript) {
   testing::ScopedCwd cwd(dir.path());
   testing::write_file("SETUP-MOD.TP2", "");
   for (const char* file : {"a.tp2", "b.tp2", "c.tp2"}) testing::write_file(file, "x");
+  std::vector<std::string> listed = read_directory(".");
   std::vector<std::string> expected;
-  for (const std::string& entry : list_files("."))
-    if (entry != "." && entry != "..") expected.push_back(entry);
-  std::reverse(expected.begin(), expected.end());
+  for (auto it = listed.rbegin(); it != listed.rend(); ++it) expected.push_back(*it);
   EXPECT_EQ(expected, setup_scripts("SETUP-MOD"));
 }
 

@@ -39,6 +39,13 @@ std::string read_exactly(const std::string& resolved, const std::string& name, s
   return bytes;
 }
 
+std::size_t size_of(const std::string& bytes) {
+  return bytes.size();
+}
+std::size_t size_of(const std::shared_ptr<const MappedFile>& mapped) {
+  return mapped->bytes().size();
+}
+
 void check_not_too_big(const std::string& name, std::int64_t size) {
   if (size <= k_max_file_size) return;
   log_and_print("ERROR: [%s] has size %d: TOO BIG FOR TAZEL (max %d)\n", name, size,
@@ -46,26 +53,37 @@ void check_not_too_big(const std::string& name, std::int64_t size) {
   throw Failure("error loading " + name);
 }
 
-std::string load_file_steps(const std::string& name) {
-  std::string resolved = resolve_path(name);
-  std::int64_t size = size_on_disk(resolved, name);
-  if (size == 0) log_and_print("WARNING: [%s] is a 0 byte file\n", name);
-  check_not_too_big(name, size);
-  std::string bytes = read_exactly(resolved, name, size);
-  log_or_print("[%s] loaded, %d bytes\n", name, bytes.size());
-  return bytes;
+// The checks and messages of load_file around `read`, which gets the resolved path and the
+// size.
+template <typename Read>
+auto load_file_steps(const std::string& name, Read read) {
+  return timed("loading files", [&] {
+    try {
+      std::string resolved = resolve_path(name);
+      std::int64_t size = size_on_disk(resolved, name);
+      if (size == 0) log_and_print("WARNING: [%s] is a 0 byte file\n", name);
+      check_not_too_big(name, size);
+      auto bytes = read(resolved, size);
+      log_or_print("[%s] loaded, %d bytes\n", name, size_of(bytes));
+      return bytes;
+    } catch (...) {
+      log_and_print("ERROR: error loading [%s]\n", name);
+      throw;
+    }
+  });
 }
 
 }  // namespace
 
 std::string load_file(const std::string& name) {
-  return timed("loading files", [&] {
-    try {
-      return load_file_steps(name);
-    } catch (...) {
-      log_and_print("ERROR: error loading [%s]\n", name);
-      throw;
-    }
+  return load_file_steps(name, [&](const std::string& resolved, std::int64_t size) {
+    return read_exactly(resolved, name, size);
+  });
+}
+
+std::shared_ptr<const MappedFile> load_mapped_file(const std::string& name) {
+  return load_file_steps(name, [&](const std::string& resolved, std::int64_t) {
+    return MappedFile::open(resolved, name);
   });
 }
 
@@ -93,6 +111,17 @@ bool make_directory(const std::string& name) {
   while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
   note_path_created(resolved);
   return true;
+}
+
+void make_directories(const std::string& name) {
+  std::string resolved = resolve_path(name);
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  if (is_directory(resolved)) return;
+  auto slash = resolved.rfind('/');
+  if (slash != std::string::npos && slash != 0) make_directories(resolved.substr(0, slash));
+  if (::mkdir(resolved.c_str(), 0777) != 0 && !(errno == EEXIST && is_directory(resolved)))
+    throw SystemError(errno == EEXIST ? ENOTDIR : errno, name);
+  note_path_created(resolved);
 }
 
 std::vector<std::string> list_files(const std::string& directory) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/mapped_file.h"
 #include "base/output.h"
 #include "base/save_group.h"
 
@@ -23,6 +24,10 @@ inline constexpr std::int64_t k_max_file_size = std::int64_t{1} << 30;
 // The whole file as bytes, timed under "loading files". Prints the loaded line (log or
 // console); a failure prints "ERROR: error loading [name]" and passes on.
 std::string load_file(const std::string& name);
+
+// The same, mapped into memory instead of copied (base/mapped_file), for large files that
+// are read in place.
+std::shared_ptr<const MappedFile> load_mapped_file(const std::string& name);
 
 // The whole file as bytes, read without the loaded line or timer, as source files are
 // read. Fails with a SystemError when it cannot be opened, and with the TOO BIG message
@@ -39,6 +44,11 @@ bool is_directory(const std::string& name);
 // Creates the directory `name` (full access requested; the process's umask applies). False
 // when it cannot be created, for example because it exists or its parent does not.
 bool make_directory(const std::string& name);
+
+// Creates the directory `name` and the folders above it that are missing, as state folders
+// are made (full access requested; the umask applies). Fails with a SystemError when one
+// cannot be created or a file is in the way.
+void make_directories(const std::string& name);
 
 // The entries of a directory, "." and ".." included, in the reverse of the order the file
 // system reports them; empty when the directory cannot be opened.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "base/error.h"
 #include "base/paths.h"
@@ -18,9 +19,17 @@ struct GameLock {
   std::string dir;
 };
 
-GameLock& held() {
-  static GameLock lock;
-  return lock;
+// The locks this process holds, the game folder's first.
+std::vector<GameLock>& held() {
+  static std::vector<GameLock> locks;
+  return locks;
+}
+
+bool holds(const std::string& resolved) {
+  for (const GameLock& lock : held()) {
+    if (lock.dir == resolved) return true;
+  }
+  return false;
 }
 
 int open_lock_file(const std::string& path) {
@@ -33,8 +42,8 @@ int open_lock_file(const std::string& path) {
 }  // namespace
 
 void lock_game_folder(const std::string& dir) {
-  if (held().fd >= 0) return;
   std::string resolved = resolve_path(dir);
+  if (holds(resolved)) return;
   int fd = open_lock_file(resolved + "/" + k_lock_file_name);
   if (fd < 0) return;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -49,19 +58,18 @@ void lock_game_folder(const std::string& dir) {
     throw SystemError(error, resolved + "/" + k_lock_file_name);
   }
   note_path_created(resolved + "/" + k_lock_file_name);
-  held() = {fd, resolved};
+  held().push_back({fd, resolved});
   finish_interrupted_saves(resolved);
 }
 
 void unlock_game_folder() {
-  if (held().fd < 0) return;
-  ::close(held().fd);
-  held() = {};
+  for (const GameLock& lock : held()) ::close(lock.fd);
+  held().clear();
 }
 
 std::optional<std::string> locked_game_folder() {
-  if (held().fd < 0) return std::nullopt;
-  return held().dir;
+  if (held().empty()) return std::nullopt;
+  return held().front().dir;
 }
 
 }  // namespace tazel

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "base/error.h"
 #include "base/paths.h"
@@ -76,10 +77,13 @@ void DescriptorSink::sync() {
   if (::fsync(fd_) != 0) throw SystemError(errno, path_);
 }
 
-void DescriptorSink::finish() {
+int DescriptorSink::release() {
   flush();
-  int fd = fd_;
-  fd_ = -1;
+  return std::exchange(fd_, -1);
+}
+
+void DescriptorSink::finish() {
+  int fd = release();
   if (::close(fd) != 0) throw SystemError(errno, path_);
 }
 

@@ -39,6 +39,9 @@ class DescriptorSink : public ByteSink {
   void finish() override;
   // Flushes, then fsync(2)s the file.
   void sync();
+  // Flushes and hands the descriptor over to the caller, who closes it; the sink is then
+  // finished.
+  int release();
   int descriptor() const override { return fd_; }
   const std::string& path() const { return path_; }
 

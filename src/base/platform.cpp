@@ -1,5 +1,6 @@
 #include "base/platform.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,6 +101,14 @@ int allow_owner_write(const std::string& path) {
 
 int check_writable(const std::string& path) {
   return ::access(resolve_path(path).c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+void start_writeback(int fd) {
+#ifdef __linux__
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+#endif
 }
 
 bool is_regular_file(const std::string& path) {

@@ -38,6 +38,10 @@ int allow_owner_write(const std::string& path);
 // Whether the process may write the existing file `path`; errno of the refusal, or 0.
 int check_writable(const std::string& path);
 
+// Asks the system to start writing the file's changed bytes to disk and returns at once, so
+// that a later fsync of it has less to wait for. Only a hint: nothing fails.
+void start_writeback(int fd);
+
 // Whether `path` names a regular file.
 bool is_regular_file(const std::string& path);
 

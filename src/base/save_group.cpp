@@ -14,12 +14,15 @@
 #include <set>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "base/error.h"
 #include "base/files.h"
 #include "base/interrupt.h"
+#include "base/mapped_file.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/platform.h"
 #include "base/progress.h"
 
 namespace tazel {
@@ -35,6 +38,20 @@ struct SaveGroup::Save {
   std::string contents;  // in place: the bytes, written at commit
   std::string old_copy;  // during a commit: a hard link to the old file, to roll back to
   bool had_old = false;  // during a commit: whether the target existed before its rename
+  int unflushed = -1;    // the temporary's descriptor, written to its end, not yet fsynced
+};
+
+// The temporaries written to their end whose fsync is still to come. Each one's writeback
+// starts when it is closed and its descriptor is kept, so that the fsyncs done one after the
+// other before the renames mostly find their bytes on disk already: the group waits for the
+// disk about once, not once per file. At most k_max_unflushed descriptors are kept; closing
+// one more flushes those first.
+struct SaveGroup::Unflushed {
+  static constexpr std::size_t k_max_unflushed = 128;
+  std::vector<std::shared_ptr<Save>> saves;
+
+  void add(std::shared_ptr<Save> save, int fd);
+  void flush_all();
 };
 
 namespace {
@@ -180,18 +197,44 @@ void keep_attributes(int fd, const struct stat* old) {
   ::fchmod(fd, old->st_mode & 07777);
 }
 
+// Closes the descriptor of a temporary that will not be flushed.
+void drop_unflushed(Save& save) {
+  if (save.unflushed >= 0) ::close(std::exchange(save.unflushed, -1));
+}
+
+// Flushes a temporary written to its end and closes it; a failure makes the save one that
+// was not written to its end, which no commit puts in place.
+void flush_unflushed(Save& save) {
+  if (save.unflushed < 0) return;
+  const int fd = std::exchange(save.unflushed, -1);
+  int result = ::fsync(fd);
+  int error = errno;
+  if (::close(fd) != 0 && result == 0) {
+    result = -1;
+    error = errno;
+  }
+  if (result != 0) {
+    save.finished = false;
+    throw SystemError(error, save.shown);
+  }
+}
+
+using Unflushed = SaveGroup::Unflushed;
+
 class TemporarySink : public DescriptorSink {
  public:
-  TemporarySink(int fd, std::shared_ptr<Save> save)
-      : DescriptorSink(fd, save->shown), save_(std::move(save)) {}
+  TemporarySink(int fd, std::shared_ptr<Save> save, std::shared_ptr<Unflushed> unflushed)
+      : DescriptorSink(fd, save->shown), save_(std::move(save)), unflushed_(std::move(unflushed)) {}
   void finish() override {
-    sync();
-    DescriptorSink::finish();
+    const int fd = release();
+    start_writeback(fd);
     save_->finished = true;
+    unflushed_->add(save_, fd);
   }
 
  private:
   std::shared_ptr<Save> save_;
+  std::shared_ptr<Unflushed> unflushed_;
 };
 
 // For a file whose folder cannot take a temporary: the bytes wait for the commit.
@@ -214,25 +257,31 @@ void write_all(int fd, std::string_view bytes, const std::string& shown) {
 }
 
 void write_in_place(const Save& save) {
+  // The program may still read the old bytes through a mapping of the file.
+  detach_mappings(save.target);
   int fd = ::open(save.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) throw SystemError(errno, save.shown);
   write_all(fd, save.contents, save.shown);
   note_file_written();
 }
 
-// A second name for the old file, to put it back if a later rename of the commit fails.
-std::string link_old_copy(const Save& save) {
+// A second name for the file `existing`, named as a temporary of `target` beside it; empty,
+// with errno set, when none can be made.
+std::string link_beside(const std::string& existing, const std::string& target) {
   static std::minstd_rand random(std::random_device{}());
-  const std::string start = temporary_stem(save.target);
+  const std::string start = temporary_stem(target);
   static constexpr char k_letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string copy = start;
     for (int i = 0; i < 6; ++i) copy.push_back(k_letters[random() % 36]);
-    if (::link(save.target.c_str(), copy.c_str()) == 0) return copy;
+    if (::link(existing.c_str(), copy.c_str()) == 0) return copy;
     if (errno != EEXIST) break;
   }
   return "";
 }
+
+// A second name for the old file, to put it back if a later rename of the commit fails.
+std::string link_old_copy(const Save& save) { return link_beside(save.target, save.target); }
 
 void put_in_place(Save& save, bool keep_old_copy) {
   if (save.in_place) return write_in_place(save);
@@ -352,6 +401,7 @@ std::vector<std::pair<std::string, pid_t>> journals_of_ended_runs(const std::str
 
 // Removes the temporary of a save that will not be put in place.
 void discard_temporary(Save& save) {
+  drop_unflushed(save);
   if (save.temporary.empty()) return;
   ::unlink(save.temporary.c_str());
   forget_temporary(save.temporary);
@@ -359,6 +409,25 @@ void discard_temporary(Save& save) {
 }
 
 }  // namespace
+
+void SaveGroup::Unflushed::add(std::shared_ptr<Save> save, int fd) {
+  save->unflushed = fd;
+  saves.push_back(std::move(save));
+  if (saves.size() > k_max_unflushed) flush_all();
+}
+
+void SaveGroup::Unflushed::flush_all() {
+  std::vector<std::shared_ptr<Save>> waiting;
+  waiting.swap(saves);
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    try {
+      flush_unflushed(*waiting[i]);
+    } catch (...) {
+      saves.assign(waiting.begin() + static_cast<std::ptrdiff_t>(i) + 1, waiting.end());
+      throw;
+    }
+  }
+}
 
 void sync_folder(const std::string& folder, FolderSync policy) {
   const std::string resolved = resolve_path(folder);
@@ -375,7 +444,7 @@ void sync_folder(const std::string& folder, FolderSync policy) {
 }
 
 SaveGroup::SaveGroup(std::optional<std::string> journal_folder)
-    : journal_folder_(std::move(journal_folder)) {}
+    : unflushed_(std::make_shared<Unflushed>()), journal_folder_(std::move(journal_folder)) {}
 
 SaveGroup::~SaveGroup() {
   discard_all();
@@ -390,8 +459,32 @@ void SaveGroup::discard_all() {
   positions_.clear();
 }
 
+void SaveGroup::drop_unfinished() {
+  std::vector<std::shared_ptr<Save>> kept;
+  positions_.clear();
+  for (auto& save : saves_) {
+    if (!save->finished) {
+      discard_temporary(*save);
+      continue;
+    }
+    positions_.emplace(save->target, kept.size());
+    kept.push_back(std::move(save));
+  }
+  saves_ = std::move(kept);
+}
+
 std::unique_ptr<OutputChannel> SaveGroup::stage(const std::string& path, WriteMode mode,
                                                 SaveRank rank) {
+  return stage_with(path, mode, rank, nullptr);
+}
+
+std::unique_ptr<OutputChannel> SaveGroup::stage_like(const std::string& path,
+                                                     const std::string& like, WriteMode mode) {
+  return stage_with(path, mode, SaveRank::Other, &like);
+}
+
+std::unique_ptr<OutputChannel> SaveGroup::stage_with(const std::string& path, WriteMode mode,
+                                                     SaveRank rank, const std::string* like) {
   auto save = std::make_shared<Save>();
   save->shown = path;
   save->rank = rank;
@@ -406,9 +499,19 @@ std::unique_ptr<OutputChannel> SaveGroup::stage(const std::string& path, WriteMo
   bool special = exists && !S_ISREG(info.st_mode);
   int fd = special ? -1 : make_temporary(save->target, save->temporary);
   int error = errno;
-  if (fd >= 0) {
+  struct stat like_info;
+  if (fd >= 0 && like != nullptr) {
+    if (::stat(resolve_path(*like).c_str(), &like_info) != 0) {
+      int like_error = errno;
+      ::close(fd);
+      discard_temporary(*save);
+      throw SystemError(like_error, *like);
+    }
+    keep_attributes(fd, &like_info);
+    sink = std::make_unique<TemporarySink>(fd, save, unflushed_);
+  } else if (fd >= 0) {
     keep_attributes(fd, exists ? &info : nullptr);
-    sink = std::make_unique<TemporarySink>(fd, save);
+    sink = std::make_unique<TemporarySink>(fd, save, unflushed_);
   } else if (exists && ::access(save->target.c_str(), W_OK) == 0) {
     save->in_place = true;
     sink = std::make_unique<InPlaceSink>(save);
@@ -436,6 +539,8 @@ void SaveGroup::commit() {
   for (const auto& save : saves_) {
     if (!save->finished) throw Failure("[" + save->shown + "] was not written to its end");
   }
+  // Every temporary is on disk before the journal names it and before any rename.
+  unflushed_->flush_all();
   std::vector<Save*> order;
   for (const auto& save : saves_) order.push_back(save.get());
   std::stable_sort(order.begin(), order.end(),
@@ -487,6 +592,55 @@ class ReplacementSink : public ByteSink {
 };
 
 }  // namespace
+
+void save_copy(const std::string& original, const std::string& copy) {
+  std::string bytes = read_whole_file(original);
+  SaveGroup group;
+  auto out = group.stage_like(copy, original, WriteMode::Binary);
+  out->write(bytes);
+  out->close();
+  group.commit();
+}
+
+namespace {
+
+// Writes the copy's bytes over `path` through a temporary, with the copy's permission bits.
+void write_back_copy(const std::string& copy, const std::string& path) {
+  std::string bytes = read_whole_file(copy);
+  SaveGroup group;
+  auto out = group.stage_like(path, copy, WriteMode::Binary);
+  out->write(bytes);
+  out->close();
+  group.commit();
+}
+
+}  // namespace
+
+void put_back_copy(const std::string& copy, const std::string& path) {
+  const std::string source = absolute_path(resolve_path(copy));
+  const std::string target = follow_links(absolute_path(resolve_path(path)));
+  struct stat copy_info;
+  if (::stat(source.c_str(), &copy_info) != 0) throw SystemError(errno, copy);
+  struct stat info;
+  const bool exists = ::stat(target.c_str(), &info) == 0;
+  if (exists && S_ISDIR(info.st_mode)) throw SystemError(EISDIR, path);
+  // Put back already (a rename between two names of one file would do nothing).
+  if (exists && info.st_dev == copy_info.st_dev && info.st_ino == copy_info.st_ino) return;
+  remove_stray_temporaries(split_parent(target).first);
+  InterruptsDeferred deferred;
+  std::string second_name = link_beside(source, target);
+  if (second_name.empty()) return write_back_copy(copy, path);
+  note_temporary(second_name);
+  if (::rename(second_name.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    ::unlink(second_name.c_str());
+    forget_temporary(second_name);
+    throw SystemError(error, path);
+  }
+  forget_temporary(second_name);
+  note_path_created(resolve_path(path));
+  note_file_written();
+}
 
 void remove_temporaries_beside(const std::string& path) {
   remove_stray_temporaries(split_parent(follow_links(absolute_path(resolve_path(path)))).first);

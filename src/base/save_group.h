@@ -64,27 +64,41 @@ class SaveGroup {
   SaveGroup& operator=(const SaveGroup&) = delete;
 
   // Starts the save of `path` (resolved like every game path) and returns its channel. The
-  // channel's close() writes and fsyncs the temporary; the file is replaced only by commit().
+  // channel's close() writes the temporary and starts its writeback; commit() fsyncs every
+  // temporary, one after the other, before its first rename, and only then replaces files.
   // Staging a target again replaces its earlier save, which keeps its place in the order.
   // Fails with a SystemError when no temporary can be made, or with EISDIR when `path` is a
   // directory.
   std::unique_ptr<OutputChannel> stage(const std::string& path, WriteMode mode,
                                        SaveRank rank = SaveRank::Other);
+  // The same, except that the new file takes the permission bits (and owner, when run as
+  // root) of the file `like` rather than those of the file it replaces.
+  std::unique_ptr<OutputChannel> stage_like(const std::string& path, const std::string& like,
+                                            WriteMode mode);
 
   // Puts every staged file in place. Fails, replacing nothing, when a staged channel was not
-  // closed; when a rename fails, the files already renamed get their old contents back (a
-  // file written in place cannot) and the failure passes on. A failed fsync of a folder is
-  // reported after every file is in place. The group is empty afterwards in every case.
+  // closed or a temporary cannot be flushed to disk; when a rename fails, the files already
+  // renamed get their old contents back (a file written in place cannot) and the failure
+  // passes on. A failed fsync of a folder is reported after every file is in place. The group
+  // is empty afterwards in every case.
   void commit();
+
+  // Forgets the saves whose channels were not closed, removing their temporaries, so that
+  // commit() puts the others in place; the files they would have replaced stay as they are.
+  void drop_unfinished();
 
   bool empty() const { return saves_.empty(); }
 
   struct Save;
+  struct Unflushed;
 
  private:
+  std::unique_ptr<OutputChannel> stage_with(const std::string& path, WriteMode mode,
+                                            SaveRank rank, const std::string* like);
   void discard_all();
 
   std::vector<std::shared_ptr<Save>> saves_;
+  std::shared_ptr<Unflushed> unflushed_;
   // Each target's place in saves_.
   std::unordered_map<std::string, std::size_t> positions_;
   std::optional<std::string> journal_folder_;
@@ -93,6 +107,19 @@ class SaveGroup {
 // A channel that replaces `path` whole when it is closed, as a group of one file would.
 // Destroyed without close(), it leaves the old file as it was.
 std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode);
+
+// Writes a whole copy of `original` as `copy`, with the original's permission bits (and
+// owner, when run as root), so that putting the copy back gives the file back as it was.
+// Fails with the error of the read or the write; an older `copy` is then as it was.
+void save_copy(const std::string& original, const std::string& copy);
+
+// Puts the file `copy` in place of `path` without taking new space on the disk: a second
+// name for the copy is made beside `path` and renamed over it, so that `path` gets the
+// copy's bytes and permission bits and `copy` stays as it is (the same put-back can be done
+// again after a crash). Where the file system has no second names, or the copy lies on
+// another one, the bytes are written through a temporary instead. Fails with the error that
+// stopped it; `path` is then as it was.
+void put_back_copy(const std::string& copy, const std::string& path);
 
 // Removes the temporaries that ended runs left in the folder of `path`, as the first save
 // into a folder does: for a run that only deletes files there (an uninstall).

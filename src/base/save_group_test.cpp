@@ -107,6 +107,38 @@ TEST_F(SaveGroupTest, FailedRenameGivesTheRenamedFilesTheirOldContentsBack) {
   EXPECT_EQ((std::set<std::string>{"dialog.tlk", "A.DLG", "C.DLG"}), names_in(dir));
 }
 
+// More files than the group keeps waiting for their flush: the earlier ones are flushed on
+// the way, and every file is put in place.
+TEST_F(SaveGroupTest, ManyFilesAreAllPutInPlace) {
+  SaveGroup group;
+  std::set<std::string> expected = {"dialog.tlk"};
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".D";
+    stage_text(group, dir.file(name), "text " + std::to_string(i));
+    expected.insert(name);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("F0.D")));
+  group.commit();
+  EXPECT_EQ(expected, names_in(dir));
+  EXPECT_EQ("text 0", read_file(dir.file("F0.D")));
+  EXPECT_EQ("text 299", read_file(dir.file("F299.D")));
+}
+
+TEST_F(SaveGroupTest, DroppingTheUnfinishedSavesCommitsTheOthers) {
+  write_file(dir.file("B.D"), "old b");
+  SaveGroup group;
+  stage_text(group, dir.file("A.D"), "new a");
+  auto open = group.stage(dir.file("B.D"), WriteMode::Binary);
+  open->write("half");
+  stage_text(group, dir.file("C.D"), "new c");
+  group.drop_unfinished();
+  group.commit();
+  EXPECT_EQ("new a", read_file(dir.file("A.D")));
+  EXPECT_EQ("old b", read_file(dir.file("B.D")));
+  EXPECT_EQ("new c", read_file(dir.file("C.D")));
+  EXPECT_EQ((std::set<std::string>{"dialog.tlk", "A.D", "B.D", "C.D"}), names_in(dir));
+}
+
 TEST_F(SaveGroupTest, StagingATargetAgainDropsTheEarlierSave) {
   SaveGroup group;
   stage_text(group, dir.file("dialog.tlk"), "first");

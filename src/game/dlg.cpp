@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/binary.h"
 #include "base/bytes.h"
@@ -91,43 +92,80 @@ DlgTables read_header(std::string_view bytes) {
   return tables;
 }
 
+// A file is read the first time with its problems reported and its transitions noted in
+// the from-index, or read again silently.
+enum class Reading { First, Again };
+enum class Building { Dialogue, Nothing };
+
 // Reads one dialogue's records, refusing any offset outside the file. States may share
 // transition entries and texts; a budget proportional to the file's size keeps a file that
-// lists the same records over and over from making the model grow without bound.
+// lists the same records over and over from making the model grow without bound. Without a
+// state to fill, the records are read and checked all the same, and only noted.
 class DlgReader {
  public:
-  DlgReader(std::string_view bytes, DlgTables tables, TransitionNotes& notes)
+  DlgReader(std::string_view bytes, DlgTables tables, TransitionNotes* notes)
       : bytes_(bytes),
         tables_(tables),
         notes_(notes),
         budget_(4 * static_cast<std::int64_t>(bytes.size())) {}
 
-  // Fills `state` from state record `index`, transition by transition, so that a failure
-  // leaves in it what was read before.
-  void read_state(std::int64_t index, DialogueState& state) {
+  // Reads state record `index` into `state` when given, transition by transition, so that a
+  // failure leaves in it what was read before.
+  void read_state(std::int64_t index, DialogueState* state) {
     std::int64_t at = entry_offset(tables_.states, index, DlgStateRecord::size);
-    state.say = TlkIndex{read_int32(bytes_, at + DlgStateRecord::say)};
+    const std::int32_t say = read_int32(bytes_, at + DlgStateRecord::say);
     std::int64_t first = read_int32(bytes_, at + DlgStateRecord::first_transition);
     std::int64_t count = read_int32(bytes_, at + DlgStateRecord::transition_count);
     std::int32_t trigger_index = read_int32(bytes_, at + DlgStateRecord::trigger);
-    if (trigger_index != -1) {
-      state.trigger = read_text(tables_.state_triggers, trigger_index);
-      if (!state.trigger.empty()) state.weight = trigger_index;
+    std::string_view trigger;
+    if (trigger_index != -1) trigger = read_text(tables_.state_triggers, trigger_index);
+    if (state != nullptr) {
+      state->say = TlkIndex{say};
+      state->trigger = std::string(trigger);
+      if (!trigger.empty()) state->weight = trigger_index;
+      state->label = std::to_string(index);
+      // No more transitions than the budget allows are read, so no more room is taken.
+      if (count > 0)
+        state->transitions.reserve(static_cast<std::size_t>(std::min<std::int64_t>(
+            count, budget_ / static_cast<std::int64_t>(DlgTransitionRecord::size))));
     }
-    state.label = std::to_string(index);
-    // No more transitions than the budget allows are read, so no more room is taken.
-    if (count > 0)
-      state.transitions.reserve(static_cast<std::size_t>(std::min<std::int64_t>(
-          count, budget_ / static_cast<std::int64_t>(DlgTransitionRecord::size))));
     for (std::int64_t t = 0; t < count; ++t) {
       spend(DlgTransitionRecord::size);
-      state.transitions.push_back(read_transition(first + t));
-      if (const auto* target = std::get_if<Absolute>(&state.transitions.back()->next))
-        notes_.add(static_cast<std::int32_t>(index), static_cast<std::int32_t>(t), *target);
+      const TransitionRecord record = read_transition(first + t);
+      if (state != nullptr) state->transitions.push_back(record.build());
+      if (notes_ != nullptr && !record.exits)
+        notes_->add(static_cast<std::int32_t>(index), static_cast<std::int32_t>(t),
+                    record.next_dialogue, record.next_state);
     }
   }
 
  private:
+  // One transition record with its texts, as views into the file.
+  struct TransitionRecord {
+    std::uint32_t flags = 0;
+    std::int32_t reply = 0;
+    std::int32_t journal = 0;
+    std::string_view trigger;
+    std::string_view action;
+    bool exits = false;
+    std::string next_dialogue;  // upper case
+    std::int32_t next_state = 0;
+
+    TransitionPtr build() const {
+      auto transition = std::make_shared<Transition>();
+      transition->flags = flags & ~k_trans_derived_bits;
+      if (flags & k_trans_has_reply) transition->reply = TlkIndex{reply};
+      if (flags & k_trans_has_journal) transition->journal = TlkIndex{journal};
+      if (flags & k_trans_has_trigger) transition->trigger = std::string(trigger);
+      if (flags & k_trans_has_action) transition->action = std::string(action);
+      if (exits)
+        transition->next = Exit{};
+      else
+        transition->next = Absolute{next_dialogue, next_state};
+      return transition;
+    }
+  };
+
   // The file offset of entry `index` of the table at `table`, checked to lie in the file.
   std::int64_t entry_offset(std::int64_t table, std::int64_t index, std::size_t size) const {
     std::int64_t at = table + index * static_cast<std::int64_t>(size);
@@ -137,7 +175,7 @@ class DlgReader {
     return at;
   }
 
-  std::string read_text(std::int64_t table, std::int64_t index) {
+  std::string_view read_text(std::int64_t table, std::int64_t index) {
     if (index == -1) return "";
     std::int64_t at = entry_offset(table, index, DlgTextRecord::size);
     std::int64_t offset = read_uint32(bytes_, at + DlgTextRecord::offset);
@@ -145,32 +183,29 @@ class DlgReader {
     if (!fits(offset, length, bytes_.size()))
       throw Failure(fmt::sprintf("text of %d bytes at %d lies outside the file", length, offset));
     spend(length);
-    return std::string(bytes_.substr(offset, length));
+    return bytes_.substr(offset, length);
   }
 
-  TransitionPtr read_transition(std::int64_t index) {
+  TransitionRecord read_transition(std::int64_t index) {
     using Record = DlgTransitionRecord;
     std::int64_t at = entry_offset(tables_.transitions, index, Record::size);
-    std::uint32_t flags = read_uint32(bytes_, at + Record::flags);
-    auto transition = std::make_shared<Transition>();
-    transition->flags = flags & ~k_trans_derived_bits;
-    if (flags & k_trans_has_reply)
-      transition->reply = TlkIndex{read_int32(bytes_, at + Record::reply)};
-    if (flags & k_trans_has_journal)
-      transition->journal = TlkIndex{read_int32(bytes_, at + Record::journal)};
-    if (flags & k_trans_has_trigger)
-      transition->trigger =
+    TransitionRecord record;
+    record.flags = read_uint32(bytes_, at + Record::flags);
+    if (record.flags & k_trans_has_reply) record.reply = read_int32(bytes_, at + Record::reply);
+    if (record.flags & k_trans_has_journal)
+      record.journal = read_int32(bytes_, at + Record::journal);
+    if (record.flags & k_trans_has_trigger)
+      record.trigger =
           read_text(tables_.transition_triggers, read_int32(bytes_, at + Record::trigger));
-    if (flags & k_trans_has_action)
-      transition->action = read_text(tables_.actions, read_int32(bytes_, at + Record::action));
-    if (flags & k_trans_terminates) {
-      transition->next = Exit{};
-    } else {
-      std::string name =
-          read_fixed_text(bytes_, at + Record::next_dialogue, Record::next_dialogue_size);
-      transition->next = Absolute{to_upper(name), read_int32(bytes_, at + Record::next_state)};
+    if (record.flags & k_trans_has_action)
+      record.action = read_text(tables_.actions, read_int32(bytes_, at + Record::action));
+    record.exits = (record.flags & k_trans_terminates) != 0;
+    if (!record.exits) {
+      record.next_dialogue =
+          to_upper(read_fixed_text(bytes_, at + Record::next_dialogue, Record::next_dialogue_size));
+      record.next_state = read_int32(bytes_, at + Record::next_state);
     }
-    return transition;
+    return record;
   }
 
   void spend(std::int64_t amount) {
@@ -180,42 +215,70 @@ class DlgReader {
 
   std::string_view bytes_;
   DlgTables tables_;
-  TransitionNotes& notes_;
+  TransitionNotes* notes_;
   std::int64_t budget_;
 };
 
-// Reads `bytes` into `dialogue` state by state, noting its transitions in the from-index; a
-// failure leaves there what was read, noted too.
-void parse_dlg(const std::string& bytes, Dialogue& dialogue) {
+// Reads `bytes` state by state into `dialogue` when given, noting the transitions in `notes`
+// when given; a failure leaves what was read, built and noted.
+void parse_dlg(const std::string& bytes, const std::string& name, Dialogue* dialogue,
+               TransitionNotes* notes, Reading reading) {
   if (bytes.size() < k_signature.size() || bytes.compare(0, k_signature.size(), k_signature) != 0)
     return;
+  const bool report = reading == Reading::First;
   if (bytes.size() < DlgHeader::size) {
-    print_console("WARNING: %s is not a valid DLG file (too small)", dialogue.name);
+    if (report) print_console("WARNING: %s is not a valid DLG file (too small)", name);
     return;
   }
   DlgTables tables = read_header(bytes);
-  TransitionNotes notes(dialogue.name);
   // The header's transition count, as far as the file can hold that many, is room enough.
-  notes.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(
-      read_int32(bytes, DlgHeader::transition_count), 0,
-      static_cast<std::int64_t>(bytes.size() / DlgTransitionRecord::size))));
+  if (notes != nullptr)
+    notes->reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(
+        read_int32(bytes, DlgHeader::transition_count), 0,
+        static_cast<std::int64_t>(bytes.size() / DlgTransitionRecord::size))));
   DlgReader reader(bytes, tables, notes);
   // A count the state table cannot hold is read until the first state outside the file,
   // so reserve only what fits.
   std::int64_t room = tables.states >= 0 && tables.states <= std::int64_t(bytes.size())
                           ? (std::int64_t(bytes.size()) - tables.states) / DlgStateRecord::size
                           : 0;
-  dialogue.states.reserve(std::max<std::int64_t>(0, std::min(tables.state_count, room)));
+  if (dialogue != nullptr)
+    dialogue->states.reserve(std::max<std::int64_t>(0, std::min(tables.state_count, room)));
   for (std::int64_t i = 0; i < tables.state_count; ++i) {
     try {
-      dialogue.states.push_back(std::make_shared<DialogueState>());
-      reader.read_state(i, *dialogue.states.back());
+      DialogueState* state = nullptr;
+      if (dialogue != nullptr) {
+        dialogue->states.push_back(std::make_shared<DialogueState>());
+        state = dialogue->states.back().get();
+      }
+      reader.read_state(i, state);
     } catch (const std::exception& e) {
-      log_and_print("ERROR: problem loading state %d: %s\n", i, describe_exception(e));
+      if (report) log_and_print("ERROR: problem loading state %d: %s\n", i, describe_exception(e));
       throw;
     }
   }
-  dialogue.flags = tables.flags;
+  if (dialogue != nullptr) dialogue->flags = tables.flags;
+}
+
+// The dialogue of a file (no states when nothing is built), empty when the file is damaged:
+// what a damaged file held before the damage still counts as noted.
+Dialogue read_dlg_file(const std::string& name, const std::string& bytes, Reading reading,
+                       Building building) {
+  return timed("unmarshal DLG", [&] {
+    Dialogue dialogue;
+    dialogue.name = to_upper(name);
+    std::optional<TransitionNotes> notes;
+    if (reading == Reading::First) notes.emplace(dialogue.name);
+    try {
+      parse_dlg(bytes, dialogue.name, building == Building::Dialogue ? &dialogue : nullptr,
+                notes ? &*notes : nullptr, reading);
+    } catch (const std::exception&) {
+      Dialogue empty;
+      empty.name = dialogue.name;
+      return empty;
+    }
+    return dialogue;
+  });
 }
 
 struct RecordCounts {
@@ -517,23 +580,18 @@ Image build_image(Dialogue& dialogue) {
 }  // namespace
 
 Dialogue load_dlg(const std::string& name, const std::string& bytes) {
-  Dialogue dialogue = timed("unmarshal DLG", [&] {
-    Dialogue read;
-    read.name = to_upper(name);
-    bool complete = true;
-    try {
-      parse_dlg(bytes, read);
-    } catch (const std::exception&) {
-      complete = false;
-    }
-    // What a damaged file held before the damage still counts as loaded for the index.
-    if (complete) return read;
-    Dialogue empty;
-    empty.name = read.name;
-    return empty;
-  });
+  Dialogue dialogue = read_dlg_file(name, bytes, Reading::First, Building::Dialogue);
   log_or_print("[%s.DLG] loaded\n", name);
   return dialogue;
+}
+
+void note_dlg(const std::string& name, const std::string& bytes) {
+  read_dlg_file(name, bytes, Reading::First, Building::Nothing);
+  log_or_print("[%s.DLG] loaded\n", name);
+}
+
+Dialogue read_dlg(const std::string& name, const std::string& bytes) {
+  return read_dlg_file(name, bytes, Reading::Again, Building::Dialogue);
 }
 
 std::string dlg_image(Dialogue& dialogue) {

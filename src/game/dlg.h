@@ -28,6 +28,12 @@ inline constexpr std::uint32_t k_trans_journal_solved = 1u << 8;
 // Prints "[name.DLG] loaded". Notes the transitions read in the from-index.
 Dialogue load_dlg(const std::string& name, const std::string& bytes);
 
+// load_dlg in two halves, for a caller that loads many files before it needs their
+// dialogues one at a time: note_dlg prints and notes what load_dlg would without building
+// the dialogue; read_dlg builds it later, printing and noting nothing.
+void note_dlg(const std::string& name, const std::string& bytes);
+Dialogue read_dlg(const std::string& name, const std::string& bytes);
+
 // The whole file image of `dialogue`, timed under "marshal DLG". Renumbers every state's
 // label to its index. Fails (a Failure) on texts without a strref, unresolved targets and
 // count mismatches.

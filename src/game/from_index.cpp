@@ -74,11 +74,11 @@ struct FromIndex {
   // that a few sources into huge state numbers take no room for the numbers below them.
   std::size_t dense_bound() const { return 1024 + 4 * sources.size(); }
 
-  std::int32_t number_of(const std::string& name) {
+  std::int32_t number_of(std::string_view name) {
     auto found = numbers.find(name);
     if (found != numbers.end()) return found->second;
     const auto number = static_cast<std::int32_t>(names.size());
-    names.push_back(name);
+    names.emplace_back(name);
     numbers.emplace(names.back(), number);
     return number;
   }
@@ -103,25 +103,30 @@ TransitionNotes::TransitionNotes(const std::string& dialogue) : enabled_(from_in
 
 void TransitionNotes::reserve(std::size_t count) {
   if (!enabled_) return;
-  FromIndex& index = from_index();
-  index.sources.reserve(index.sources.size() + count);
+  std::vector<Source>& sources = from_index().sources;
+  // Growing by at least half keeps a run that loads many dialogues from copying the whole
+  // index for each one.
+  const std::size_t needed = sources.size() + count;
+  if (needed > sources.capacity())
+    sources.reserve(std::max(needed, sources.capacity() + sources.capacity() / 2));
 }
 
-void TransitionNotes::add(std::int32_t state, std::int32_t transition, const Absolute& target) {
+void TransitionNotes::add(std::int32_t state, std::int32_t transition,
+                          std::string_view target_dialogue, std::int32_t target_state) {
   if (!enabled_) return;
   FromIndex& index = from_index();
   std::size_t found = 0;
   while (found < std::size(recent_) &&
-         (recent_[found].number < 0 || recent_[found].name != target.dialogue))
+         (recent_[found].number < 0 || recent_[found].name != target_dialogue))
     ++found;
   if (found == std::size(recent_)) {
     found = std::size(recent_) - 1;
-    recent_[found] = {target.dialogue, index.number_of(target.dialogue)};
+    recent_[found] = {std::string(target_dialogue), index.number_of(target_dialogue)};
   }
   std::rotate(recent_, recent_ + found, recent_ + found + 1);
   const auto added = static_cast<std::int32_t>(index.sources.size());
   const std::int32_t earlier =
-      index.heads.replace(recent_[0].number, target.state, added, index.dense_bound());
+      index.heads.replace(recent_[0].number, target_state, added, index.dense_bound());
   index.sources.push_back(Source{source_, state, transition, earlier});
 }
 
@@ -131,7 +136,8 @@ void note_transitions(const Dialogue& dialogue) {
     const auto& transitions = dialogue.states[s]->transitions;
     for (std::size_t t = 0; t < transitions.size(); ++t) {
       if (const auto* target = std::get_if<Absolute>(&transitions[t]->next))
-        notes.add(static_cast<std::int32_t>(s), static_cast<std::int32_t>(t), *target);
+        notes.add(static_cast<std::int32_t>(s), static_cast<std::int32_t>(t), target->dialogue,
+                  target->state);
     }
   }
 }

@@ -35,7 +35,10 @@ class TransitionNotes {
   explicit TransitionNotes(const std::string& dialogue);  // upper case
   // Room for `count` more transitions.
   void reserve(std::size_t count);
-  void add(std::int32_t state, std::int32_t transition, const Absolute& target);
+  // Transition `transition` of state `state` leads to state `target_state` of
+  // `target_dialogue` (upper case).
+  void add(std::int32_t state, std::int32_t transition, std::string_view target_dialogue,
+           std::int32_t target_state);
 
  private:
   bool enabled_;

@@ -17,22 +17,11 @@ std::string join(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-Tlk load_tlk_file(const std::string& path) { return load_tlk(path, load_file(path)); }
-
-void load_key_from_candidates(Game& game) {
-  const auto& candidates = game.settings.game_dirs;
-  for (const std::string& dir : candidates) {
-    std::string path = join(dir, "chitin.key");
-    if (file_size(path) > 0) {
-      game.key = load_key(path, load_file(path));
-      game.game_dir = dir;
-      return;
-    }
-  }
-  log_and_print("\nERROR: Unable to find CHITIN.KEY in:\n");
-  for (const std::string& dir : candidates) log_and_print("\t%s\n", dir);
-  throw Failure("Unable to find CHITIN.KEY: run me in your main BGII directory");
+// A table is read in place from its mapped file: the largest file the program reads whole.
+Tlk load_tlk_file(const std::string& path) {
+  return load_tlk(path, load_mapped_file(path));
 }
+
 
 void load_main_table(Game& game, const TableChoice& choice) {
   const std::string& path = choice.path;
@@ -102,10 +91,26 @@ BiffArchive& archive_named(Game& game, const std::string& archive) {
 
 }  // namespace
 
+std::string find_game_dir(const LoaderSettings& settings) {
+  const auto& candidates = settings.game_dirs;
+  for (const std::string& dir : candidates) {
+    if (file_size(join(dir, "chitin.key")) > 0) return dir;
+  }
+  log_and_print("\nERROR: Unable to find CHITIN.KEY in:\n");
+  for (const std::string& dir : candidates) log_and_print("\t%s\n", dir);
+  throw Failure("Unable to find CHITIN.KEY: run me in your main BGII directory");
+}
+
 Game load_game(const LoaderSettings& settings) {
+  return load_game(settings, find_game_dir(settings));
+}
+
+Game load_game(const LoaderSettings& settings, const std::string& game_dir) {
   Game game;
   game.settings = settings;
-  load_key_from_candidates(game);
+  const std::string key_path = join(game_dir, "chitin.key");
+  game.key = load_key(key_path, load_file(key_path));
+  game.game_dir = game_dir;
   load_tables(game, game.settings);
   game.settings.search_dirs.push_back(join(game.game_dir, "override"));
   identify(game, game.settings.game_id);

@@ -62,6 +62,11 @@ struct Game {
 // game there, with the string tables the settings name. The game keeps the settings, its
 // override directory added to their search directories.
 Game load_game(const LoaderSettings& settings);
+// The same in two steps, so that the caller can lock the folder before anything is read:
+// the first candidate holding chitin.key (its absence is reported, then a Failure), and
+// the game loaded from it.
+std::string find_game_dir(const LoaderSettings& settings);
+Game load_game(const LoaderSettings& settings, const std::string& game_dir);
 // The game of --nogame: no archives; the main table only when the settings give a path.
 Game empty_game(const LoaderSettings& settings);
 

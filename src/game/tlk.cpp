@@ -5,6 +5,7 @@
 
 #include "base/binary.h"
 #include "base/error.h"
+#include "base/files.h"
 #include "base/messages.h"
 #include "base/timers.h"
 
@@ -57,7 +58,7 @@ Tlk::Tlk(std::initializer_list<TlkEntry> entries) {
 }
 
 const char* Tlk::file_record(std::size_t i) const {
-  return file_->data() + TlkHeader::size + i * TlkRecord::size;
+  return file_.data() + TlkHeader::size + i * TlkRecord::size;
 }
 
 std::string_view Tlk::file_text(std::size_t i) const {
@@ -66,7 +67,7 @@ std::string_view Tlk::file_text(std::size_t i) const {
   if (length == 0) return {};
   if (!broken_.empty() && std::binary_search(broken_.begin(), broken_.end(), i)) return {};
   const auto offset = static_cast<std::int32_t>(load_uint32(record + TlkRecord::text_offset));
-  return std::string_view(*file_).substr(data_offset_ + offset, length);
+  return file_.substr(data_offset_ + offset, length);
 }
 
 const Tlk::Record* Tlk::own_record(std::size_t i) const {
@@ -93,6 +94,14 @@ std::string_view Tlk::text(std::size_t i) const {
   return file_text(i);
 }
 
+std::size_t Tlk::text_size(std::size_t i) const {
+  if (const Record* record = own_record(i)) return record->text_length;
+  const std::uint32_t length = load_uint32(file_record(i) + TlkRecord::text_length);
+  if (length == 0) return 0;
+  if (!broken_.empty() && std::binary_search(broken_.begin(), broken_.end(), i)) return 0;
+  return length;
+}
+
 std::string_view Tlk::sound(std::size_t i) const {
   if (const Record* record = own_record(i)) return record_sound(*record);
   return cut_at_nul(file_record(i) + TlkRecord::sound, TlkRecord::sound_size);
@@ -109,7 +118,7 @@ const TlkEntry Tlk::operator[](std::size_t i) const {
   entry.volume = static_cast<std::int32_t>(load_uint32(record + TlkRecord::volume));
   entry.pitch = static_cast<std::int32_t>(load_uint32(record + TlkRecord::pitch));
   std::string_view text = file_text(i);
-  if (!text.empty()) entry.text = TlkText(file_, text.data() - file_->data(), text.size());
+  if (!text.empty()) entry.text = TlkText(file_owner_, text);
   return entry;
 }
 
@@ -171,6 +180,18 @@ void Tlk::reserve(std::size_t count) {
 }
 
 Tlk load_tlk(const std::string& name, std::string bytes) {
+  auto owner = std::make_shared<const std::string>(std::move(bytes));
+  const std::string_view view = *owner;
+  return load_tlk_bytes(name, std::move(owner), view);
+}
+
+Tlk load_tlk(const std::string& name, std::shared_ptr<const MappedFile> file) {
+  const std::string_view view = file->bytes();
+  return load_tlk_bytes(name, std::move(file), view);
+}
+
+Tlk load_tlk_bytes(const std::string& name, std::shared_ptr<const void> owner,
+                   std::string_view bytes) {
   return timed("unmarshal TLK", [&] {
     if (bytes.size() < k_signature.size() || std::string_view(bytes).substr(0, 8) != k_signature)
       throw Failure("not a valid TLK file (wrong sig)");
@@ -186,8 +207,9 @@ Tlk load_tlk(const std::string& name, std::string bytes) {
       Tlk table;
       table.loaded_ = static_cast<std::size_t>(count);
       table.data_offset_ = data_offset;
-      table.file_ = std::make_shared<const std::string>(std::move(bytes));
-      const std::string& file = *table.file_;
+      table.file_owner_ = std::move(owner);
+      table.file_ = bytes;
+      const std::string_view file = bytes;
       // One pass checks every text against the file and whether the records are as a save
       // writes them.
       bool as_saved = true;
@@ -264,7 +286,7 @@ class TlkWriter {
     std::size_t first = 0;
     if (copy_loaded_) {
       first = table_.loaded_;
-      const std::string_view file(*table_.file_);
+      const std::string_view file = table_.file_;
       write(file.substr(TlkHeader::size, table_.loaded_ * TlkRecord::size));
     }
     write(std::string_view(records_));
@@ -287,7 +309,7 @@ class TlkWriter {
 
  private:
   std::string_view file_texts() const {
-    return std::string_view(*table_.file_).substr(table_.data_offset_, table_.loaded_text_bytes_);
+    return table_.file_.substr(table_.data_offset_, table_.loaded_text_bytes_);
   }
 
   const Tlk& table_;
@@ -304,7 +326,25 @@ std::string tlk_bytes(const Tlk& table) {
   return bytes;
 }
 
+namespace {
+
+// A table is saved only when it can be loaded again: larger files are refused on loading.
+void check_loadable_size(const std::string& name, const Tlk& table) {
+  std::int64_t size =
+      TlkHeader::size + static_cast<std::int64_t>(table.size()) * TlkRecord::size;
+  for (std::size_t i = 0; i < table.size(); ++i)
+    size += static_cast<std::int64_t>(table.text(i).size());
+  if (size <= k_max_file_size) return;
+  log_and_print("ERROR: [%s] would have size %d: TOO BIG FOR TAZEL (max %d), so it is not "
+                "saved\n",
+                name, size, k_max_file_size);
+  throw Failure("[" + name + "] not saved: it would be too big to load again");
+}
+
+}  // namespace
+
 void save_tlk(const std::string& name, const Tlk& table, OutputChannel& out) {
+  check_loadable_size(name, table);
   TlkWriter writer(table);
   timed("marshal TLK", [&] { writer.build_records(); });
   timed("saving files", [&] {
@@ -316,8 +356,9 @@ void save_tlk(const std::string& name, const Tlk& table, OutputChannel& out) {
 
 TlkText::TlkText(std::string text) {
   if (text.empty()) return;
-  pool_ = std::make_shared<const std::string>(std::move(text));
-  view_ = *pool_;
+  auto pool = std::make_shared<const std::string>(std::move(text));
+  view_ = *pool;
+  pool_ = std::move(pool);
 }
 
 // Eight bytes at a time, each mixed in by a multiplication; the high half of the result,
@@ -450,23 +491,43 @@ std::string describe_female(const Tlk* female, long long strref) {
   return female == nullptr ? "" : describe_strref(*female, strref);
 }
 
+bool TlkTextIndex::scans_next_lookup() const {
+  if (indexed_ != 0) return false;
+  return ++scanned_lookups_ <= k_scanned_lookups;
+}
+
 std::optional<std::int32_t> find_string(const LocalString& local, const Tlk& main,
                                         const Tlk* female, const TlkTextIndex& index) {
-  index.catch_up(main);
-  return index.find_highest(local.male_text(), [&](std::int32_t strref) {
+  const std::string_view text = local.male_text();
+  auto accept = [&](std::int32_t strref) {
     auto i = static_cast<std::size_t>(strref);
-    if (i >= main.size() || main.text(i) != local.male_text() ||
-        main.sound(i) != local.male_sound())
+    if (i >= main.size() || main.text(i) != text || main.sound(i) != local.male_sound())
       return false;
     return female == nullptr || (i < female->size() && female->text(i) == local.female_text() &&
                                  female->sound(i) == local.female_sound());
-  });
+  };
+  if (index.scans_next_lookup()) {
+    for (std::size_t i = main.size(); i-- > 0;) {
+      if (main.text_size(i) == text.size() && accept(static_cast<std::int32_t>(i)))
+        return static_cast<std::int32_t>(i);
+    }
+    return std::nullopt;
+  }
+  index.catch_up(main);
+  return index.find_highest(text, accept);
 }
 
 std::vector<std::int32_t> strrefs_with_text(std::string_view text, const Tlk& table,
                                             const TlkTextIndex& index) {
-  index.catch_up(table);
   std::vector<std::int32_t> found;
+  if (index.scans_next_lookup()) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (table.text_size(i) == text.size() && table.text(i) == text)
+        found.push_back(static_cast<std::int32_t>(i));
+    }
+    return found;
+  }
+  index.catch_up(table);
   index.walk(text, [&](std::int32_t strref) {
     auto i = static_cast<std::size_t>(strref);
     if (i < table.size() && table.text(i) == text) found.push_back(strref);
@@ -477,32 +538,73 @@ std::vector<std::int32_t> strrefs_with_text(std::string_view text, const Tlk& ta
 }
 
 LocalString::LocalString(std::string_view text, std::string_view sound) {
-  if (text.empty() && sound.empty()) return;
-  std::string_view fields[4] = {text, sound, {}, {}};
-  store(fields, 2);
+  std::string_view fields[4] = {text, sound, text, sound};
+  store(fields, stored_fields(fields));
 }
 
 LocalString::LocalString(std::string_view male_text, std::string_view male_sound,
                          std::string_view female_text, std::string_view female_sound) {
-  const bool same = female_text == male_text && female_sound == male_sound;
-  if (same && male_text.empty() && male_sound.empty()) return;
   std::string_view fields[4] = {male_text, male_sound, female_text, female_sound};
-  store(fields, same ? 2 : 4);
+  store(fields, stored_fields(fields));
+}
+
+int LocalString::stored_fields(std::string_view fields[4]) {
+  const bool same = fields[2] == fields[0] && fields[3] == fields[1];
+  if (!same) return 4;
+  return fields[0].empty() && fields[1].empty() ? 0 : 2;
+}
+
+std::size_t LocalString::stored_size(const std::string_view fields[4], int count) {
+  std::size_t size = k_lengths;
+  for (int i = 0; i < count; ++i) size += fields[i].size();
+  return size;
+}
+
+void LocalString::write_fields(char* at, const std::string_view fields[4], int count) {
+  char* text = at + k_lengths;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint32_t n = i < count ? static_cast<std::uint32_t>(fields[i].size()) : k_same;
+    std::memcpy(at + i * sizeof n, &n, sizeof n);
+    if (i >= count) continue;
+    if (!fields[i].empty()) std::memcpy(text, fields[i].data(), fields[i].size());
+    text += fields[i].size();
+  }
 }
 
 void LocalString::store(std::string_view fields[4], int count) {
-  std::size_t size = k_lengths;
-  for (int i = 0; i < count; ++i) size += fields[i].size();
-  auto texts = std::make_shared_for_overwrite<char[]>(size);
-  char* at = texts.get() + k_lengths;
-  for (int i = 0; i < 4; ++i) {
-    const std::uint32_t n = i < count ? static_cast<std::uint32_t>(fields[i].size()) : k_same;
-    std::memcpy(texts.get() + i * sizeof n, &n, sizeof n);
-    if (i >= count) continue;
-    if (!fields[i].empty()) std::memcpy(at, fields[i].data(), fields[i].size());
-    at += fields[i].size();
-  }
+  if (count == 0) return;
+  auto texts = std::make_shared_for_overwrite<char[]>(stored_size(fields, count));
+  write_fields(texts.get(), fields, count);
   texts_ = std::move(texts);
+}
+
+LocalString LocalStringPool::make(std::string_view text, std::string_view sound) {
+  std::string_view fields[4] = {text, sound, text, sound};
+  return make(fields);
+}
+
+LocalString LocalStringPool::make(std::string_view male_text, std::string_view male_sound,
+                                  std::string_view female_text, std::string_view female_sound) {
+  std::string_view fields[4] = {male_text, male_sound, female_text, female_sound};
+  return make(fields);
+}
+
+LocalString LocalStringPool::make(std::string_view fields[4]) {
+  LocalString local;
+  const int count = LocalString::stored_fields(fields);
+  if (count == 0) return local;
+  const std::size_t size = LocalString::stored_size(fields, count);
+  if (capacity_ - used_ < size) {
+    capacity_ = std::max(k_block_size, size);
+    block_ = std::make_shared_for_overwrite<char[]>(capacity_);
+    used_ = 0;
+  }
+  char* at = block_.get() + used_;
+  LocalString::write_fields(at, fields, count);
+  used_ += size;
+  // Shares the block's ownership, points at the text's own bytes.
+  local.texts_ = std::shared_ptr<const char[]>(block_, at);
+  return local;
 }
 
 std::uint32_t LocalString::length(int i) const {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/mapped_file.h"
 #include "base/output.h"
 
 namespace tazel {
@@ -27,7 +28,10 @@ class TlkText {
   TlkText(const char* text) : TlkText(std::string(text)) {}
   // The `size` bytes at `offset` of `pool`.
   TlkText(std::shared_ptr<const std::string> pool, std::size_t offset, std::size_t size)
-      : pool_(std::move(pool)), view_(pool_->data() + offset, size) {}
+      : view_(pool->data() + offset, size), pool_(std::move(pool)) {}
+  // Bytes that `owner` keeps alive.
+  TlkText(std::shared_ptr<const void> owner, std::string_view bytes)
+      : view_(bytes), pool_(std::move(owner)) {}
 
   std::string_view view() const { return view_; }
   operator std::string_view() const { return view_; }
@@ -40,8 +44,8 @@ class TlkText {
   friend bool operator==(const TlkText& a, const std::string& b) { return a.view_ == b; }
 
  private:
-  std::shared_ptr<const std::string> pool_;
   std::string_view view_;
+  std::shared_ptr<const void> pool_;
 };
 
 // One entry as the table hands it out: a copy, whose text shares the table's bytes.
@@ -67,6 +71,8 @@ class Tlk {
   const TlkEntry operator[](std::size_t i) const;
   // The text and sound of entry `i`, valid until the table changes.
   std::string_view text(std::size_t i) const;
+  // The size of text(i), read without finding the text.
+  std::size_t text_size(std::size_t i) const;
   std::string_view sound(std::size_t i) const;
 
   void push_back(const TlkEntry& entry);
@@ -78,7 +84,8 @@ class Tlk {
   void reserve(std::size_t count);
 
  private:
-  friend Tlk load_tlk(const std::string& name, std::string bytes);
+  friend Tlk load_tlk_bytes(const std::string& name, std::shared_ptr<const void> owner,
+                            std::string_view bytes);
   friend class TlkWriter;
 
   // An entry of its own. A sound of up to 8 bytes is kept here; a longer one (a literal
@@ -105,8 +112,10 @@ class Tlk {
   const char* file_record(std::size_t i) const;
   std::string_view file_text(std::size_t i) const;
 
-  // The loaded file; entries [0, loaded_) are its records, unless replaced.
-  std::shared_ptr<const std::string> file_;
+  // The loaded file's bytes and what keeps them; entries [0, loaded_) are its records,
+  // unless replaced.
+  std::shared_ptr<const void> file_owner_;
+  std::string_view file_;
   std::size_t loaded_ = 0;
   std::int64_t data_offset_ = 0;
   // Loaded entries whose text lies outside the file, in order: they read as empty.
@@ -144,6 +153,7 @@ class LocalString {
   friend bool operator==(const LocalString& a, const LocalString& b);
 
  private:
+  friend class LocalStringPool;
   // The four lengths, then the bytes of the fields in order; a female text and sound the
   // same as the male ones are not stored and have the length k_same.
   static constexpr std::uint32_t k_same = 0xFFFFFFFF;
@@ -152,8 +162,31 @@ class LocalString {
   bool own_female() const { return texts_ && length(2) != k_same; }
   std::string_view field(int i) const;
   void store(std::string_view fields[4], int count);
+  // How many of the four fields a text stores (0 for the empty text, 2 for one written
+  // once), and the bytes it takes.
+  static int stored_fields(std::string_view fields[4]);
+  static std::size_t stored_size(const std::string_view fields[4], int count);
+  // Writes the lengths and bytes of the fields to `at`.
+  static void write_fields(char* at, const std::string_view fields[4], int count);
 
   std::shared_ptr<const char[]> texts_;  // null for the empty text
+};
+
+// Makes LocalStrings that share a few large blocks instead of one allocation each, for the
+// many texts of one file: a block lives as long as any text made in it.
+class LocalStringPool {
+ public:
+  LocalString make(std::string_view text, std::string_view sound);
+  LocalString make(std::string_view male_text, std::string_view male_sound,
+                   std::string_view female_text, std::string_view female_sound);
+
+ private:
+  static constexpr std::size_t k_block_size = 1 << 16;
+  LocalString make(std::string_view fields[4]);
+
+  std::shared_ptr<char[]> block_;
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // Hashes all four fields, for sets and maps of distinct literal texts.
@@ -162,8 +195,10 @@ struct LocalStringHash {
 };
 
 // The strrefs of a table by main text: one hash probe finds the entries indexed under the
-// text's hash, which are then walked from the highest strref down. Built when first used
-// (catch_up, which find_string and strrefs_with_text call) and extended by the entries
+// text's hash, which are then walked from the highest strref down. Built when a table is
+// looked up more than a few times (the first lookups walk the table comparing text sizes
+// first; catch_up, which find_string and strrefs_with_text call, builds it) and extended by
+// the entries
 // appended since, never rebuilt for them. An entry whose text changes is moved under its new
 // text's hash (`update`), so the index stays right; the moved entries are kept apart,
 // ordered, and merged into the walk.
@@ -174,6 +209,10 @@ class TlkTextIndex {
   void rebuild(const Tlk& table);
   // Indexes the entries of `table` not indexed yet: all of them the first time.
   void catch_up(const Tlk& table) const;
+  // Whether the next lookup should go through the table by text size instead, not built
+  // yet: the first few lookups of a table do, so that a run that looks up a handful of
+  // texts (--strapp) never hashes every text of the table.
+  bool scans_next_lookup() const;
   // Indexes entry `strref` under `text`, its text from now on, instead of its old one.
   void update(std::int32_t strref, std::string_view text);
 
@@ -234,6 +273,10 @@ class TlkTextIndex {
   mutable std::size_t used_ = 0;            // slots holding a hash
   mutable std::vector<std::int32_t> next_;  // next lower strref with the same hash, or -1
   mutable std::size_t indexed_ = 0;         // entries [0, indexed_) are in the index
+  mutable int scanned_lookups_ = 0;
+  // A scan reads 4 bytes an entry where building the index hashes every text: a few scans
+  // cost less than the build.
+  static constexpr int k_scanned_lookups = 8;
   // Entries updated since they were indexed: each one's current hash, and the entries by hash.
   std::unordered_map<std::int32_t, std::uint32_t> moved_;
   std::unordered_map<std::uint32_t, MovedSet> moved_by_hash_;
@@ -242,12 +285,18 @@ class TlkTextIndex {
 // Parses a TLK file, timed under "unmarshal TLK"; `name` is used only in messages. The
 // entries keep sharing the bytes of the file.
 Tlk load_tlk(const std::string& name, std::string bytes);
+// The same from a file mapped into memory, which the table keeps.
+Tlk load_tlk(const std::string& name, std::shared_ptr<const MappedFile> file);
+// The same from bytes that `owner` keeps alive.
+Tlk load_tlk_bytes(const std::string& name, std::shared_ptr<const void> owner,
+                   std::string_view bytes);
 
 // The bytes of a TLK file holding `table`.
 std::string tlk_bytes(const Tlk& table);
 
 // Writes `table` to `out` (opened by the caller in binary mode), closes it and prints the
-// created line.
+// created line. A table that would be larger than a file can be to be loaded is not written:
+// the ERROR line says so and a Failure passes on, `out` left unclosed.
 void save_tlk(const std::string& name, const Tlk& table, OutputChannel& out);
 
 // ~text~, with " [SOUND]" when the entry has a sound; "<Invalid Strref N>" outside the table.

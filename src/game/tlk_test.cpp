@@ -146,10 +146,13 @@ TEST(Tlk, FindStringPrefersTheHighestStillEqualEntry) {
   EXPECT_EQ(10, find_string({"Hi", "S1", "Elle", "S1"}, main, &female, index));
 }
 
-// An index is built when first used, then learns what is appended without a rebuild.
+// An index is built when first used past the lookups that scan the table, then learns what
+// is appended without a rebuild.
 TEST(Tlk, IndexIsBuiltWhenFirstUsedAndExtendedByAppendedEntries) {
   Tlk table = load_tlk("t.tlk", make_tlk({{"a", ""}, {"b", ""}}));
   TlkTextIndex index;
+  while (index.scans_next_lookup()) {
+  }
   set_text(table, 0, "b");
   index.update(0, "b");
   EXPECT_EQ(1, find_string({"b", ""}, table, nullptr, index));
@@ -189,6 +192,47 @@ TEST(Tlk, IndexFollowsChangedEntries) {
   EXPECT_EQ(std::vector<std::int32_t>{}, strrefs_with_text("gone", table, index));
 }
 
+// The first lookups of a table scan it, the later ones go through the index: both find
+// what a plain walk of the table finds, on entries with equal texts, other sounds, texts
+// replaced, texts outside the file (which read empty) and a female table.
+TEST(Tlk, ScannedAndIndexedLookupsFindTheSame) {
+  const std::vector<std::string> texts = {"a", "bb", "", "a "};
+  std::vector<TestString> entries;
+  for (int i = 0; i < 200; ++i) entries.push_back({texts[i % 4], i % 5 == 0 ? "S" : ""});
+  std::string bytes = make_tlk(entries);
+  // Entry 7's text offset points past the end of the file.
+  bytes = corrupt(bytes, 18 + 7 * 26 + 18, le32(100000));
+  ::testing::internal::CaptureStdout();
+  Tlk main = load_tlk("t.tlk", bytes);
+  ::testing::internal::GetCapturedStdout();
+  Tlk female = main;
+  set_text(main, 3, "bb");
+  set_text(female, 9, "her");
+  auto walk = [&](const LocalString& local) {
+    std::optional<std::int32_t> found;
+    for (std::size_t i = 0; i < main.size(); ++i) {
+      if (main.text(i) == local.male_text() && main.sound(i) == local.male_sound() &&
+          female.text(i) == local.female_text() && female.sound(i) == local.female_sound())
+        found = static_cast<std::int32_t>(i);
+    }
+    return found;
+  };
+  TlkTextIndex scanning;
+  TlkTextIndex built(main);
+  built.update(3, "bb");
+  for (int round = 0; round < 3; ++round) {
+    for (const char* text : {"a", "bb", "", "a ", "her", "none"}) {
+      for (const char* sound : {"", "S"}) {
+        const LocalString local{text, sound};
+        EXPECT_EQ(walk(local), find_string(local, main, &female, scanning)) << text << sound;
+        EXPECT_EQ(walk(local), find_string(local, main, &female, built)) << text << sound;
+      }
+      EXPECT_EQ(strrefs_with_text(text, main, built), strrefs_with_text(text, main, scanning));
+    }
+  }
+  EXPECT_FALSE(scanning.scans_next_lookup());
+}
+
 // A text written once and the same text written twice are one value, however they were
 // built; any field that differs makes another.
 TEST(Tlk, LocalStringsCompareByTheirFourFields) {
@@ -209,6 +253,36 @@ TEST(Tlk, LocalStringsCompareByTheirFourFields) {
   EXPECT_EQ("", bytes.male_sound());
   EXPECT_EQ("", bytes.female_text());
   EXPECT_EQ("F", bytes.female_sound());
+}
+
+// Texts made in a pool read as texts made alone, across several blocks and after the pool
+// is gone.
+TEST(LocalStringPool, TextsOutliveThePoolAndEqualTextsMadeAlone) {
+  std::vector<LocalString> made;
+  std::vector<LocalString> alone;
+  {
+    LocalStringPool pool;
+    for (int i = 0; i < 3000; ++i) {
+      const std::string text = std::string(40 + i % 7, 'a' + i % 26) + std::to_string(i);
+      if (i % 3 == 0) {
+        made.push_back(pool.make(text, "SND", "her " + text, ""));
+        alone.emplace_back(text, "SND", "her " + text, "");
+      } else {
+        made.push_back(pool.make(text, i % 2 == 0 ? "S" : ""));
+        alone.emplace_back(text, i % 2 == 0 ? "S" : "");
+      }
+    }
+    made.push_back(pool.make("", ""));
+    alone.emplace_back("", "");
+    made.push_back(pool.make(std::string(100000, 'x'), ""));
+    alone.emplace_back(std::string(100000, 'x'), "");
+  }
+  ASSERT_EQ(alone.size(), made.size());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(alone[i], made[i]) << i;
+    EXPECT_EQ(alone[i].female_text(), made[i].female_text()) << i;
+    EXPECT_EQ(LocalStringHash{}(alone[i]), LocalStringHash{}(made[i])) << i;
+  }
 }
 
 TEST(Tlk, EntriesOfLocal) {

@@ -25,27 +25,18 @@ void make_copy_folders(const std::string& folder, const std::string& copy) {
   make_directory(copy.substr(0, copy.rfind('/')));
 }
 
+// The list starts empty and its name is on the disk before the first file is recorded.
 std::unique_ptr<AppendFile> start_uninstall_list(const std::string& folder,
                                                  const std::string& list_name) {
-  std::unique_ptr<AppendFile> list;
-  try {
-    list = std::make_unique<AppendFile>(list_name, AppendFile::Start::Empty);
-  } catch (const SystemError& e) {
-    log_and_print("WARNING: unable to open [%s]: %s\nWill be unable to UNINSTALL later.\n",
-                  list_name, e.describe());
-    return nullptr;
-  }
+  auto list = std::make_unique<AppendFile>(list_name, AppendFile::Start::Empty);
   // The list must be found after a crash, before any file it records changes.
   sync_folder(folder, FolderSync::Required);
   return list;
 }
 
-void save_copy(const std::string& folder, const std::string& path, const std::string& copy) {
+void keep_copy(const std::string& folder, const std::string& path, const std::string& copy) {
   make_copy_folders(folder, copy);
-  std::string bytes = read_whole_file(path);
-  auto out = open_replacement(copy, WriteMode::Binary);
-  out->write(bytes);
-  out->close();
+  save_copy(path, copy);
   log_or_print("[%s] backed up to [%s]\n", path, copy);
 }
 
@@ -86,7 +77,7 @@ BackupJournal::BackupJournal(std::string folder, int component, Ownership owners
 std::unique_ptr<BackupJournal> BackupJournal::for_component(const std::string& backup,
                                                             int component) {
   std::string folder = component_backup_folder(backup, component);
-  make_directory(folder);
+  make_directories(folder);
   std::unique_ptr<BackupJournal> journal(new BackupJournal(folder, component, Ownership::Program));
   journal->list_ = start_uninstall_list(folder, uninstall_list_path(backup, component));
   return journal;
@@ -101,7 +92,7 @@ void BackupJournal::before_write(const std::string& path) {
   if (recorded_.count(key) != 0) return;
   std::string copy = copy_names_.next(path);
   if (file_size(path) > 0)
-    save_copy(folder_, path, copy);
+    keep_copy(folder_, path, copy);
   else if (ownership_ == Ownership::Program)
     remove_stale_copy(copy);
   recorded_.insert(key);

@@ -35,9 +35,9 @@ class BackupCopyNames {
 // failed copy passes on and so stops the write.
 class BackupJournal final : public WriteObserver {
  public:
-  // Component n of a script whose backup folder is B: the folder B/n (created when missing;
-  // B must exist) and its uninstall list B/n/UNINSTALL.n, started empty. When the list
-  // cannot be created a warning says so and the component goes without one.
+  // Component n of a script whose backup folder is B: the folder B/n (created when missing,
+  // with the folders above it) and its uninstall list B/n/UNINSTALL.n, started empty. Fails
+  // with a SystemError when either cannot be created, before anything is written.
   static std::unique_ptr<BackupJournal> for_component(const std::string& backup, int component);
   // --backup: copies into `folder`, which belongs to the user: no list, and nothing in the
   // folder is ever removed.
@@ -52,7 +52,7 @@ class BackupJournal final : public WriteObserver {
   std::string folder_;
   Ownership ownership_;
   // The uninstall list, synced after each line, so that a record on disk always precedes
-  // the change it records; none with --backup or when it could not be created.
+  // the change it records; none with --backup.
   std::unique_ptr<AppendFile> list_;
   std::unordered_set<std::string> recorded_;
   BackupCopyNames copy_names_;

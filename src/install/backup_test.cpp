@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/error.h"
 #include "base/messages.h"
 #include "support/runner.h"
 
@@ -70,14 +71,27 @@ TEST_F(BackupTest, FolderGivenByTheUserKeepsItsFiles) {
   EXPECT_EQ("the user's", file("b/new.itm"));
 }
 
-TEST_F(BackupTest, MissingBackupFolderWarnsAndTheFirstCopyFails) {
+TEST_F(BackupTest, MissingBackupFolderIsCreatedWithTheFoldersAboveIt) {
   testing::write_file(dir.file("override/a.itm"), "old a");
-  ::testing::internal::CaptureStdout();
-  auto journal = BackupJournal::for_component("nowhere", 2);
-  std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(0u, out.find("WARNING: unable to open [nowhere/2/UNINSTALL.2]: "));
-  EXPECT_NE(std::string::npos, out.find("\nWill be unable to UNINSTALL later.\n"));
-  EXPECT_THROW(journal->before_write("override/a.itm"), std::exception);
+  auto journal = BackupJournal::for_component("mymod/deep/backup", 2);
+  journal->before_write("override/a.itm");
+  EXPECT_EQ("override/a.itm\n", file("mymod/deep/backup/2/UNINSTALL.2"));
+  EXPECT_EQ("old a", file("mymod/deep/backup/2/a.itm"));
+}
+
+TEST_F(BackupTest, BackupFolderThatCannotBeMadeFailsAtOnce) {
+  testing::write_file(dir.file("mymod/backup"), "a file in the way");
+  EXPECT_THROW(BackupJournal::for_component("mymod/backup", 0), SystemError);
+}
+
+TEST_F(BackupTest, CopyKeepsThePermissionBitsOfTheOriginal) {
+  testing::write_file(dir.file("override/ro.itm"), "read-only");
+  std::filesystem::permissions(dir.file("override/ro.itm"), std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::group_read);
+  auto journal = BackupJournal::for_component("b", 0);
+  journal->before_write("override/ro.itm");
+  EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::group_read,
+            std::filesystem::status(dir.file("b/0/ro.itm")).permissions());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "install/uninstall.h"
 
+#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -31,19 +32,18 @@ std::vector<std::string> list_lines(const std::string& bytes) {
   return lines;
 }
 
+// The copy is put back under a second name, so it stays for a put-back done again.
 void restore_copy(const std::string& copy, const std::string& path) {
   log_or_print("  Restoring backed-up [%s]\n", copy);
-  std::string bytes = read_whole_file(copy);
-  auto out = open_replacement(path, WriteMode::Binary);
-  out->write(bytes);
-  out->close();
+  put_back_copy(copy, path);
 }
 
+// A file already gone is as the game had it: a put-back done again finds it so.
 void delete_created_file(const std::string& path) {
   log_or_print("  Deleting [%s] (to restore original game condition)\n", path);
   // A run killed while it wrote the file may have left its temporary beside it.
   remove_temporaries_beside(path);
-  if (int error = remove_file(path); error != 0)
+  if (int error = remove_file(path); error != 0 && error != ENOENT)
     log_or_print("Unable to Unlink [%s]: %s", path, SystemError(error, path).describe());
 }
 

@@ -179,6 +179,11 @@ std::vector<DAction> parse_d(const std::string& file_name, std::string_view text
 
 std::vector<TraEntry> parse_tra(const std::string& file_name, std::string_view text,
                                 const TextHooks& hooks) {
+  return scan_tra(file_name, text, hooks);
+}
+
+std::vector<TraEntry> parse_tra_by_grammar(const std::string& file_name, std::string_view text,
+                                           const TextHooks& hooks) {
   return run_parser(file_name, text, SourceKind::TRA, hooks, &ParseContext::tra);
 }
 

@@ -10,13 +10,9 @@
 #include "lang/d_syntax.h"
 #include "lang/text_hooks.h"
 #include "lang/tp2_syntax.h"
+#include "lang/tra_scanner.h"
 
 namespace tazel {
-
-struct TraEntry {
-  int number = 0;
-  TlkString text;
-};
 
 // One component recorded in the installed-mods log.
 struct LogLine {
@@ -32,8 +28,12 @@ struct LogLine {
 // position and state, so a parse may run inside another (from a hook, say).
 std::vector<DAction> parse_d(const std::string& file_name, std::string_view text,
                              const TextHooks& hooks = {});
+// A .TRA file is read by the scanner of lang/tra_scanner; the grammar's .TRA start point,
+// which reads the same, stays as the reference the scanner is tested against.
 std::vector<TraEntry> parse_tra(const std::string& file_name, std::string_view text,
                                 const TextHooks& hooks = {});
+std::vector<TraEntry> parse_tra_by_grammar(const std::string& file_name, std::string_view text,
+                                           const TextHooks& hooks = {});
 TpFile parse_tp2(const std::string& file_name, std::string_view text, const TextHooks& hooks = {});
 // The files that a .TP2 file includes: actions (.tpa, .tph) or patches (.tpp), no header.
 TpActionFile parse_tpa(const std::string& file_name, std::string_view text,

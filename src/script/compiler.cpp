@@ -374,7 +374,12 @@ void BlockCompiler::fill(ScriptRecordKind kind, const BafNode& at, const Signatu
           // A packed pair's scope goes before its name, whichever is written first.
           std::string& stored = *slots.strings[parameter.string_slot];
           const std::string text = string_argument(*given, name);
-          stored.insert(parameter.paired && parameter.scope ? 0 : stored.size(), text);
+          const bool scope = parameter.paired && parameter.scope;
+          if (scope && text.size() != k_scope_length)
+            warn(given->place.line,
+                 fmt::sprintf("scope [%s] of %s is not %d characters long; joined as written",
+                              text, std::string(signature.name), k_scope_length));
+          stored.insert(scope ? 0 : stored.size(), text);
         }
         break;
       case ParameterType::Object:

@@ -511,7 +511,7 @@ TEST_F(Compiler, EveryErrorOfAFileIsReportedAndTheFirstFails) {
 TEST_F(Compiler, WarningsLeaveTheScriptCompiled) {
   ScriptRun run = compile(
       "IF OR(3) See(Myself) True() THEN\n"
-      "  RESPONSE #300 SetGlobal(\"x\",\"GLOBAL\")\n"
+      "  RESPONSE #300 SetGlobal(\"x\",\"GLOBAL\") SetGlobal(\"y\",\"AREA\",1)\n"
       "  RESPONSE #1 ActionOverride(\"C#Grey\",Dialog(Myself)\n"
       "    Dialog(Player1)\n"
       "END\n");
@@ -521,9 +521,12 @@ TEST_F(Compiler, WarningsLeaveTheScriptCompiled) {
       "WARNING: [x.baf] line 1: OR(3) is followed by 2 triggers\n"
       "WARNING: [x.baf] line 2: response weight 300 is above 255\n"
       "WARNING: [x.baf] line 2: SetGlobal has 2 arguments, SetGlobal(S:Name*,S:Area*,I:Value*) "
-      "takes 3: the others are defaults\n",
+      "takes 3: the others are defaults\n"
+      "WARNING: [x.baf] line 2: scope [AREA] of SetGlobal is not 6 characters long; joined as "
+      "written\n",
       run.printed);
   EXPECT_NE(std::string::npos, run.output.find("RE\n300AC\n30")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("1 0 0 0 0\"AREAy\" \"\" AC")) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("\"C#Grey\"OB\n")) << run.output;
 }
 

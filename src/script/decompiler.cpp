@@ -17,8 +17,6 @@ namespace {
 constexpr std::size_t k_flush_size = 1 << 16;
 // A trigger whose id has no line of its own may be listed with this bit set.
 constexpr ScriptNumber k_trigger_bit = 0x4000;
-// The length of the scope at the start of a packed variable name ("GLOBAL", "LOCALS").
-constexpr std::size_t k_scope_length = 6;
 
 // The slots of a trigger or an action as a signature's parameters read them.
 struct RecordValues {

@@ -47,6 +47,10 @@ struct Signature {
   std::string unusable;
 };
 
+// The scopes of packed variables ("GLOBAL", "LOCALS", "MYAREA", an area) have this many
+// characters, which the game reads off the front of the stored string.
+inline constexpr std::size_t k_scope_length = 6;
+
 // Whether the function of this name stores scope and name packed into one string (the one
 // place this knowledge is written; letter case ignored).
 bool packs_variables(ScriptRecordKind kind, std::string_view name);

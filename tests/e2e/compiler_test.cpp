@@ -159,7 +159,7 @@ TEST_F(CompileTest, SayChainsNestedChain2AndInterject) {
              "INTERJECT ~foo~ 0 Flag\n"
              "  == ~foo~ ~Me~\n"
              "END ~bar~ hub\n");
-  RunResult r = compile({"i.d"});
+  RunResult r = compile({"i.d"}, {"--tlkout", "new.tlk"});
   EXPECT_FALSE(contains(r.out, "ERROR")) << r.out;
   auto plain = [](int state, int say) {
     return "IF ~~ THEN BEGIN " + std::to_string(state) + "\n  SAY #" + std::to_string(say) + "\n";

@@ -270,9 +270,13 @@ TEST(DlgToD, FailuresNameTheArgument) {
   // Every argument is loaded before any is written.
   EXPECT_FALSE(std::filesystem::exists(dir.file("BAR.D")));
 
+  // The D files written before a failure are in place; the one that failed is not.
   std::filesystem::create_directories(dir.path() / "FOO.D");
-  r = run_tazel({"FOO.DLG"}, in_dir(dir));
+  r = run_tazel({"--trans", "FOO.DLG", "BAR.DLG"}, in_dir(dir));
   EXPECT_NE(std::string::npos, r.out.find("ERROR: problem creating [./FOO.D] from [FOO]: "));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("BAR.D")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("BAR.TRA")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("FOO.TRA")));
 }
 
 TEST(DlgToD, BadFilesBecomeEmptyDialogues) {
@@ -385,8 +389,8 @@ TEST(DialogueGraphs, LoadedAndCompiledDialoguesAreDrawn) {
              "  IF ~~ THEN REPLY ~To FOO~ EXTERN FOO 1\n"
              "  IF ~True()~ THEN GOTO b\nEND\n"
              "IF ~~ THEN BEGIN b SAY ~Bye~ IF ~~ THEN EXIT END\n");
-  RunResult r = run_tazel({"FOO.DLG", "new.d", "--out", "override", "--dot", "graphs",
-                           "--dot-conditions", "--noheader"},
+  RunResult r = run_tazel({"FOO.DLG", "new.d", "--out", "override", "--tlkout", "new.tlk",
+                           "--dot", "graphs", "--dot-conditions", "--noheader"},
                           in_dir(dir));
   EXPECT_EQ(0, r.status) << r.out << r.err;
   EXPECT_TRUE(contains(r.out, "[graphs/FOO.dot] written\n"));

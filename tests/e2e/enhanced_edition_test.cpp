@@ -213,8 +213,9 @@ TEST(Languages, ATableAboveTheSizeLimitIsRefusedAndNothingIsWritten) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
     files.push_back(entry.path().lexically_relative(dir.path()).string());
   std::sort(files.begin(), files.end());
+  // The lock is taken before the table is read.
   EXPECT_EQ((std::vector<std::string>{"chitin.key", "data", "data/Default.bif", "lang",
-                                      "lang/en_US", "lang/en_US/dialog.tlk"}),
+                                      "lang/en_US", "lang/en_US/dialog.tlk", "tazel.lock"}),
             files);
 }
 

@@ -180,7 +180,7 @@ TEST_F(CrashTest, KilledAfterAnyRenameWhileInstalling) {
 TEST_F(CrashTest, KilledAnywhereWhileUninstalling) {
   for (const std::string operation : {"write", "rename"}) {
     int total = count_of(operation, "--uninstall", true);
-    ASSERT_LT(3, total) << operation;
+    ASSERT_LT(1, total) << operation;
     for (int n = 1; n <= total; ++n) {
       TempDir dir;
       write_game(dir, k_actions);

@@ -309,7 +309,8 @@ TEST_F(TablesTest, RunThatDoesNotSaveTheTablesKeepsTheRecord) {
   const std::string original = file("dialog.tlk");
   run("", {"--yes"});
   const std::string changed = file("dialog.tlk");
-  RunResult r = run("", {"--notables", "--uninstall"});
+  // Without a game no string table is the game's: the run saves none.
+  RunResult r = run("", {"--notables", "--nogame", "--tlkin", "dialog.tlk", "--uninstall"});
   EXPECT_TRUE(contains(r.out,
                        "The string tables are not saved by this run: [mymod/backup/0/STRINGS.0] "
                        "keeps the old texts for a run that saves them\n"))

@@ -85,7 +85,10 @@ class InstallerTest : public ::testing::Test {
 TEST_F(InstallerTest, OneComponentInstalledFromTheConsole) {
   script("LANGUAGE ~English~ ~english~\nBEGIN ~Empty~\n");
   RunResult r = run("y\n");
+  // The run saves the string table it may add to, so it checks it first.
   EXPECT_EQ(version_line() + loading_lines(game) +
+                "[./dialog.tlk] claims to be writeable.\n"
+                "[./dialog.tlk] claims to be a regular file.\n"
                 "[Tazel.log] Sys_error(ENOENT, \"Tazel.log: No such file or directory\")\n"
                 "[mymod/mymod.tp2] parsed (for uninstall)\n"
                 "Using Language [English]\n"
@@ -360,6 +363,24 @@ TEST_F(InstallerTest, ProgramNamedSetupRunsItsScriptAndSavesTheTables) {
   EXPECT_TRUE(contains(file("dialog.tlk"), "Brand new"));
   // Standard input is no terminal: no pause at exit.
   EXPECT_FALSE(contains(r.out, "Press ENTER"));
+}
+
+// Without a script of its own name, the setup program runs every script of the folder, the
+// last listed first: that decides which is installed first.
+TEST_F(InstallerTest, SetupProgramRunsTheFolderScriptsLastListedFirst) {
+  for (const char* name : {"one.tp2", "two.tp2", "three.tp2"})
+    write_file(dir.file(name), k_header + "BEGIN ~" + name + "~\n");
+  std::string expected;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".tp2")
+      expected = "~" + name + "~ #0 #0\n" + expected;
+  }
+  RunOptions options = in_dir(dir);
+  options.argv0 = "/somewhere/setup";
+  options.input = "y\ny\ny\n\n";
+  run_tazel({}, options);
+  EXPECT_EQ(log_file(expected), file("Tazel.log"));
 }
 
 TEST_F(InstallerTest, CompiledDialoguesAreDrawnWithDot) {

@@ -296,18 +296,22 @@ TEST(GameLock, RunsThatWriteTheGameRefuseToRunBesideAnother) {
       "again\")");
   {
     LockHolder other(dir);
+    // Refused before anything is read: what another run saves meanwhile is not lost.
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {"a.d"}, {"--tlkout", "x.tlk"}, {"--biff-get", "X.ITM"}}) {
+             {"a.d"},
+             {"--tlkout", "x.tlk"},
+             {"--biff-get", "X.ITM"},
+             {"--nogame", "--tlkin", "dialog.tlk", "--tlkout", "dialog.tlk", "--strapp", "x"}}) {
       RunResult r = run_tazel(args, in_dir(dir));
       EXPECT_EQ(1, r.status) << args[0];
-      EXPECT_EQ(version_line() + loading_lines(game) + refused, r.out) << args[0];
+      EXPECT_EQ(version_line() + refused, r.out) << args[0];
     }
     // Reading the game needs no lock.
     EXPECT_EQ(0, run_tazel({"--string", "0"}, in_dir(dir)).status);
   }
   // The lock file a run left behind does not keep the next one out.
   ASSERT_TRUE(std::filesystem::exists(dir.file(k_lock)));
-  RunResult r = run_tazel({"a.d"}, in_dir(dir));
+  RunResult r = run_tazel({"a.d", "--tlkout", "dialog.tlk"}, in_dir(dir));
   EXPECT_EQ(0, r.status) << r.out;
   EXPECT_TRUE(std::filesystem::exists(dir.file("A.DLG")));
 }
@@ -360,6 +364,45 @@ TEST(BackupFolder, KeepsEveryFileTheRunOverwrites) {
   EXPECT_EQ(tables, read_file(dir.file("bk/dialog.tlk")));
   EXPECT_EQ(female_tables, read_file(dir.file("bk/dialogf.tlk")));
   EXPECT_NE(tables, read_file(dir.file("dialog.tlk")));
+}
+
+}  // namespace
+}  // namespace tazel::testing
+
+namespace tazel::testing {
+namespace {
+
+// The table is read in place from its file; written over in place after the first
+// component, it still reads as the program last saved it, so the second component finds the
+// game's own string instead of adding it again.
+TEST(SaveInPlace, TableWrittenInPlaceStillReadsAsSaved) {
+  TempDir dir;
+  TestGame game = game_with({{"Old", ""}});
+  game.resources = {{"SW1H01", k_itm, make_item({{1, 2}}), 0}};
+  game.write_to(dir.path().string());
+  for (const char* folder : {"override", "mymod", "mymod/backup"}) {
+    std::filesystem::create_directories(dir.path() / folder);
+    ::chmod((dir.path() / folder).c_str(), 0777);
+  }
+  write_file(dir.file("mymod/mymod.tp2"),
+             "BACKUP ~mymod/backup~\nAUTHOR ~me~\n"
+             "BEGIN ~One~\nCOPY_EXISTING ~SW1H01.ITM~ ~override~ SAY NAME1 ~Added~\n"
+             "BEGIN ~Two~\nCOPY_EXISTING ~SW1H01.ITM~ ~override/TWO.ITM~ SAY NAME2 ~Old~\n");
+  // The game folder takes no new file; the files the run writes there already exist.
+  for (const char* file : {"dialog.tlk", "Tazel.log", k_lock}) {
+    if (!std::filesystem::exists(dir.file(file))) write_file(dir.file(file), "");
+    ::chmod(dir.file(file).c_str(), 0666);
+  }
+  ::chmod(dir.path().c_str(), 0555);
+  RunOptions options = in_dir(dir);
+  options.unprivileged = true;
+  RunResult r = run_tazel({"mymod/mymod.tp2", "--yes", "--tlkout", "dialog.tlk"}, options);
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(0, r.status) << r.out;
+  const std::string table = read_file(dir.file("dialog.tlk"));
+  EXPECT_EQ(2, static_cast<unsigned char>(table[10])) << "entries: Old and Added";
+  EXPECT_EQ("\1\0\0\0"s, read_file(dir.file("override/SW1H01.ITM")).substr(0x8, 4));
+  EXPECT_EQ("\0\0\0\0"s, read_file(dir.file("override/TWO.ITM")).substr(0xC, 4));
 }
 
 }  // namespace

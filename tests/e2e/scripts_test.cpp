@@ -62,6 +62,14 @@ TEST_F(ScriptsTest, OverrideIdsFilesWinAndTextsBecomeStrings) {
              "  StartCutScene(@3)\n"
              "  StartCutScene(@4)\n"
              "END\n");
+  // New strings that the run would not save: nothing goes into the game.
+  RunResult unsaved = run({"--transin", "x.tra", "x.baf", "--out", "out"});
+  EXPECT_EQ(1, unsaved.status);
+  EXPECT_TRUE(contains(unsaved.out,
+                       "ERROR: the scripts compiled into [out] refer to 2 new strings that this "
+                       "run does not save, so nothing is written"))
+      << unsaved.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out/X.BCS")));
   RunResult r = run({"--transin", "x.tra", "x.baf", "--out", "out", "--tlkout", "new.tlk"});
   ASSERT_EQ(0, r.status) << r.out;
   const std::string compiled = read_file(dir.file("out/X.BCS"));
