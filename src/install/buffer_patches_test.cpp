@@ -4,8 +4,6 @@
 #include "install/buffer_patches.h"
 
 #include "install/install_test_fixtures.h"
-#include "install/patches.h"
-#include "lang/parse.h"
 
 namespace tazel {
 namespace {
@@ -18,21 +16,10 @@ class BufferPatchTest : public fixtures::InstallTest {
     InstallTest::SetUp();
     load(testing::game_with({{"Zero", ""}, {"Sword", ""}}));
   }
-  // The buffer after the patches of `source`, or the error they fail with.
   std::string patched(const std::string& source, const std::string& buffer) {
-    PatchTarget target{buffer, static_cast<std::int64_t>(buffer.size()), true};
-    try {
-      for (const TpPatch& patch : parse_tpp("t.tpp", source).patches)
-        run_patch(context, target, patch);
-    } catch (const Failure& failure) {
-      return "error: " + failure.message();
-    }
-    return target.buffer;
+    return fixtures::run_patch_text(context, source, buffer);
   }
-  std::string variable(const std::string& name) {
-    const Value* value = context.script->environment.find(name);
-    return value ? value->text() : "(unset)";
-  }
+  std::string variable(const std::string& name) { return fixtures::variable_text(context, name); }
 };
 
 struct Case {

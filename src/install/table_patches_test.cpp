@@ -4,8 +4,6 @@
 #include "install/table_patches.h"
 
 #include "install/install_test_fixtures.h"
-#include "install/patches.h"
-#include "lang/parse.h"
 
 namespace tazel {
 namespace {
@@ -26,19 +24,9 @@ class TablePatchTest : public fixtures::InstallTest {
     load(testing::game_with({{"Zero", ""}}));
   }
   std::string patched(const std::string& source, const std::string& table = k_table) {
-    PatchTarget target{table, static_cast<std::int64_t>(table.size()), true};
-    try {
-      for (const TpPatch& patch : parse_tpp("t.tpp", source).patches)
-        run_patch(context, target, patch);
-    } catch (const Failure& failure) {
-      return "error: " + failure.message();
-    }
-    return target.buffer;
+    return fixtures::run_patch_text(context, source, table);
   }
-  std::string variable(const std::string& name) {
-    const Value* value = context.script->environment.find(name);
-    return value ? value->text() : "(unset)";
-  }
+  std::string variable(const std::string& name) { return fixtures::variable_text(context, name); }
 };
 
 TEST_F(TablePatchTest, RowsAreTheLinesWithEnoughWords) {

@@ -48,14 +48,6 @@ class FailuresTest : public ::testing::Test {
   TestGame game = game_with({{"Hello", ""}});
 };
 
-std::string log_of(const std::string& entries) {
-  return crlf(
-      "// Log of Currently Installed Tazel Mods\n"
-      "// The top of the file is the 'oldest' mod\n"
-      "// ~TP2_File~ #language_number #component_number\n" +
-      entries);
-}
-
 TEST_F(FailuresTest, MissingBackupFolderIsMadeAndTheComponentUninstallsWhole) {
   script("mymod/state/backup",
          "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override/old.itm~\nCOPY ~mymod/new.itm~ ~override~\n");
@@ -78,7 +70,7 @@ TEST_F(FailuresTest, BackupFolderThatCannotBeMadeStopsTheComponentBeforeItWrites
       << r.out;
   EXPECT_FALSE(contains(r.out, "SUCCESSFULLY INSTALLED")) << r.out;
   EXPECT_EQ("", tree_differences(before, game_state()));
-  EXPECT_EQ(log_of(""), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text(""), file("Tazel.log"));
 }
 
 // A file the component created that is gone already is as the game had it.
@@ -90,7 +82,7 @@ TEST_F(FailuresTest, CreatedFileAlreadyGoneIsNoError) {
   EXPECT_FALSE(contains(r.out, "Unable to Unlink")) << r.out;
   EXPECT_TRUE(contains(r.out, "\nUninstalled    1 files for [mymod/mymod.tp2] component 0.\n"))
       << r.out;
-  EXPECT_EQ(log_of(""), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text(""), file("Tazel.log"));
 }
 
 TEST_F(FailuresTest, UninstallGivesBackThePermissionBits) {

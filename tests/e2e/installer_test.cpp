@@ -36,14 +36,6 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
-std::string log_file(const std::string& entries) {
-  return crlf(
-      "// Log of Currently Installed Tazel Mods\n"
-      "// The top of the file is the 'oldest' mod\n"
-      "// ~TP2_File~ #language_number #component_number\n" +
-      entries);
-}
-
 const std::string k_header =
     "BACKUP ~mymod/backup~\n"
     "AUTHOR ~me@example.com~\n";
@@ -99,7 +91,7 @@ TEST_F(InstallerTest, OneComponentInstalledFromTheConsole) {
                 "\nSUCCESSFULLY INSTALLED [Empty]\n",
             r.out);
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
   EXPECT_EQ("", file("mymod/backup/0/UNINSTALL.0"));
 }
 
@@ -110,7 +102,7 @@ TEST_F(InstallerTest, AnswersAreUpperCasedAndOnlyExactLettersCount) {
   EXPECT_EQ(3u, count(r.out, "\nInstall Package [A]\n[Y]es or [N]o? "));
   EXPECT_EQ(2u, count(r.out, "\nInstall Package [B]\n[Y]es or [N]o? "));
   EXPECT_TRUE(contains(r.out, "\nSkipping [B]\n"));
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
 }
 
 TEST_F(InstallerTest, AutomaticAnswers) {
@@ -135,7 +127,7 @@ TEST_F(InstallerTest, AutomaticAnswers) {
     std::filesystem::remove(dir.file("Tazel.log"));
     if (c.installed_before) run("y\n");
     RunResult r = run("", c.options);
-    EXPECT_EQ(log_file(c.expected_log), file("Tazel.log")) << c.options[0];
+    EXPECT_EQ(installed_log_text(c.expected_log), file("Tazel.log")) << c.options[0];
     EXPECT_TRUE(contains(r.out, c.expected_text)) << r.out;
   }
 }
@@ -152,7 +144,7 @@ TEST_F(InstallerTest, LanguageQuestionIsAskedUntilANumberInRange) {
   EXPECT_TRUE(contains(r.out, question + question + question + "Using Language [Deutsch]\n"))
       << r.out;
   EXPECT_TRUE(contains(r.out, "\nInstalling [Erste]\n"));
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #1 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #1 #0\n"), file("Tazel.log"));
 }
 
 TEST_F(InstallerTest, EndOfInputEndsTheRunInsteadOfAskingAgain) {
@@ -164,7 +156,7 @@ TEST_F(InstallerTest, EndOfInputEndsTheRunInsteadOfAskingAgain) {
       r.out, "ERROR: problem parsing TP file [mymod/mymod.tp2]: Failure(\"no answer: the "
              "console input ended\")\n"));
   // What was installed before the input ended stays installed and logged.
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
   EXPECT_EQ("ran\n", file("ran.txt"));
 
   write_file(dir.file("mymod/mymod.tp2"),
@@ -220,12 +212,12 @@ TEST_F(InstallerTest, UninstallPutsBackEveryFileAndDeletesCreatedOnes) {
   RunResult installed = run("", {"--yes"});
   EXPECT_EQ("override/NEW.DLG\noverride/FOO.DLG\n", file("mymod/backup/0/UNINSTALL.0"));
   EXPECT_EQ("override/FOO.DLG\n", file("mymod/backup/1/UNINSTALL.1"));
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
   EXPECT_NE("", tree_differences(before, game_state()));
 
   RunResult removed = run("", {"--uninstall"});
   EXPECT_EQ("", tree_differences(before, game_state())) << removed.out;
-  EXPECT_EQ(log_file(""), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text(""), file("Tazel.log"));
   EXPECT_TRUE(contains(removed.out,
                        "Will uninstall 2 files for [mymod/mymod.tp2] component 0.\n"
                        "  Deleting [override/NEW.DLG] (to restore original game condition)\n"
@@ -247,7 +239,7 @@ TEST_F(InstallerTest, ReinstallTakesLaterComponentsOutAndPutsThemBack) {
   EXPECT_TRUE(contains(r.out, "\nRemoving old installation of [First] first ...\n"));
   EXPECT_TRUE(contains(r.out, "We must temporarily uninstall [mymod/mymod.tp2] component 1\n"));
   EXPECT_TRUE(contains(r.out, "\nRe-Installing [mymod/mymod.tp2] component 1\n"));
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
   EXPECT_EQ(both, file("override/FOO.DLG"));
   // Both installations are reported, the last one first.
   EXPECT_TRUE(contains(r.out, "\nSUCCESSFULLY INSTALLED [Second]\n\nSUCCESSFULLY INSTALLED [First]\n"));
@@ -279,10 +271,10 @@ TEST_F(InstallerTest, CtrlCAtAQuestionEndsTheRunAndTheSameCommandGoesOn) {
   EXPECT_TRUE(contains(r.terminal, "\nInstall Package [B]\n[Y]es or [N]o? \ninterrupted: run the same "
                                    "command again to put the game back\n"))
       << r.terminal;
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
   RunResult again = run("n\ny\n");
   EXPECT_EQ(0, again.status) << again.out;
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
   EXPECT_EQ("b", file("override/b.itm"));
 }
 
@@ -295,7 +287,7 @@ TEST_F(InstallerTest, FailingComponentIsRolledBack) {
   EXPECT_TRUE(contains(r.out, "PLEASE email the console output to me@example.com\n"));
   // Without --yes the question comes again, and "n" skips it.
   EXPECT_EQ(2u, count(r.out, "\nInstall Package [Second]\n[Y]es or [N]o? "));
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
   run("", {"--uninstall"});
   EXPECT_EQ("", tree_differences(before, game_state()));
 
@@ -323,7 +315,7 @@ TEST_F(InstallerTest, ScriptNamesDifferingInCaseAreOneScript) {
   options.input = "n\n";
   RunResult r = run_tazel({"MYMOD/MYMOD.TP2"}, options);
   EXPECT_TRUE(contains(r.out, "[R]e-Install, [N]o Change or [U]ninstall? ")) << r.out;
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
 }
 
 TEST_F(InstallerTest, UnreadableLogIsKeptAsideAndNeverOverwritten) {
@@ -334,7 +326,7 @@ TEST_F(InstallerTest, UnreadableLogIsKeptAsideAndNeverOverwritten) {
                               "[Tazel.log.bad]"))
       << r.out;
   EXPECT_EQ("~broken #0\n", file("Tazel.log.bad"));
-  EXPECT_EQ(log_file("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
   write_file(dir.file("Tazel.log"), "again\n");
   run("", {"--yes"});
   EXPECT_EQ("~broken #0\n", file("Tazel.log.bad"));
@@ -358,7 +350,7 @@ TEST_F(InstallerTest, ProgramNamedSetupRunsItsScriptAndSavesTheTables) {
   options.argv0 = "/somewhere/Setup-MyMod";
   options.input = "y\n\n";
   RunResult r = run_tazel({}, options);
-  EXPECT_EQ(log_file("~MYMOD.TP2~ #0 #0\n"), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text("~MYMOD.TP2~ #0 #0\n"), file("Tazel.log"));
   EXPECT_TRUE(exists("SETUP-MYMOD.DEBUG"));
   EXPECT_TRUE(contains(file("dialog.tlk"), "Brand new"));
   // Standard input is no terminal: no pause at exit.
@@ -380,7 +372,7 @@ TEST_F(InstallerTest, SetupProgramRunsTheFolderScriptsLastListedFirst) {
   options.argv0 = "/somewhere/setup";
   options.input = "y\ny\ny\n\n";
   run_tazel({}, options);
-  EXPECT_EQ(log_file(expected), file("Tazel.log"));
+  EXPECT_EQ(installed_log_text(expected), file("Tazel.log"));
 }
 
 TEST_F(InstallerTest, CompiledDialoguesAreDrawnWithDot) {
@@ -437,7 +429,7 @@ TEST_F(InstallerTest, FailingComponentsLeaveTheGameAsItWas) {
     EXPECT_TRUE(contains(r.out, "\nERROR Installing [Failing], rolling back to previous state\n"))
         << last;
     EXPECT_EQ("", tree_differences(before, game_state())) << last;
-    EXPECT_EQ(log_file(""), file("Tazel.log")) << last;
+    EXPECT_EQ(installed_log_text(""), file("Tazel.log")) << last;
   }
 }
 

@@ -11,10 +11,6 @@
 namespace tazel::testing {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 class LaterErrors : public ::testing::Test {
  protected:
   void SetUp() override {

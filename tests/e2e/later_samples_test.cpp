@@ -17,18 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-std::string log_file(const std::string& entries) {
-  return crlf(
-      "// Log of Currently Installed Tazel Mods\n"
-      "// The top of the file is the 'oldest' mod\n"
-      "// ~TP2_File~ #language_number #component_number\n" +
-      entries);
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The sample game with one of the sample mods copied in, as a player would set it up.
 struct LaterSample {
   explicit LaterSample(const std::string& name) : mod(name) {
@@ -91,7 +79,7 @@ void install_check_and_remove(const std::string& name, Check&& check) {
   EXPECT_FALSE(contains(removed.out, "ERROR")) << removed.out;
   EXPECT_EQ("", tree_differences(before, sample.files()));
   expect_table_only_grew(table_before, sample.file("dialog.tlk"));
-  EXPECT_EQ(log_file(""), sample.file("Tazel.log"));
+  EXPECT_EQ(installed_log_text(""), sample.file("Tazel.log"));
 }
 
 TEST(LaterSamples, LexicalForms) {
@@ -115,7 +103,7 @@ TEST(LaterSamples, HeaderAndComponentFlags) {
         << out;
     EXPECT_TRUE(contains(out, "\nSkipping [Forbidden next to the base component]\n")) << out;
     EXPECT_FALSE(contains(out, "[Old]")) << out;
-    EXPECT_EQ(log_file("~later-header/setup-later-header.tp2~ #0 #100\n"
+    EXPECT_EQ(installed_log_text("~later-header/setup-later-header.tp2~ #0 #100\n"
                        "// later-header/setup-later-header.tp2: v2.1\n"
                        "~later-header/setup-later-header.tp2~ #0 #200\n"
                        "// later-header/setup-later-header.tp2: v2.1\n"

@@ -49,4 +49,12 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+std::string installed_log_text(const std::string& entries) {
+  return crlf(
+      "// Log of Currently Installed Tazel Mods\n"
+      "// The top of the file is the 'oldest' mod\n"
+      "// ~TP2_File~ #language_number #component_number\n" +
+      entries);
+}
+
 }  // namespace tazel::testing
