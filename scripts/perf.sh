@@ -89,8 +89,8 @@ references=(
   "wc -w script.baf"
   "wc -w bcs/DECOMPILE.BCS"
 )
-goals=(1.15 1.15 1.00 "" 5.00 2.00 2.00 0.40 0.60 "" "")
-memory_goals=("" "" 1.50 "" 4.00 "" "" "" "" "" "")
+goals=(1.15 1.15 1.00 "" 5.00 2.00 2.00 0.40 0.60 5.00 "")
+memory_goals=("" "" 1.50 "" 4.00 "" "" "" "" 4.00 "")
 # The tables are also timed against cp followed by sync of the copy (two processes, their
 # times added).
 synced=(out/cp.tlk out/cp.tlk "" "" "" "" "" "" "" "" "")

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <functional>
 
 #include "app/archive_jobs.h"
@@ -32,7 +32,9 @@
 #include "game/languages.h"
 #include "install/backup.h"
 #include "install/installed_log.h"
+#include "install/recovery.h"
 #include "install/run.h"
+#include "install/transaction.h"
 #include "lang/parse.h"
 #include "lang/traify.h"
 
@@ -90,7 +92,11 @@ Game load_the_game(const Options& options) {
     return empty_game(settings);
   }
   const std::string game_dir = find_game_dir(settings);
-  if (writes_game(options)) lock_game_folder(game_dir);
+  if (writes_game(options)) {
+    lock_game_folder(game_dir);
+    // A killed run may have left temporaries where this run only reads.
+    remove_temporaries_in(game_dir + "/override");
+  }
   return load_game(settings, game_dir);
 }
 
@@ -190,11 +196,16 @@ void save_table(const std::optional<std::string>& path, const Tlk& table, const 
 }
 
 // The tables that changed, to the paths given, staged with the run's dialogues.
+void save_changed_tables(const Game& game, const std::optional<std::string>& tlkout,
+                         const std::optional<std::string>& ftlkout, const FileWriter& writer,
+                         SaveGroup& saves) {
+  if (game.dialog_modified) save_table(tlkout, game.dialog, writer, saves);
+  if (game.dialogf && game.dialogf_modified) save_table(ftlkout, *game.dialogf, writer, saves);
+}
+
 void save_changed_tables(const Game& game, const Options& options, const FileWriter& writer,
                          SaveGroup& saves) {
-  if (game.dialog_modified) save_table(options.tlkout, game.dialog, writer, saves);
-  if (game.dialogf && game.dialogf_modified)
-    save_table(options.ftlkout, *game.dialogf, writer, saves);
+  save_changed_tables(game, options.tlkout, options.ftlkout, writer, saves);
 }
 
 // Puts the strings queued so far into the tables and commits the tables that changed with
@@ -217,6 +228,28 @@ std::function<void()> table_commit(Game& game, const Options& options, FileWrite
     SaveGroup tables(locked_game_folder());
     commit_with_tables(game, options, writer, tables);
   };
+}
+
+// What a run puts back of a component that an earlier run left unfinished belongs to the
+// game's own tables: the strings go back into the tables the game was read from.
+std::function<void()> game_table_commit(Game& game, FileWriter writer) {
+  return [&game, writer] {
+    SaveGroup tables(locked_game_folder());
+    const std::optional<std::string> female =
+        game.dialogf ? std::optional<std::string>(game.dialogf_path) : std::nullopt;
+    save_changed_tables(game, game.dialog_path, female, writer, tables);
+    tables.commit();
+    game.dialog_modified = false;
+    game.dialogf_modified = false;
+  };
+}
+
+// Before a run that writes the game reads or changes anything, what an earlier run left
+// unfinished is put back.
+void recover_game(Game& game, const Options& options, const FileWriter& writer,
+                  WriteObserver* user_backup) {
+  if (!options.load_game || !writes_game(options)) return;
+  recover_unfinished_components(game, game_table_commit(game, writer), user_backup);
 }
 
 // A file named on the command line that does not exist fails the job that needed it; an
@@ -253,6 +286,8 @@ void run_installer_scripts(Game& game, Translations& translations, InstallerStat
       if (file_size(file) <= 0) continue;
       TpFile tp = parse_tp2_file(file);
       run_tp2(game, translations, installer, file, tp, table_commit(game, options, writer));
+    } catch (const UnfinishedWork&) {
+      throw;
     } catch (const std::exception& e) {
       log_and_print("ERROR: problem parsing TP file [%s]: %s\n", file, describe_exception(e));
       throw;
@@ -275,6 +310,7 @@ void run_jobs(Options& options, InstallerState& installer, RunOutcome& outcome) 
   const FileWriter writer = backup ? FileWriter(*backup) : FileWriter();
   installer.user_backup = backup.get();
   Game game = load_the_game(options);
+  recover_game(game, options, writer, backup.get());
   save_to_tables_read(game, options);
   save_tables_of_installer_runs(game, options);
   std::optional<DialogueGraphs> graphs = graphs_for(game, options);

@@ -97,6 +97,21 @@ TEST(Files, MakeDirectoryCreatesOneLevelOnly) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
 }
 
+TEST(Files, MakeDirectoriesMakesTheFoldersAboveUnlessAFileIsInTheWay) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  make_directories("mod/state/backup");
+  make_directories("mod/state/backup");  // there already
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("mod/state/backup")));
+  write_file(dir.file("mod/file"), "x");
+  try {
+    make_directories("mod/file/backup");
+    FAIL();
+  } catch (const SystemError& e) {
+    EXPECT_EQ("Sys_error(ENOTDIR, \"mod/file: Not a directory\")", e.describe());
+  }
+}
+
 TEST(Files, ListFilesIncludesDotEntriesAndReversesTheListing) {
   TempDir dir;
   write_file(dir.file("one"), "1");

@@ -60,6 +60,7 @@ void lock_game_folder(const std::string& dir) {
   note_path_created(resolved + "/" + k_lock_file_name);
   held().push_back({fd, resolved});
   finish_interrupted_saves(resolved);
+  remove_temporaries_in(resolved);
 }
 
 void unlock_game_folder() {

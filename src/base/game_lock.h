@@ -10,9 +10,10 @@ namespace tazel {
 inline constexpr const char* k_lock_file_name = "tazel.lock";
 
 // Takes the lock of the folder `dir` for this process, unless it holds that one already, and
-// then completes the saves that a killed run left half done there (finish_interrupted_saves).
-// A run takes it before it reads what it may write there. The first folder locked is the
-// game folder; a run without a game locks the folder of each string table it saves.
+// then completes the saves that a killed run left half done there (finish_interrupted_saves)
+// and removes the temporaries that ended runs left in it. A run takes it before it reads what
+// it may write there. The first folder locked is the game folder; a run without a game locks
+// the folder of each string table it saves.
 // Fails, without waiting, with a Failure naming the folder when another process holds the
 // lock. A folder in which the lock file can be neither created nor opened is not locked
 // (nothing can be created there anyway).

@@ -43,6 +43,23 @@ TEST_F(GameLockTest, SecondHolderIsRefusedUntilTheFirstLetsGo) {
   EXPECT_TRUE(other.lock());
 }
 
+// A run without a game locks the folder of each table it saves.
+TEST_F(GameLockTest, SeveralFoldersAreLockedAndLetGoTogether) {
+  TempDir other_dir;
+  const std::string game = dir.path().string();
+  const std::string other = other_dir.path().string();
+  lock_game_folder(game);
+  lock_game_folder(other);
+  EXPECT_EQ(game, locked_game_folder());
+  OtherHolder first(game);
+  OtherHolder second(other);
+  EXPECT_FALSE(first.lock());
+  EXPECT_FALSE(second.lock());
+  unlock_game_folder();
+  EXPECT_TRUE(first.lock());
+  EXPECT_TRUE(second.lock());
+}
+
 TEST_F(GameLockTest, LockHeldElsewhereFailsNamingTheFolder) {
   const std::string game = dir.path().string();
   OtherHolder other(game);

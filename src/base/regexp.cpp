@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/error.h"
@@ -19,8 +21,10 @@ namespace tazel {
 struct Regexp::Compiled {
   re_pattern_buffer buffer{};
   re_registers registers{};
-  // What the search watchdog prints if a search of this pattern takes too long.
+  // What the search watchdog prints if a search of this pattern takes too long, or uses up
+  // what is left of the run's budget.
   std::string overrun_message;
+  std::string budget_message;
 
   ~Compiled() {
     regfree(&buffer);
@@ -70,6 +74,65 @@ int group_nesting(std::string_view pattern) {
   return deepest;
 }
 
+// How deeply the repetition operators of an Emacs-syntax pattern apply to one another: 1 for
+// "a+", 3 for "a+*?" and for "\(\(a+\)*\)?", where each operator repeats what the one
+// before it made. The matcher's compiler copies the operand of every "+", so its memory
+// doubles with each level. As in that syntax, an operator with nothing before it (at the
+// start, after "\(", "\|" or an anchor) is an ordinary character.
+int repetition_depth(std::string_view pattern) {
+  struct Group {
+    int deepest = 0;
+  };
+  std::vector<Group> open{Group{}};
+  int last = -1;             // the depth of what an operator here would repeat; -1: nothing
+  bool branch_start = true;  // a "^" here is an anchor
+  auto atom = [&](int depth) {
+    last = depth;
+    open.back().deepest = std::max(open.back().deepest, depth);
+    branch_start = false;
+  };
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '[') {
+      std::size_t j = i + 1;
+      if (j < pattern.size() && pattern[j] == '^') ++j;
+      if (j < pattern.size() && pattern[j] == ']') ++j;
+      while (j < pattern.size() && pattern[j] != ']') ++j;
+      i = j;
+      atom(0);
+    } else if (c == '*' || c == '+' || c == '?') {
+      atom(last >= 0 ? last + 1 : 0);
+    } else if (c == '^' && branch_start) {
+      last = -1;
+      branch_start = false;
+    } else if (c == '\\' && i + 1 < pattern.size()) {
+      const char next = pattern[++i];
+      if (next == '(') {
+        open.push_back(Group{});
+        last = -1;
+        branch_start = true;
+      } else if (next == ')' && open.size() > 1) {
+        const int group = open.back().deepest;
+        open.pop_back();
+        atom(group);
+      } else if (next == '|') {
+        last = -1;
+        branch_start = true;
+      } else if (std::string_view("bB<>`'").find(next) != std::string_view::npos) {
+        last = -1;
+        branch_start = false;
+      } else {
+        atom(0);
+      }
+    } else {
+      atom(0);
+    }
+  }
+  int deepest = 0;
+  for (const Group& group : open) deepest = std::max(deepest, group.deepest);
+  return deepest;
+}
+
 void check_limits(std::string_view pattern) {
   if (pattern.size() > k_max_pattern_bytes)
     throw Failure(fmt::sprintf("regular expression [%s] is longer than %d bytes",
@@ -77,6 +140,9 @@ void check_limits(std::string_view pattern) {
   if (group_nesting(pattern) > k_max_group_nesting)
     throw Failure(fmt::sprintf("regular expression [%s] nests groups more than %d deep",
                                shown_pattern(pattern), k_max_group_nesting));
+  if (repetition_depth(pattern) > k_max_stacked_repetitions)
+    throw Failure(fmt::sprintf("regular expression [%s] stacks repetition operators more than %d deep",
+                               shown_pattern(pattern), k_max_stacked_repetitions));
 }
 
 // The message of the search under way, for the signal handler, which may not allocate.
@@ -94,10 +160,26 @@ void on_search_overrun(int) {
   ::_exit(1);
 }
 
-// Arms a processor-time alarm for the length of one search.
+constexpr long long k_microseconds = 1000000;
+
+// The processor time that the searches of this run have taken, and how much they may take:
+// process-wide, as a run is one process.
+struct SearchBudget {
+  long long used = 0;  // microseconds
+  long long total = k_max_run_search_seconds * k_microseconds;
+};
+
+SearchBudget& search_budget() {
+  static SearchBudget budget;
+  return budget;
+}
+
+// Arms a processor-time alarm for the length of one search: the time one search may take, or
+// what is left of the run's budget when that is less. The time the search took is taken
+// from the budget.
 class SearchWatchdog {
  public:
-  explicit SearchWatchdog(const std::string& message) {
+  explicit SearchWatchdog(const Regexp::Compiled& compiled) {
     static const bool installed = [] {
       struct sigaction action {};
       action.sa_handler = on_search_overrun;
@@ -105,25 +187,39 @@ class SearchWatchdog {
       return ::sigaction(SIGVTALRM, &action, nullptr) == 0;
     }();
     static_cast<void>(installed);
+    const SearchBudget& budget = search_budget();
+    const long long one_search = k_max_search_seconds * k_microseconds;
+    const long long left = budget.total - budget.used;
+    armed_ = std::max(1LL, std::min(one_search, left));
+    const std::string& message =
+        left < one_search ? compiled.budget_message : compiled.overrun_message;
     OutputChannel* log = log_channel();
     g_log_descriptor = log != nullptr ? log->descriptor() : -1;
     g_overrun_message = message.data();
     g_overrun_length = message.size();
-    set_alarm(k_max_search_seconds);
+    set_alarm(armed_);
   }
   ~SearchWatchdog() {
-    set_alarm(0);
+    const long long left = set_alarm(0);
     g_overrun_message = nullptr;
+    search_budget().used += armed_ - left;
   }
   SearchWatchdog(const SearchWatchdog&) = delete;
   SearchWatchdog& operator=(const SearchWatchdog&) = delete;
 
  private:
-  static void set_alarm(int seconds) {
+  // Sets the alarm to ring after `microseconds` of processor time (0: never); returns what
+  // was left of the one it replaces.
+  static long long set_alarm(long long microseconds) {
     itimerval timer{};
-    timer.it_value.tv_sec = seconds;
-    ::setitimer(ITIMER_VIRTUAL, &timer, nullptr);
+    timer.it_value.tv_sec = static_cast<time_t>(microseconds / k_microseconds);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(microseconds % k_microseconds);
+    itimerval old{};
+    ::setitimer(ITIMER_VIRTUAL, &timer, &old);
+    return old.it_value.tv_sec * k_microseconds + old.it_value.tv_usec;
   }
+
+  long long armed_ = 0;
 };
 
 Match match_from(const re_registers& registers) {
@@ -136,6 +232,10 @@ Match match_from(const re_registers& registers) {
 }
 
 }  // namespace
+
+void reset_search_budget(int seconds) {
+  search_budget() = SearchBudget{0, seconds * k_microseconds};
+}
 
 std::string_view Match::group(std::string_view text, std::size_t n) const {
   if (n >= groups.size() || groups[n].start < 0) return {};
@@ -156,6 +256,10 @@ Regexp::Regexp(std::string_view pattern, bool case_insensitive)
   compiled_->overrun_message =
       fmt::sprintf("\nERROR: regular expression [%s] needs more than %d seconds for one search\n",
                    shown_pattern(pattern), k_max_search_seconds);
+  compiled_->budget_message = fmt::sprintf(
+      "\nERROR: regular expression [%s] needs more than the %d seconds that all searches of one "
+      "run may take\n",
+      shown_pattern(pattern), search_budget().total / k_microseconds);
 }
 
 Regexp::~Regexp() = default;
@@ -166,7 +270,7 @@ std::optional<Match> Regexp::search(std::string_view text, std::size_t start) co
   if (start > text.size()) return std::nullopt;
   auto length = static_cast<regoff_t>(text.size());
   auto from = static_cast<regoff_t>(start);
-  SearchWatchdog watchdog(compiled_->overrun_message);
+  SearchWatchdog watchdog(*compiled_);
   regoff_t found = re_search(&compiled_->buffer, text.data(), length, from, length - from,
                              &compiled_->registers);
   if (found < 0) return std::nullopt;
@@ -176,7 +280,7 @@ std::optional<Match> Regexp::search(std::string_view text, std::size_t start) co
 std::optional<Match> Regexp::match_at(std::string_view text, std::size_t position) const {
   if (position > text.size()) return std::nullopt;
   auto length = static_cast<regoff_t>(text.size());
-  SearchWatchdog watchdog(compiled_->overrun_message);
+  SearchWatchdog watchdog(*compiled_);
   regoff_t found = re_search(&compiled_->buffer, text.data(), length,
                              static_cast<regoff_t>(position), 0, &compiled_->registers);
   if (found < 0) return std::nullopt;

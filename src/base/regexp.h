@@ -29,16 +29,30 @@ struct Match {
 // which recurses once per nested group, from running out of stack.
 inline constexpr std::size_t k_max_pattern_bytes = 8192;
 inline constexpr int k_max_group_nesting = 200;
+// How deeply repetition operators (+, *, ?) may apply to one another, directly ("a+*") or
+// through groups ("\(a+\)*"): the compiler copies the operand of every "+", so each
+// level doubles its memory (twenty-two of them take gigabytes). Patterns that mods write
+// stay at two or three.
+inline constexpr int k_max_stacked_repetitions = 4;
 // The processor time one search may take. Back-references can make the matcher's work
 // exponential in the text, and it cannot be interrupted safely, so a search that takes
 // longer prints "ERROR: regular expression [P] needs more than N seconds for one search"
 // (on the console and in the log) and ends the program with exit status 1.
 inline constexpr int k_max_search_seconds = 2;
+// The processor time all searches of one run may take together, so that many searches each
+// within their own bound cannot keep a run going for minutes: the search that uses it up
+// ends the program in the same way, with "ERROR: regular expression [P] needs more than the
+// N seconds that all searches of one run may take".
+inline constexpr int k_max_run_search_seconds = 30;
+
+// Starts the run's searches afresh with a budget of `seconds` (for tests).
+void reset_search_budget(int seconds = k_max_run_search_seconds);
 
 class Regexp {
  public:
-  // Compiles `pattern`; an invalid pattern, one longer than k_max_pattern_bytes and one
-  // whose groups nest deeper than k_max_group_nesting fail with a Failure naming it.
+  // Compiles `pattern`; an invalid pattern, one longer than k_max_pattern_bytes, one whose
+  // groups nest deeper than k_max_group_nesting and one whose repetitions stack deeper than
+  // k_max_stacked_repetitions fail with a Failure naming it.
   Regexp(std::string_view pattern, bool case_insensitive);
   ~Regexp();
   Regexp(Regexp&&) noexcept;
@@ -50,8 +64,9 @@ class Regexp {
   std::optional<Match> match_at(std::string_view text, std::size_t position) const;
   bool found_in(std::string_view text) const { return search(text).has_value(); }
 
- private:
   struct Compiled;
+
+ private:
   std::unique_ptr<Compiled> compiled_;
 };
 

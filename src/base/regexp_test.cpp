@@ -1,6 +1,7 @@
 #include "base/regexp.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/error.h"
 
@@ -80,6 +81,69 @@ TEST(Regexp, PatternsBeyondTheLimitsAreRefusedBeforeCompiling) {
   // Parentheses in bracket expressions and escaped backslashes open no group.
   EXPECT_TRUE(Regexp(repeated("[]\\(]\\\\(", 300), false).found_in(repeated("(\\(", 300)));
   EXPECT_TRUE(Regexp(std::string(8192, 'a'), false).found_in(std::string(8192, 'a')));
+}
+
+TEST(Regexp, RepetitionsStackedDeeperThanTheBoundAreRefused) {
+  const std::string message = "stacks repetition operators more than 4 deep";
+  const std::pair<std::string, bool> cases[] = {
+      {"a++++", true},
+      {"a+++++", false},
+      {"a" + repeated("+", 22), false},
+      {"a*?*+*", false},
+      {"\\(\\(\\(\\(a+\\)*\\)?\\)+\\)*", false},
+      {"\\(\\(\\(a+\\)*\\)?\\)+", true},
+      {"\\(a+\\|b\\)++++", false},
+      {"\\(a\\|b+++\\)+", true},
+      // Each group repeats what is inside it; groups side by side add nothing.
+      {repeated("\\(a+\\)+", 50), true},
+      // An operator with nothing before it is an ordinary character.
+      {"*+++", true},
+      {"^*++++", true},
+      {"^*+++++", false},
+      {"x\\|*+++", true},
+      {"\\(*+++\\)", true},
+      {"\\b*+++", true},
+      // Brackets and escaped operators are one character each.
+      {"[+*?]+++", true},
+      {"a\\+\\+\\+\\+\\+", true},
+      {"a\\{2\\}+++", true},
+  };
+  for (const auto& [pattern, accepted] : cases) {
+    try {
+      Regexp regexp(pattern, false);
+      EXPECT_TRUE(accepted) << pattern;
+    } catch (const Failure& e) {
+      EXPECT_FALSE(accepted) << pattern;
+      EXPECT_EQ("regular expression [" + pattern.substr(0, 80) + (pattern.size() > 80 ? "..." : "") +
+                    "] " + message,
+                e.message());
+    }
+  }
+  // "*" right after an anchor or at the start is the character itself.
+  EXPECT_TRUE(Regexp("^*+", false).found_in("**"));
+  EXPECT_TRUE(Regexp("a\\{2\\}", false).found_in("a{2}"));
+}
+
+// A search that takes about a tenth of a second of processor time.
+void slow_search() {
+  Regexp("\\(a*\\)\\(a*\\)\\(a*\\)\\3\\2\\1b", false).found_in(std::string(40, 'a'));
+}
+
+TEST(RegexpDeathTest, TheSearchesOfARunShareOneBudget) {
+  // Each search stays within its own bound; together they use up the budget, and the one
+  // that does is named (the message goes to standard output, which the check reads here as
+  // standard error).
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        reset_search_budget(1);
+        for (int i = 0; i < 100; ++i) slow_search();
+      },
+      ::testing::ExitedWithCode(1),
+      "\nERROR: regular expression \\[\\\\\\(a\\*\\\\\\).*\\] needs more than the 1 "
+      "seconds that all searches of one run may take\n");
+  reset_search_budget();
+  for (int i = 0; i < 3; ++i) slow_search();
 }
 
 TEST(Regexp, TemplatesExpandGroupsAndBackslashes) {

@@ -16,6 +16,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/bytes.h"
+#include "base/confinement.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/interrupt.h"
@@ -60,7 +62,11 @@ using Save = SaveGroup::Save;
 
 constexpr std::string_view k_marker = ".tazel-";
 constexpr std::string_view k_journal_prefix = ".tazel-commit-";
-constexpr std::string_view k_journal_header = "TAZEL COMMIT 1\n";
+// Version 2 names its files relative to the folder that holds it; version 1, written by
+// earlier runs, named them by absolute paths.
+constexpr std::string_view k_journal_header = "TAZEL COMMIT 2\n";
+constexpr std::string_view k_journal_header_absolute = "TAZEL COMMIT 1\n";
+static_assert(k_journal_header.size() == k_journal_header_absolute.size());
 constexpr std::string_view k_journal_end = "END\n";
 // Long enough to tell temporaries apart by eye, short enough to stay within NAME_MAX.
 constexpr std::size_t k_kept_name_bytes = 160;
@@ -165,13 +171,11 @@ std::string temporary_stem(const std::string& target, pid_t pid = ::getpid()) {
          std::to_string(pid) + "-";
 }
 
-// Whether `temporary` is a file that process `pid` made to replace `target`. A journal is
-// only a file in the game folder; what it names is trusted no further than this.
-bool is_temporary_of(const std::string& temporary, const std::string& target, pid_t pid) {
+// Whether `temporary` is named as process `pid` names its temporaries beside `target`.
+bool is_temporary_name_of(const std::string& temporary, const std::string& target, pid_t pid) {
   const std::string stem = temporary_stem(target, pid);
-  struct stat info;
   return temporary.size() == stem.size() + 6 && temporary.compare(0, stem.size(), stem) == 0 &&
-         ::lstat(temporary.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+         temporary.find('/', stem.size()) == std::string::npos;
 }
 
 // A new temporary beside `target`; its descriptor, or -1 with errno set.
@@ -281,7 +285,9 @@ std::string link_beside(const std::string& existing, const std::string& target) 
 }
 
 // A second name for the old file, to put it back if a later rename of the commit fails.
-std::string link_old_copy(const Save& save) { return link_beside(save.target, save.target); }
+std::string link_old_copy(const Save& save) {
+  return link_beside(save.target, save.target);
+}
 
 void put_in_place(Save& save, bool keep_old_copy) {
   if (save.in_place) return write_in_place(save);
@@ -311,10 +317,25 @@ std::string netstring(const std::string& text) {
   return std::to_string(text.size()) + ":" + text + "\n";
 }
 
-std::string journal_text(const std::vector<Save*>& order) {
+// `name` in the folder of `path`, which may be relative and hold no folder at all.
+std::string name_beside(const std::string& path, const std::string& name) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+// The renames of `order`, each file named relative to the journal's folder. A save whose
+// file lies outside it (through a link, or an output folder elsewhere) is left out: the
+// next run trusts a journal only within its own folder.
+std::string journal_text(const std::string& folder, const std::vector<Save*>& order) {
   std::string text(k_journal_header);
   for (const Save* save : order) {
-    if (!save->in_place) text += netstring(save->temporary) + netstring(save->target);
+    if (save->in_place) continue;
+    const std::optional<std::string> real_target = real_location(save->target);
+    if (!real_target) continue;
+    const std::optional<std::string> target = relative_inside(folder, *real_target);
+    if (!target) continue;
+    text += netstring(name_beside(*target, split_parent(save->temporary).second));
+    text += netstring(*target);
   }
   return text + std::string(k_journal_end);
 }
@@ -325,7 +346,7 @@ std::string write_journal(const std::string& folder, const std::vector<Save*>& o
   int fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) throw SystemError(errno, path);
   try {
-    write_all(fd, journal_text(order), path);
+    write_all(fd, journal_text(folder, order), path);
     sync_folder(split_parent(path).first, FolderSync::Required);
   } catch (...) {
     ::unlink(path.c_str());
@@ -339,10 +360,17 @@ bool is_digit_text(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The (temporary, target) pairs of a complete journal; nothing when it is not complete.
-std::optional<std::vector<std::pair<std::string, std::string>>> read_journal(
-    const std::string& text) {
-  if (text.compare(0, k_journal_header.size(), k_journal_header) != 0) return std::nullopt;
+struct Rename {
+  std::string temporary;
+  std::string target;
+};
+
+// The renames of a complete journal, as it names them; nothing when it is not complete.
+// `absolute` tells a journal of an earlier version, which named its files by absolute paths.
+std::optional<std::vector<Rename>> read_journal(const std::string& text, bool& absolute) {
+  absolute = text.compare(0, k_journal_header_absolute.size(), k_journal_header_absolute) == 0;
+  if (!absolute && text.compare(0, k_journal_header.size(), k_journal_header) != 0)
+    return std::nullopt;
   std::vector<std::string> fields;
   std::size_t at = k_journal_header.size();
   while (text.compare(at, std::string::npos, k_journal_end) != 0) {
@@ -357,29 +385,73 @@ std::optional<std::vector<std::pair<std::string, std::string>>> read_journal(
     at = colon + 2 + length;
   }
   if (fields.size() % 2 != 0) return std::nullopt;
-  std::vector<std::pair<std::string, std::string>> renames;
-  for (std::size_t i = 0; i < fields.size(); i += 2) renames.emplace_back(fields[i], fields[i + 1]);
+  std::vector<Rename> renames;
+  for (std::size_t i = 0; i < fields.size(); i += 2) renames.push_back({fields[i], fields[i + 1]});
   return renames;
 }
 
-// Completes the renames that the journal of process `owner` lists; false when the journal
-// was not complete. A temporary that is gone was renamed before the run ended.
-bool complete_journal(const std::string& path, pid_t owner) {
-  auto renames = read_journal(read_whole_file(path));
-  if (renames) {
+// An absolute path of an earlier journal, relative to `folder` when it lies inside it.
+std::string relative_form(const std::string& folder, const std::string& path) {
+  const std::optional<std::string> real = real_location(path);
+  const std::optional<std::string> inside = real ? relative_inside(folder, *real) : std::nullopt;
+  return inside ? *inside : path;
+}
+
+bool is_present_but_no_file(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// The real places of a rename that the journal's run could have recorded: both files inside
+// `folder` (no absolute path, no "..", no link leading out), the temporary named as process
+// `owner` names its temporaries beside the target, and neither of them a folder, a link or
+// a device. Anything else is refused with a warning: a journal is only a file in the folder,
+// which a copied or unpacked folder may bring from elsewhere.
+std::optional<Rename> checked_rename(const std::string& folder, const std::string& journal,
+                                     pid_t owner, const Rename& rename) {
+  std::optional<std::string> temporary;
+  std::optional<std::string> target;
+  if (escape_from(folder, rename.temporary) == Escape::None &&
+      escape_from(folder, rename.target) == Escape::None) {
+    temporary = real_location(folder + "/" + rename.temporary);
+    target = real_location(folder + "/" + rename.target);
+  }
+  if (temporary && target && is_temporary_name_of(*temporary, *target, owner) &&
+      !is_present_but_no_file(*temporary) && !is_present_but_no_file(*target))
+    return Rename{*temporary, *target};
+  log_and_print(
+      "WARNING: [%s] asks to rename [%s] to [%s], which is no save of its run inside [%s]: "
+      "refused\n",
+      journal, printable(rename.temporary), printable(rename.target), folder);
+  return std::nullopt;
+}
+
+// Completes the renames that the journal of process `owner` in `folder` lists; false when
+// the journal was not complete. A temporary that is gone was renamed before the run ended.
+bool complete_journal(const std::string& folder, const std::string& path, pid_t owner) {
+  bool absolute = false;
+  auto listed = read_journal(read_whole_file(path), absolute);
+  if (listed) {
+    std::vector<Rename> renames;
+    for (Rename rename : *listed) {
+      if (absolute)
+        rename = {relative_form(folder, rename.temporary), relative_form(folder, rename.target)};
+      if (auto checked = checked_rename(folder, path, owner, rename)) renames.push_back(*checked);
+    }
     std::set<std::string> folders;
-    for (const auto& [temporary, target] : *renames) {
-      if (!is_temporary_of(temporary, target, owner)) continue;
+    for (const auto& [temporary, target] : renames) {
+      struct stat info;
+      if (::lstat(temporary.c_str(), &info) != 0) continue;
       if (::rename(temporary.c_str(), target.c_str()) != 0) throw SystemError(errno, target);
       folders.insert(split_parent(target).first);
     }
-    for (const auto& folder : folders) sync_folder(folder, FolderSync::Required);
+    for (const auto& done : folders) sync_folder(done, FolderSync::Required);
     // The old files the run kept for rolling back are left over now.
-    for (const auto& [temporary, target] : *renames)
+    for (const auto& [temporary, target] : renames)
       remove_stray_temporaries(split_parent(target).first);
   }
   ::unlink(path.c_str());
-  return renames.has_value();
+  return listed.has_value();
 }
 
 // The journals in `folder` whose processes have ended, with their process ids.
@@ -602,20 +674,6 @@ void save_copy(const std::string& original, const std::string& copy) {
   group.commit();
 }
 
-namespace {
-
-// Writes the copy's bytes over `path` through a temporary, with the copy's permission bits.
-void write_back_copy(const std::string& copy, const std::string& path) {
-  std::string bytes = read_whole_file(copy);
-  SaveGroup group;
-  auto out = group.stage_like(path, copy, WriteMode::Binary);
-  out->write(bytes);
-  out->close();
-  group.commit();
-}
-
-}  // namespace
-
 void put_back_copy(const std::string& copy, const std::string& path) {
   const std::string source = absolute_path(resolve_path(copy));
   const std::string target = follow_links(absolute_path(resolve_path(path)));
@@ -629,7 +687,8 @@ void put_back_copy(const std::string& copy, const std::string& path) {
   remove_stray_temporaries(split_parent(target).first);
   InterruptsDeferred deferred;
   std::string second_name = link_beside(source, target);
-  if (second_name.empty()) return write_back_copy(copy, path);
+  // Written through a temporary instead, with the copy's permission bits.
+  if (second_name.empty()) return save_copy(copy, path);
   note_temporary(second_name);
   if (::rename(second_name.c_str(), target.c_str()) != 0) {
     int error = errno;
@@ -646,14 +705,21 @@ void remove_temporaries_beside(const std::string& path) {
   remove_stray_temporaries(split_parent(follow_links(absolute_path(resolve_path(path)))).first);
 }
 
+void remove_temporaries_in(const std::string& folder) {
+  const std::string absolute = absolute_path(resolve_path(folder));
+  remove_stray_temporaries(real_location(absolute).value_or(absolute));
+}
+
 std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode) {
   return std::make_unique<OutputChannel>(std::make_unique<ReplacementSink>(path), path, mode);
 }
 
 int finish_interrupted_saves(const std::string& folder) {
   int completed = 0;
-  for (const auto& [journal, owner] : journals_of_ended_runs(absolute_path(resolve_path(folder)))) {
-    if (!complete_journal(journal, owner)) continue;
+  const std::string absolute = absolute_path(resolve_path(folder));
+  const std::string real = real_location(absolute).value_or(absolute);
+  for (const auto& [journal, owner] : journals_of_ended_runs(real)) {
+    if (!complete_journal(real, journal, owner)) continue;
     ++completed;
     log_and_print("Completed the saves of an interrupted run recorded in [%s]\n", journal);
   }

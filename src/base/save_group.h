@@ -56,8 +56,11 @@ class SaveGroup {
  public:
   // With a journal folder, commit() first records its renames in a journal file there, so
   // that a run killed between two renames is completed by the next run that calls
-  // finish_interrupted_saves on that folder (lock_game_folder does). Without one, a crash
-  // during commit() may leave the files of the group partly renamed, in rank order.
+  // finish_interrupted_saves on that folder (lock_game_folder does). The journal names its
+  // files relative to the folder, so that a copy of the folder finishes its own saves; a
+  // save whose file lies outside the folder is not recorded. Without a journal folder (and
+  // for such saves), a crash during commit() may leave the files partly renamed, in rank
+  // order.
   explicit SaveGroup(std::optional<std::string> journal_folder = std::nullopt);
   ~SaveGroup();
   SaveGroup(const SaveGroup&) = delete;
@@ -116,19 +119,31 @@ void save_copy(const std::string& original, const std::string& copy);
 // Puts the file `copy` in place of `path` without taking new space on the disk: a second
 // name for the copy is made beside `path` and renamed over it, so that `path` gets the
 // copy's bytes and permission bits and `copy` stays as it is (the same put-back can be done
-// again after a crash). Where the file system has no second names, or the copy lies on
-// another one, the bytes are written through a temporary instead. Fails with the error that
-// stopped it; `path` is then as it was.
+// again after a crash). Killed between the two steps, a run leaves the old `path` and a
+// second name shaped as its temporary, which the next save or put-back in that folder
+// removes; the rename replaces `path` whole. A `path` that is the copy's own file already
+// is left as it is. Where the file system has no second names, or the copy lies on another
+// one, the bytes are written through a temporary instead. Fails with the error that stopped
+// it; `path` is then as it was.
 void put_back_copy(const std::string& copy, const std::string& path);
 
 // Removes the temporaries that ended runs left in the folder of `path`, as the first save
 // into a folder does: for a run that only deletes files there (an uninstall).
 void remove_temporaries_beside(const std::string& path);
 
+// Removes the temporaries that ended runs left in `folder` (once per run and folder, as the
+// first save into a folder does): for the folders a run may write but need not, so that a
+// killed run's leftovers go from every folder that a later run could write.
+void remove_temporaries_in(const std::string& folder);
+
 // Completes the commits recorded in `folder` by runs that were killed during them: every
 // rename still pending is done, so their files are all new. A journal whose writing was
 // interrupted (its commit had not started) is removed, and its files stay old. Journals of
-// running processes are left alone. Returns the number of commits completed.
+// running processes are left alone. A journal is only a file in the folder, which a copied
+// or unpacked folder may bring from elsewhere: a rename is done only when both its files lie
+// inside the folder (no absolute path, no "..", no link leading out) and the temporary is
+// named as that run named its temporaries beside that target; any other is refused with a
+// warning. Returns the number of commits completed.
 int finish_interrupted_saves(const std::string& folder);
 
 // Forgets the folders already cleared of stray temporaries (for tests).

@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <set>
 
+#include "base/bytes.h"
 #include "base/error.h"
+#include "support/random.h"
 #include "support/runner.h"
 
 namespace tazel {
 namespace {
 
+using namespace std::string_literals;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -177,6 +180,32 @@ TEST_F(SaveGroupTest, SuperuserKeepsTheOwnerOfTheFile) {
   EXPECT_EQ(65534u, info.st_gid);
 }
 
+// A copy put back keeps its own name: the file becomes a second name of it, with its bits,
+// and putting it back again changes nothing.
+TEST_F(SaveGroupTest, CopyIsPutBackUnderASecondNameAndStays) {
+  write_file(dir.file("game.itm"), "modded");
+  write_file(dir.file("copy.itm"), "original");
+  ::chmod(dir.file("copy.itm").c_str(), 0440);
+  const std::set<std::string> before = names_in(dir);
+  for (int round = 0; round < 2; ++round) {
+    put_back_copy(dir.file("copy.itm"), dir.file("game.itm"));
+    EXPECT_EQ("original", read_file(dir.file("game.itm")));
+    EXPECT_EQ("original", read_file(dir.file("copy.itm")));
+    EXPECT_EQ(0440u, mode_of(dir.file("game.itm")));
+    EXPECT_TRUE(std::filesystem::equivalent(dir.file("game.itm"), dir.file("copy.itm")));
+    EXPECT_EQ(before, names_in(dir));
+  }
+  EXPECT_THROW(put_back_copy(dir.file("missing.itm"), dir.file("game.itm")), SystemError);
+}
+
+TEST_F(SaveGroupTest, CopyIsSavedWithTheOriginalsPermissionBits) {
+  write_file(dir.file("game.itm"), "original");
+  ::chmod(dir.file("game.itm").c_str(), 0604);
+  save_copy(dir.file("game.itm"), dir.file("copy.itm"));
+  EXPECT_EQ("original", read_file(dir.file("copy.itm")));
+  EXPECT_EQ(0604u, mode_of(dir.file("copy.itm")));
+}
+
 TEST_F(SaveGroupTest, DirectoryInThePlaceOfTheFileFailsAtOnce) {
   std::filesystem::create_directory(dir.file("out.tlk"));
   SaveGroup group;
@@ -210,37 +239,161 @@ std::string netstring(const std::string& text) {
   return std::to_string(text.size()) + ":" + text + "\n";
 }
 
-TEST_F(SaveGroupTest, InterruptedCommitRenamesOnlyTemporariesBesideTheirTargets) {
-  const std::string pid = std::to_string(ended_process());
-  const std::string game = dir.file("game");
-  write_file(dir.file("game/X.DLG"), "old");
-  write_file(dir.file("game/.X.DLG.tazel-" + pid + "-a1b2c3"), "new");
-  write_file(dir.file("elsewhere/payload"), "payload");
-  write_file(dir.file("elsewhere/victim"), "victim");
-  // A journal as a commit of that process would have left it, and one line forged into it.
-  write_file(dir.file("game/.tazel-commit-" + pid + "-d4e5f6"),
-             "TAZEL COMMIT 1\n" + netstring(dir.file("elsewhere/payload")) +
-                 netstring(dir.file("elsewhere/victim")) +
-                 netstring(dir.file("game/.X.DLG.tazel-" + pid + "-a1b2c3")) +
-                 netstring(dir.file("game/X.DLG")) + "END\n");
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(1, finish_interrupted_saves(game));
-  ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ("new", read_file(dir.file("game/X.DLG")));
+// A game folder in which a run of `pid` was killed during a commit: its temporaries, a file
+// and a link beside them, and a folder beside the game with a decoy and a payload named as
+// that run's temporaries would be.
+struct KilledCommit {
+  explicit KilledCommit(const TempDir& dir) : dir(dir), pid(std::to_string(ended_process())) {
+    write_file(game("X.DLG"), "old x");
+    write_file(game(".X.DLG.tazel-" + pid + "-a1b2c3"), "new x");
+    write_file(game("override/Y.ITM"), "old y");
+    write_file(game("override/.Y.ITM.tazel-" + pid + "-b2c3d4"), "new y");
+    write_file(dir.file("elsewhere/victim"), "victim");
+    write_file(dir.file("elsewhere/.victim.tazel-" + pid + "-c3d4e5"), "payload");
+    std::filesystem::create_symlink("../elsewhere", game("lnk"));
+    std::filesystem::create_symlink("../elsewhere/.victim.tazel-" + pid + "-c3d4e5",
+                                    game(".X.DLG.tazel-" + pid + "-d4e5f6"));
+  }
+  std::string game(const std::string& relative = "") const {
+    return dir.file("game") + (relative.empty() ? "" : "/" + relative);
+  }
+  // Finishes the saves with a journal of these renames and says what it printed.
+  std::string finish(const std::string& header,
+                     const std::vector<std::pair<std::string, std::string>>& renames) const {
+    std::string text = header;
+    for (const auto& [temporary, target] : renames) text += netstring(temporary) + netstring(target);
+    write_file(game(".tazel-commit-" + pid + "-e5f6a7"), text + "END\n");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(1, finish_interrupted_saves(game()));
+    EXPECT_FALSE(std::filesystem::exists(game(".tazel-commit-" + pid + "-e5f6a7")));
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  const TempDir& dir;
+  const std::string pid;
+};
+
+TEST_F(SaveGroupTest, JournalRenamesOnlyTheTemporariesOfItsRunBesideTheirTargetsInItsFolder) {
+  struct Case {
+    std::string temporary, target;
+    bool done;  // renamed: X.DLG or override/Y.ITM is new; refused: all stays old
+  };
+  const std::vector<Case> cases = {
+      {".X.DLG.tazel-PID-a1b2c3", "X.DLG", true},
+      {"override/.Y.ITM.tazel-PID-b2c3d4", "override/Y.ITM", true},
+      {"./override/.Y.ITM.tazel-PID-b2c3d4", "override//Y.ITM", true},
+      {".X.DLG.tazel-PID-a1b2c3", "ABSOLUTE/X.DLG", false},
+      {"ABSOLUTE/elsewhere/.victim.tazel-PID-c3d4e5", "ABSOLUTE/elsewhere/victim", false},
+      {"../elsewhere/.victim.tazel-PID-c3d4e5", "../elsewhere/victim", false},
+      {"..\\elsewhere\\.victim.tazel-PID-c3d4e5", "..\\elsewhere\\victim", false},
+      {"override/../../elsewhere/.victim.tazel-PID-c3d4e5", "override/../../elsewhere/victim",
+       false},
+      {"lnk/.victim.tazel-PID-c3d4e5", "lnk/victim", false},
+      {"override/.Y.ITM.tazel-PID-b2c3d4", "X.DLG", false},
+      {".X.DLG.tazel-PID-a1b2c3", "override/X.DLG", false},
+      {".X.DLG.tazel-1-a1b2c3", "X.DLG", false},
+      {".X.DLG.tazel-PID-a1b2c", "X.DLG", false},
+      {".override.tazel-PID-a1b2c3", "override", false},
+      {".X.DLG.tazel-PID-d4e5f6", "X.DLG", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    TempDir each;
+    reset_save_state();
+    KilledCommit killed(each);
+    auto filled = [&](std::string text) {
+      for (std::size_t at; (at = text.find("PID")) != std::string::npos;) text.replace(at, 3, killed.pid);
+      for (std::size_t at; (at = text.find("ABSOLUTE")) != std::string::npos;)
+        text.replace(at, 8, killed.game());
+      return text;
+    };
+    const std::string temporary = filled(c.temporary);
+    const std::string target = filled(c.target);
+    const std::string printed = killed.finish("TAZEL COMMIT 2\n", {{temporary, target}});
+    const std::string context = c.temporary + " -> " + c.target;
+    EXPECT_EQ("victim", read_file(each.file("elsewhere/victim"))) << context;
+    const bool x_new = read_file(killed.game("X.DLG")) == "new x";
+    const bool y_new = read_file(killed.game("override/Y.ITM")) == "new y";
+    EXPECT_EQ(c.done, x_new || y_new) << context;
+    if (c.done) {
+      EXPECT_EQ("Completed the saves of an interrupted run recorded in [" +
+                    killed.game(".tazel-commit-" + killed.pid + "-e5f6a7") + "]\n",
+                printed)
+          << context;
+    } else {
+      EXPECT_EQ(0u, printed.find("WARNING: [" +
+                                  killed.game(".tazel-commit-" + killed.pid + "-e5f6a7") +
+                                  "] asks to rename [" + temporary + "] to [" + target +
+                                  "], which is no save of its run inside [" + killed.game() +
+                                  "]: refused\n"))
+          << context << "\n" << printed;
+    }
+  }
+}
+
+TEST_F(SaveGroupTest, JournalOfAnEarlierVersionIsTrustedOnlyInsideItsFolder) {
+  KilledCommit killed(dir);
+  const std::string p = killed.pid;
+  const std::string printed =
+      killed.finish("TAZEL COMMIT 1\n",
+                    {{dir.file("elsewhere/.victim.tazel-" + p + "-c3d4e5"), dir.file("elsewhere/victim")},
+                     {killed.game(".X.DLG.tazel-" + p + "-a1b2c3"), killed.game("X.DLG")}});
+  EXPECT_EQ("new x", read_file(killed.game("X.DLG")));
   EXPECT_EQ("victim", read_file(dir.file("elsewhere/victim")));
-  EXPECT_EQ("payload", read_file(dir.file("elsewhere/payload")));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("game/.tazel-commit-" + pid + "-d4e5f6")));
+  EXPECT_EQ("payload", read_file(dir.file("elsewhere/.victim.tazel-" + p + "-c3d4e5")));
+  EXPECT_NE(std::string::npos, printed.find("refused\n")) << printed;
 }
 
 TEST_F(SaveGroupTest, JournalCutShortIsDroppedAndItsFilesStayOld) {
   const std::string pid = std::to_string(ended_process());
   write_file(dir.file("game/X.DLG"), "old");
   write_file(dir.file("game/.X.DLG.tazel-" + pid + "-a1b2c3"), "new");
-  write_file(dir.file("game/.tazel-commit-" + pid + "-d4e5f6"),
-             "TAZEL COMMIT 1\n" + netstring(dir.file("game/.X.DLG.tazel-" + pid + "-a1b2c3")));
-  EXPECT_EQ(0, finish_interrupted_saves(dir.file("game")));
-  EXPECT_EQ("old", read_file(dir.file("game/X.DLG")));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("game/.tazel-commit-" + pid + "-d4e5f6")));
+  const std::string whole = "TAZEL COMMIT 2\n" + netstring(".X.DLG.tazel-" + pid + "-a1b2c3") +
+                            netstring("X.DLG") + "END\n";
+  for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+    write_file(dir.file("game/.tazel-commit-" + pid + "-d4e5f6"), whole.substr(0, cut));
+    EXPECT_EQ(0, finish_interrupted_saves(dir.file("game"))) << cut;
+    EXPECT_EQ("old", read_file(dir.file("game/X.DLG")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("game/.tazel-commit-" + pid + "-d4e5f6")));
+  }
+}
+
+// Random damage to a journal: whatever it then says, nothing outside the folder changes,
+// and each file of the folder is old or new as a whole.
+TEST_F(SaveGroupTest, DamagedJournalsNeverReachOutsideTheirFolder) {
+  testing::Random random(20240622);
+  const std::vector<std::string> pieces = {"../", "..\\", "/", "lnk/", "elsewhere/", "override/",
+                                           ".victim.tazel-", "victim", "X.DLG", ".X.DLG.tazel-",
+                                           "-a1b2c3", "-c3d4e5", ":", "\n", "\0"s, "9", "END\n"};
+  for (int round = 0; round < 300; ++round) {
+    TempDir each;
+    reset_save_state();
+    KilledCommit killed(each);
+    std::string text = "TAZEL COMMIT 2\n" + netstring(".X.DLG.tazel-" + killed.pid + "-a1b2c3") +
+                       netstring("X.DLG") + "END\n";
+    for (int change = 1 + random.below(4); change > 0; --change) {
+      const std::size_t at = random.below(static_cast<std::uint32_t>(text.size() + 1));
+      std::string piece = random.pick(pieces);
+      if (random.chance(30)) piece = netstring(piece + killed.pid + random.pick(pieces));
+      if (random.chance(30) && at < text.size())
+        text.erase(at, 1 + random.below(4));
+      else
+        text.insert(at, piece);
+    }
+    write_file(killed.game(".tazel-commit-" + killed.pid + "-e5f6a7"), text);
+    ::testing::internal::CaptureStdout();
+    try {
+      finish_interrupted_saves(killed.game());
+    } catch (const Error&) {
+      // A rename the kernel refuses is an error of the run, never a change outside.
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ("victim", read_file(each.file("elsewhere/victim"))) << printable(text);
+    EXPECT_EQ("payload", read_file(each.file("elsewhere/.victim.tazel-" + killed.pid + "-c3d4e5")))
+        << printable(text);
+    const std::string x = read_file(killed.game("X.DLG"));
+    EXPECT_TRUE(x == "old x" || x == "new x") << printable(text);
+  }
 }
 
 }  // namespace

@@ -46,6 +46,15 @@ void append_d_literal(std::string& out, std::string_view text) {
   out += delimiter;
 }
 
+// A dialogue name as a D literal. A name that no literal can carry (both delimiters, and a
+// tilde at its end or five in a row) fails rather than print text that reads back as
+// another name or does not parse.
+std::string dialogue_literal(std::string_view name) {
+  if (!literal_can_hold(name))
+    throw Failure("emit_d : no D literal can hold the dialogue name [" + printable(name) + "]");
+  return quoted_literal(name);
+}
+
 void append_number(std::string& out, long long number) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
@@ -175,7 +184,7 @@ class Emitter {
   // Flag words print unsigned: a D number cannot start with a minus sign.
   void write_begin() {
     const bool comments = r_.flags.comments;
-    std::string name = quoted_literal(d_.name);
+    std::string name = dialogue_literal(d_.name);
     if (d_.flags == 0)
       out_.write(fmt::sprintf("BEGIN %s\n", name));
     else if (comments)
@@ -300,7 +309,7 @@ class Emitter {
         out += " GOTO ";
       } else {
         out += " EXTERN ";
-        out += quoted_literal(absolute->dialogue);
+        out += dialogue_literal(absolute->dialogue);
         out += ' ';
       }
       // A bare word cannot start with a minus sign, so a negative number is quoted; it still

@@ -71,6 +71,21 @@ std::string string_record_path(const std::string& backup, int component) {
   return fmt::format("{}/{}/STRINGS.{}", backup, component, component);
 }
 
+void remove_stale_temporaries(const std::string& backup) {
+  if (!is_directory(backup)) return;
+  remove_temporaries_in(backup);
+  for (const std::string& entry : read_directory(backup)) {
+    const std::string folder = backup + "/" + entry;
+    if (!is_directory(folder)) continue;
+    remove_temporaries_in(folder);
+    const std::string same_name = folder + "/" + k_same_name_folder;
+    if (!is_directory(same_name)) continue;
+    for (const std::string& line : read_directory(same_name)) {
+      if (is_directory(same_name + "/" + line)) remove_temporaries_in(same_name + "/" + line);
+    }
+  }
+}
+
 BackupJournal::BackupJournal(std::string folder, int component, Ownership ownership)
     : folder_(std::move(folder)), ownership_(ownership), copy_names_(folder_, component) {}
 

@@ -64,4 +64,9 @@ std::string component_backup_folder(const std::string& backup, int component);
 std::string uninstall_list_path(const std::string& backup, int component);
 std::string string_record_path(const std::string& backup, int component);
 
+// Removes the temporaries that ended runs left in the backup folder B of a script and in the
+// folders of its components (with their SAME-NAME folders), which a run that takes the game
+// lock may write.
+void remove_stale_temporaries(const std::string& backup);
+
 }  // namespace tazel

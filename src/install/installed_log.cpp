@@ -2,6 +2,10 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/files.h"
@@ -18,6 +22,24 @@ constexpr const char* k_header =
     "// Log of Currently Installed Tazel Mods\n"
     "// The top of the file is the 'oldest' mod\n"
     "// ~TP2_File~ #language_number #component_number\n";
+
+// The comments that mark unfinished work, each with the status it stands for.
+struct UnfinishedLine {
+  const char* prefix;
+  LogStatus status;
+};
+constexpr UnfinishedLine k_unfinished_lines[] = {
+    {"// Temporarily Uninstalled: ", LogStatus::Temporarily_Uninstalled},
+    {"// Installing: ", LogStatus::Installing},
+    {"// Uninstalling: ", LogStatus::Uninstalling},
+};
+
+const char* unfinished_prefix(LogStatus status) {
+  for (const UnfinishedLine& line : k_unfinished_lines) {
+    if (line.status == status) return line.prefix;
+  }
+  return "";
+}
 
 std::string entry_line(const char* prefix, const LogEntry& entry) {
   return fmt::sprintf("%s~%s~ #%d #%d\n", prefix, entry.tp2_file, entry.language,
@@ -49,16 +71,35 @@ void keep_unreadable_log(const std::string& bytes) {
                 k_installed_log_file, kept);
 }
 
-std::vector<LogEntry> parse_log_text(const std::string& text) {
-  std::vector<LogLine> lines = timed("parsing .log files", [&] {
-    return parse_log(k_installed_log_file, text);
-  });
-  std::vector<LogEntry> entries;
-  entries.reserve(lines.size());
+void add_entries(std::vector<LogEntry>& entries, std::vector<LogLine> lines, LogStatus status) {
   for (LogLine& line : lines)
-    entries.push_back({std::move(line.tp2_file), line.language, line.component,
-                       LogStatus::Installed});
-  return entries;
+    entries.push_back({std::move(line.tp2_file), line.language, line.component, status});
+}
+
+// The text of each line that marks unfinished work, after its prefix, with its status.
+std::vector<std::pair<std::string_view, LogStatus>> unfinished_lines(std::string_view text) {
+  std::vector<std::pair<std::string_view, LogStatus>> found;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    for (const UnfinishedLine& marker : k_unfinished_lines) {
+      if (line.starts_with(marker.prefix))
+        found.emplace_back(line.substr(std::string_view(marker.prefix).size()), marker.status);
+    }
+    start = end + 1;
+  }
+  return found;
+}
+
+std::vector<LogEntry> parse_log_text(const std::string& text) {
+  return timed("parsing .log files", [&] {
+    std::vector<LogEntry> entries;
+    add_entries(entries, parse_log(k_installed_log_file, text), LogStatus::Installed);
+    for (const auto& [line, status] : unfinished_lines(text))
+      add_entries(entries, parse_log(k_installed_log_file, line), status);
+    return entries;
+  });
 }
 
 // When the log is written: while a run goes on, or at its end.
@@ -80,11 +121,15 @@ std::string log_text(const std::vector<LogEntry>& entries, LogMoment moment) {
         break;
       case LogStatus::Temporarily_Uninstalled:
         if (moment == LogMoment::DuringRun)
-          text += entry_line("// Temporarily Uninstalled: ", entry);
+          text += entry_line(unfinished_prefix(entry.status), entry);
         else
           log_and_print(
               "Internal Error: saving a log with temporarily uninstalled module [%s] %d %d\n",
               entry.tp2_file, entry.language, entry.component);
+        break;
+      case LogStatus::Installing:
+      case LogStatus::Uninstalling:
+        text += entry_line(unfinished_prefix(entry.status), entry);
         break;
     }
   }
@@ -147,10 +192,24 @@ bool same_tp2_file(const std::string& first, const std::string& second) {
   return equal_upper(first, second);
 }
 
+bool installed_log_names_unfinished_work() {
+  try {
+    return !unfinished_lines(read_source_file(k_installed_log_file)).empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool is_unfinished(const LogEntry& entry) {
+  return entry.status == LogStatus::Temporarily_Uninstalled ||
+         entry.status == LogStatus::Installing || entry.status == LogStatus::Uninstalling;
+}
+
 bool is_installed(const std::vector<LogEntry>& log, const std::string& tp2_file, int component) {
   for (const LogEntry& entry : log) {
-    if (entry.component == component && entry.status != LogStatus::Permanently_Uninstalled &&
-        same_tp2_file(entry.tp2_file, tp2_file))
+    const bool counts =
+        entry.status == LogStatus::Installed || entry.status == LogStatus::Temporarily_Uninstalled;
+    if (entry.component == component && counts && same_tp2_file(entry.tp2_file, tp2_file))
       return true;
   }
   return false;
@@ -174,6 +233,10 @@ const char* status_word(LogStatus status) {
       return "Temporarily_Uninstalled";
     case LogStatus::Permanently_Uninstalled:
       return "Permanently_Uninstalled";
+    case LogStatus::Installing:
+      return "Installing";
+    case LogStatus::Uninstalling:
+      return "Uninstalling";
   }
   return "";
 }

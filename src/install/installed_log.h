@@ -7,7 +7,17 @@
 
 namespace tazel {
 
-enum class LogStatus { Installed, Temporarily_Uninstalled, Permanently_Uninstalled };
+// Installing and Uninstalling mark a component whose files are being put in place or back:
+// written to Tazel.log before the first of them changes, so that a run killed meanwhile
+// leaves a log that says so (install/recovery). Temporarily_Uninstalled is written the same
+// way before a later component is taken out, and stays until it is installed again.
+enum class LogStatus {
+  Installed,
+  Temporarily_Uninstalled,
+  Permanently_Uninstalled,
+  Installing,
+  Uninstalling,
+};
 
 struct LogEntry {
   std::string tp2_file;  // as the run that installed it received it
@@ -22,28 +32,39 @@ inline constexpr const char* k_installed_log_file = "Tazel.log";
 
 // Reads "Tazel.log", oldest entry first; a missing file gives an empty log. A file that
 // cannot be parsed is kept beside it under a new name (said on the console) and the log
-// starts empty.
+// starts empty. The components a run left being installed, being removed or taken out for
+// the time being follow the installed ones, in the order the log names them.
 std::vector<LogEntry> load_installed_log();
+
+// Whether "Tazel.log" names a component that a run left being installed, being removed or
+// taken out for the time being; read without a message.
+bool installed_log_names_unfinished_work();
 
 // Writes "Tazel.log" whole at the end of a run: installed entries as entries, removed ones
 // as "Recently Uninstalled" comments. A temporarily uninstalled entry is an internal error.
 void save_installed_log(const std::vector<LogEntry>& log);
 
 // Writes `entries` as "Tazel.log" while a run is still going on, so that a run that is
-// killed leaves a log of what is installed at that moment: entries whose files are away
-// (temporarily uninstalled) are written as comments.
+// killed leaves a log of what is installed at that moment: entries whose files are away or
+// on their way are written as comments that load_installed_log reads back.
 void save_installed_log_progress(const std::vector<LogEntry>& entries);
+
+// Whether the entry's files may be partly in place, partly not: being installed or removed,
+// or taken out for the time being. Such entries are put back before anything else changes.
+bool is_unfinished(const LogEntry& entry);
 
 // Two names of one .TP2 file: on this platform names differ only in letter case.
 bool same_tp2_file(const std::string& first, const std::string& second);
 
 // Whether component `component` of `tp2_file` counts as installed in `log` (temporarily
-// uninstalled ones included), and whether it is temporarily uninstalled.
+// uninstalled ones included, those being installed or removed not), and whether it is
+// temporarily uninstalled.
 bool is_installed(const std::vector<LogEntry>& log, const std::string& tp2_file, int component);
 bool is_temporarily_uninstalled(const std::vector<LogEntry>& log, const std::string& tp2_file,
                                 int component);
 
-// "Installed", "Temporarily_Uninstalled" or "Permanently_Uninstalled".
+// "Installed", "Temporarily_Uninstalled", "Permanently_Uninstalled", "Installing" or
+// "Uninstalling".
 const char* status_word(LogStatus status);
 
 }  // namespace tazel

@@ -35,9 +35,39 @@ TEST_F(InstalledLogTest, WhileARunGoesOnComponentsTakenOutAreComments) {
                           "// Temporarily Uninstalled: ~A.TP2~ #1 #2\n"
                           "// Recently Uninstalled: ~b.tp2~ #0 #1\n"),
             log_file());
+  // A component taken out is still to be installed again when the log is read back; one
+  // removed for good is gone.
   const std::vector<LogEntry> loaded = load_installed_log();
-  ASSERT_EQ(1u, loaded.size());
+  ASSERT_EQ(2u, loaded.size());
   EXPECT_EQ("A.TP2", loaded[0].tp2_file);
+  EXPECT_EQ(LogStatus::Installed, loaded[0].status);
+  EXPECT_EQ(2, loaded[1].component);
+  EXPECT_EQ(LogStatus::Temporarily_Uninstalled, loaded[1].status);
+}
+
+// What a run leaves marked, it reads back marked, in the order written, after the
+// installed entries.
+TEST_F(InstalledLogTest, UnfinishedWorkIsReadBackInOrder) {
+  const std::vector<LogEntry> unfinished = {
+      {"c.tp2", 0, 3, LogStatus::Uninstalling},
+      {"A.TP2", 0, 0, LogStatus::Installed},
+      {"b.tp2", 1, 1, LogStatus::Temporarily_Uninstalled},
+      {"d.tp2", 2, 0, LogStatus::Installing},
+  };
+  EXPECT_FALSE(installed_log_names_unfinished_work());
+  save_installed_log_progress(unfinished);
+  EXPECT_TRUE(installed_log_names_unfinished_work());
+  const std::vector<LogEntry> loaded = load_installed_log();
+  ASSERT_EQ(4u, loaded.size());
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    const LogEntry& expected = unfinished[i == 0 ? 1 : i == 1 ? 0 : i];
+    EXPECT_EQ(expected.tp2_file, loaded[i].tp2_file) << i;
+    EXPECT_EQ(expected.language, loaded[i].language) << i;
+    EXPECT_EQ(expected.component, loaded[i].component) << i;
+    EXPECT_EQ(expected.status, loaded[i].status) << i;
+  }
+  save_installed_log_progress({entries[0]});
+  EXPECT_FALSE(installed_log_names_unfinished_work());
 }
 
 TEST_F(InstalledLogTest, AtTheEndATemporaryEntryIsAnInternalError) {

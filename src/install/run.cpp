@@ -8,10 +8,11 @@
 #include "base/progress.h"
 #include "dialog/translations.h"
 #include "install/actions.h"
+#include "install/backup.h"
 #include "install/changed_strings.h"
 #include "install/components.h"
-#include "install/statements.h"
 #include "install/installed_log.h"
+#include "install/statements.h"
 #include "install/uninstall.h"
 #include "lang/parse.h"
 
@@ -59,8 +60,21 @@ void choose_language(RunContext& ctx, const TpFile& tp) {
 }
 
 // Every change of the game goes through the transaction, which commits in one order: see
-// install/transaction.h. `log` is what Tazel.log is to say afterwards.
-void commit(RunContext& ctx, const std::vector<LogEntry>& log) { ctx.transaction.commit(log); }
+// install/transaction.h. `log` is what Tazel.log is to say afterwards. A commit that fails
+// leaves the log on disk marking what is unfinished: the run stops there.
+void commit(RunContext& ctx, const std::vector<LogEntry>& log) {
+  try {
+    ctx.transaction.commit(log);
+  } catch (const UnfinishedWork&) {
+    throw;
+  } catch (const std::exception& e) {
+    log_and_print("ERROR: %s\n", describe_exception(e));
+    throw UnfinishedWork(
+        "the string tables or Tazel.log could not be saved: the run stops here, and the next "
+        "run finishes what Tazel.log marks as unfinished",
+        e);
+  }
+}
 
 void commit(RunContext& ctx) { commit(ctx, ctx.installer.installed_log); }
 
@@ -87,15 +101,17 @@ Offered offered(const TpFile& tp, std::size_t index) {
   return Offered{index, component_number(tp, index)};
 }
 
+// When the old installation cannot be removed, the component fails with the reason and
+// nothing of the new one is written.
 void remove_old_installation(RunContext& ctx, int n, const std::string& name) {
-  try {
-    log_and_print("\nRemoving old installation of [%s] first ...\n", name);
-    if (!remove_component(ctx, ctx.tp2_file, n)) throw Failure("uninstallation error");
-    log_and_print("\nSUCCESSFULLY REMOVED OLD [%s]\n\n", name);
-  } catch (const std::exception& e) {
-    ++ctx.installer.failed_components;
-    log_and_print("WARNING: unable to uninstall: %s\n", describe_exception(e));
-  }
+  log_and_print("\nRemoving old installation of [%s] first ...\n", name);
+  if (!remove_component(ctx, ctx.tp2_file, n)) throw Failure("uninstallation error");
+  log_and_print("\nSUCCESSFULLY REMOVED OLD [%s]\n\n", name);
+}
+
+void roll_back(RunContext& ctx, const TpFile& tp, int n, const std::string& name) {
+  log_and_print("\nERROR Installing [%s], rolling back to previous state\n", name);
+  ctx.transaction.roll_back(ctx, tp, n);
 }
 
 // The script's ALWAYS blocks, then the component's actions; a failure rolls back what they
@@ -107,34 +123,61 @@ void run_component_actions(RunContext& ctx, const TpFile& tp, Offered component,
     for (const TpAction& action : tp.always) run_action(ctx, action);
     for (const TpAction& action : tp.components[component.index].actions) run_action(ctx, action);
   } catch (...) {
-    log_and_print("\nERROR Installing [%s], rolling back to previous state\n", name);
-    ctx.transaction.roll_back(ctx, tp, component.number);
+    roll_back(ctx, tp, component.number, name);
     throw;
   }
 }
 
-// Installs a component of `tp` (ctx.tp), first removing an earlier installation of it.
+// Runs a component of `tp` (ctx.tp), which Tazel.log marks already, and commits it with
+// `log` as what Tazel.log is to say then. A commit that fails puts the component back: its
+// files would name strings that are not on disk, or a log that does not name them.
 void install_component(RunContext& ctx, const TpFile& tp, Offered component,
-                       const std::string& name, Presence presence) {
-  const int n = component.number;
-  if (presence == Presence::Installed) {
-    remove_old_installation(ctx, n, name);
-    // The log must stop naming the removed components before their lists and copies go and
-    // the new installation starts its own.
-    commit(ctx);
-  }
-  ctx.transaction.begin(tp.backup, n);
+                       const std::string& name, const std::vector<LogEntry>& log) {
+  ctx.transaction.begin(tp.backup, component.number);
   log_and_print("\nInstalling [%s]\n", name);
   ctx.script->warned = false;
   run_component_actions(ctx, tp, component, name);
+  try {
+    ctx.transaction.commit(log);
+  } catch (const UnfinishedWork&) {
+    throw;
+  } catch (...) {
+    roll_back(ctx, tp, component.number, name);
+    throw;
+  }
   log_and_print("\n\n");
   auto& messages = ctx.installer.success_messages;
   messages.insert(messages.begin(),
                   fmt::sprintf(ctx.script->warned ? "\nINSTALLED WITH WARNINGS [%s]\n"
                                                   : "\nSUCCESSFULLY INSTALLED [%s]\n",
                                name));
-  ctx.installer.installed_log.push_back(
-      {ctx.tp2_file, ctx.current_language_number, n, LogStatus::Installed, tp.version});
+}
+
+// Installs a component of `tp` as the newest entry of the log, first removing an earlier
+// installation of it. Tazel.log marks it as being installed before its first write.
+void install_new_entry(RunContext& ctx, const TpFile& tp, Offered component,
+                       const std::string& name, Presence presence) {
+  const int n = component.number;
+  if (presence == Presence::Installed) {
+    remove_old_installation(ctx, n, name);
+    // The log must stop marking the removed components before their lists and copies go and
+    // the new installation starts its own.
+    commit(ctx);
+  }
+  std::vector<LogEntry>& log = ctx.installer.installed_log;
+  const LogEntry entry{ctx.tp2_file, ctx.current_language_number, n, LogStatus::Installing,
+                       tp.version};
+  log.push_back(entry);
+  try {
+    save_installed_log_progress(log);
+    std::vector<LogEntry> installed = log;
+    installed.back().status = LogStatus::Installed;
+    install_component(ctx, tp, component, name, installed);
+    log.back().status = LogStatus::Installed;
+  } catch (...) {
+    log.pop_back();
+    throw;
+  }
 }
 
 void uninstall_answer(RunContext& ctx, int n, const std::string& name) {
@@ -171,12 +214,15 @@ bool act_on_answer(RunContext& ctx, const TpFile& tp, Offered component, const s
   }
   if (answer != "U" && answer != "Y" && answer != "R") return false;
   try {
-    if (answer == "U")
+    if (answer == "U") {
       uninstall_answer(ctx, component.number, name);
-    else
-      install_component(ctx, tp, component, name, presence);
-    commit(ctx);
+      commit(ctx);
+    } else {
+      install_new_entry(ctx, tp, component, name, presence);
+    }
     return true;
+  } catch (const UnfinishedWork&) {
+    throw;
   } catch (const std::exception& e) {
     InstallerState& state = ctx.installer;
     ++state.failed_components;
@@ -188,8 +234,8 @@ bool act_on_answer(RunContext& ctx, const TpFile& tp, Offered component, const s
     else
       log_and_print("PLEASE email the file %s to %s\n", log_file_name(), contact);
     commit(ctx);
-    // Without a person to answer, the same answer would fail again: go on with the next.
     if (dynamic_cast<const AbortRun*>(&e)) throw;
+    // Without a person to answer, the same answer would fail again: go on with the next.
     bool automatic = state.always_yes || state.always_uninstall;
     if (automatic) log_and_print("Automatically Skipping [%s] because of error.\n", name);
     load_language(ctx);
@@ -308,23 +354,16 @@ std::optional<Group> group_at(RunContext& ctx, const TpFile& tp, std::size_t ind
   return group;
 }
 
-// A component whose uninstall list exists although the log does not name it was being
-// installed when an earlier run stopped: its files are put back before anything else. One
-// that is not installed but still has a record of changed strings was removed by a run
-// that did not save the string tables, or that stopped before it did: its strings go back.
-void roll_back_interrupted(RunContext& ctx, const TpFile& tp) {
+// A component that is not installed but still has a record of changed strings was removed
+// by a run that did not save the string tables, or that stopped before it did: its strings
+// go back. (Files a run left half installed or removed are put back before the run starts,
+// install/recovery.)
+void put_back_strings_left(RunContext& ctx, const TpFile& tp) {
   bool changed = false;
   for (std::size_t n = 0; n < tp.components.size(); ++n) {
     int component = component_number(tp, n);
     if (is_installed(ctx.installer.installed_log, ctx.tp2_file, component)) continue;
-    if (is_regular_file(uninstall_list_path(tp.backup, component))) {
-      log_and_print(
-          "\nComponent %d of [%s] was being installed or removed when an earlier run stopped: "
-          "putting back its files\n",
-          component, ctx.tp2_file);
-      uninstall_component(ctx, tp, ctx.tp2_file, component, Interaction::Unattended);
-      changed = true;
-    } else if (has_string_record(tp.backup, component)) {
+    if (has_string_record(tp.backup, component)) {
       log_and_print(
           "\nThe strings that component %d of [%s] changed are not back in the string tables: "
           "putting them back\n",
@@ -341,8 +380,9 @@ std::optional<TpLanguage> language_of(const TpFile& tp, int number) {
   return tp.languages[number];
 }
 
-// Installs again one component that was taken out earlier in the run.
-void reinstall(RunContext& ctx, const LogEntry& entry) {
+// Installs again one component that was taken out earlier, Tazel.log marking it as out
+// until `installed` is what it says.
+void reinstall(RunContext& ctx, const LogEntry& entry, const std::vector<LogEntry>& installed) {
   TpFile tp = parse_tp2_file(entry.tp2_file);
   TranslationScope translations(ctx.translations);
   RunContext other = ctx;
@@ -362,9 +402,23 @@ void reinstall(RunContext& ctx, const LogEntry& entry) {
   }
   start_script(other, tp);
   const std::optional<std::size_t> index = component_index(tp, entry.component);
-  if (!index) throw Failure(fmt::sprintf("%s has no component %d", entry.tp2_file, entry.component));
+  if (!index)
+    throw Failure(fmt::sprintf("%s has no component %d", entry.tp2_file, entry.component));
   std::string name = display_text(ctx.game, ctx.translations, tp.components[*index].name);
-  install_component(other, tp, Offered{*index, entry.component}, name, Presence::NotInstalled);
+  install_component(other, tp, Offered{*index, entry.component}, name, installed);
+}
+
+// What Tazel.log says while the pass is at entry i: the entries kept, those not reached yet,
+// the reinstalled ones, and `newest` (the one just reinstalled) when there is one.
+std::vector<LogEntry> progress_log(const std::vector<LogEntry>& kept,
+                                   const std::vector<LogEntry>& entries, std::size_t i,
+                                   const std::vector<LogEntry>& reinstalled,
+                                   const LogEntry* newest) {
+  std::vector<LogEntry> progress = kept;
+  progress.insert(progress.end(), entries.begin() + static_cast<long>(i) + 1, entries.end());
+  progress.insert(progress.end(), reinstalled.begin(), reinstalled.end());
+  if (newest != nullptr) progress.push_back(*newest);
+  return progress;
 }
 
 // Every component taken out for the time being is installed again, oldest first, and goes
@@ -378,10 +432,14 @@ void reinstall_pass(RunContext& ctx) {
     if (entry.status == LogStatus::Installed) kept.push_back(entry);
     if (entry.status != LogStatus::Temporarily_Uninstalled) continue;
     log_and_print("\nRe-Installing [%s] component %d\n", entry.tp2_file, entry.component);
+    const LogEntry again{entry.tp2_file, entry.language, entry.component, LogStatus::Installed,
+                         entry.version};
     try {
-      reinstall(ctx, entry);
-      reinstalled.push_back({entry.tp2_file, entry.language, entry.component,
-                             LogStatus::Installed, entry.version});
+      reinstall(ctx, entry, progress_log(kept, entries, i, reinstalled, &again));
+      reinstalled.push_back(again);
+      continue;
+    } catch (const UnfinishedWork&) {
+      throw;
     } catch (const std::exception& e) {
       ++ctx.installer.failed_components;
       log_and_print("ERROR Re-Installing [%s] component %d\nTry to re-install it manually.\n%s\n",
@@ -389,10 +447,7 @@ void reinstall_pass(RunContext& ctx) {
       kept.push_back({entry.tp2_file, entry.language, entry.component,
                       LogStatus::Permanently_Uninstalled});
     }
-    std::vector<LogEntry> progress = kept;
-    progress.insert(progress.end(), entries.begin() + static_cast<long>(i) + 1, entries.end());
-    progress.insert(progress.end(), reinstalled.begin(), reinstalled.end());
-    commit(ctx, progress);
+    commit(ctx, progress_log(kept, entries, i, reinstalled, nullptr));
   }
   kept.insert(kept.end(), reinstalled.begin(), reinstalled.end());
   ctx.installer.installed_log = std::move(kept);
@@ -445,7 +500,8 @@ void run_tp2(Game& game, Translations& translations, InstallerState& installer,
                  .transaction = transaction,
                  .tp2_file = tp2_file,
                  .tp = &tp};
-  roll_back_interrupted(ctx, tp);
+  remove_stale_temporaries(tp.backup);
+  put_back_strings_left(ctx, tp);
   try {
     choose_language(ctx, tp);
   } catch (const InputEnded&) {
@@ -457,7 +513,12 @@ void run_tp2(Game& game, Translations& translations, InstallerState& installer,
   const Offering offering = offer_components(ctx, tp, abort);
   ctx.interaction = Interaction::Unattended;
   reinstall_pass(ctx);
-  save_installed_log(installer.installed_log);
+  try {
+    save_installed_log(installer.installed_log);
+  } catch (const std::exception& e) {
+    log_and_print("ERROR: %s\n", describe_exception(e));
+    throw UnfinishedWork("Tazel.log could not be saved at the end of the run", e);
+  }
   if (offering == Offering::InputEnded) fail_input_ended();
   if (offering == Offering::Aborted) throw *abort;
 }

@@ -1,6 +1,19 @@
 // Running one .TP2 file: the language question, the question for every component, the
 // installation of a component with its rollback, and the putting back of components that
 // were taken out on the way.
+//
+// The scheme of an installation, for component C (the transaction's commit and the removal
+// of an earlier installation are argued in install/transaction.h and install/uninstall.h):
+//   1. an earlier installation of C is removed and committed; when it cannot be removed, C
+//      fails here and nothing of it is written;
+//   2. Tazel.log is written with C marked "Installing", after the entries it had;
+//   3. C's backup folder and empty list are made, then its actions run, each file backed
+//      up and listed before it changes;
+//   4. the commit names C as installed; a failing action, or a commit that fails before the
+//      log is written, puts C back from its list, and the next commit drops the mark.
+// Killed after 2, the run leaves the mark: the next run puts C back before anything else
+// (install/recovery). A component taken out for the time being is installed again the same
+// way, its "Temporarily Uninstalled" mark standing for the one of step 2.
 #pragma once
 
 #include <functional>

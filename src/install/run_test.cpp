@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "install/install_test_fixtures.h"
+#include "install/installed_log.h"
+#include "install/recovery.h"
 #include "lang/parse.h"
 #include "support/fault_shim.h"
 #include "support/tree.h"
@@ -100,9 +102,9 @@ TEST_F(RunTest, AFailingComponentIsRolledBack) {
 }
 
 // The run of the component killed after its n-th write or rename (through the fault
-// library, preloaded into a child of this test program): the next run finds the journal of
-// a component the log does not name, or the component installed, and the game is as it was
-// once that run has removed it.
+// library, preloaded into a child of this test program): the next run finds the component
+// marked as being installed, which it puts back first, or the component installed, and the
+// game is as it was once that run has removed it.
 struct KillPoint {
   const char* operation;
   int at;
@@ -125,6 +127,9 @@ void run_in(const std::string& dir, InstallerState& installer) {
   LoaderSettings settings;
   settings.game_dirs = {"."};
   Game game = load_game(settings);
+  // As every run that writes the game does first.
+  recover_unfinished_components(game, {}, nullptr);
+  installer.installed_log = load_installed_log();
   Translations translations;
   run_tp2(game, translations, installer, "mymod.tp2", mod_script(), {});
 }
@@ -168,10 +173,6 @@ TEST_P(KilledRunTest, TheNextRunPutsTheGameBack) {
 
   InstallerState installer;
   installer.always_uninstall = true;
-  {
-    testing::ScopedCwd cwd(dir);
-    installer.installed_log = load_installed_log();
-  }
   ::testing::internal::CaptureStdout();
   run_in(dir, installer);
   ::testing::internal::GetCapturedStdout();

@@ -1,5 +1,7 @@
 #include "install/transaction.h"
 
+#include <cerrno>
+
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/save_group.h"
@@ -24,6 +26,9 @@ void ComponentTransaction::Journals::before_write(const std::string& path) {
 
 void ComponentTransaction::begin(const std::string& backup, int component) {
   end_component();
+  // An earlier uninstall of the same component is finished with: its list is the new one now.
+  const std::string list = uninstall_list_path(backup, component);
+  std::erase_if(left_over_, [&](const LeftOver& left) { return left.list == list; });
   journal_ = BackupJournal::for_component(backup, component);
   record_ = std::make_unique<StringChangeRecord>(backup, component);
 }
@@ -35,14 +40,17 @@ FileWriter ComponentTransaction::writer() { return FileWriter(journals_); }
 void ComponentTransaction::record_string_change(const Game& game, std::int32_t strref) {
   if (!record_) return;
   record_->record(game, strref);
-  restored_.erase(record_->path());
+  const std::string& record = record_->path();
+  std::erase_if(left_over_, [&](const LeftOver& left) { return left.record == record; });
 }
 
 void ComponentTransaction::uninstall_done(std::string list, std::vector<std::string> copies) {
-  uninstalls_.push_back({std::move(list), std::move(copies)});
+  left_over_.push_back({std::move(list), std::move(copies), ""});
 }
 
-void ComponentTransaction::strings_restored(const std::string& path) { restored_.insert(path); }
+void ComponentTransaction::strings_restored(const std::string& path) {
+  left_over_.push_back({"", {}, path});
+}
 
 // The journal's list is synced line by line; the record is synced here. Strings a
 // component adds stay when it is removed, so the tables are written by no journal.
@@ -52,40 +60,48 @@ void ComponentTransaction::end_component() {
   record_.reset();
 }
 
-void ComponentTransaction::save_tables() {
-  if (!save_string_tables_) {
-    for (const std::string& path : restored_) {
-      if (!noted_unsaved_.insert(path).second) continue;
-      log_and_print(
-          "The string tables are not saved by this run: [%s] keeps the old texts for a run "
-          "that saves them\n",
-          path);
-    }
-    return;
-  }
+ComponentTransaction::TablesSaved ComponentTransaction::save_tables() {
+  if (!save_string_tables_) return TablesSaved::No;
   save_string_tables_();
-  for (const std::string& path : restored_) {
-    remove_file(path);
-    // The tables on disk hold the old entries now: a record that comes back is harmless.
-    sync_folder(folder_of(path), FolderSync::BestEffort);
-  }
-  restored_.clear();
-  noted_unsaved_.clear();
+  return TablesSaved::Yes;
 }
 
-void ComponentTransaction::clean_up() {
-  for (const FinishedUninstall& done : uninstalls_) {
-    remove_file(done.list);
-    for (const std::string& copy : done.copies) remove_file(copy);
+// Newest first, and each list before anything else of it: copies without a list are never
+// used again.
+void ComponentTransaction::clean_up(TablesSaved saved) {
+  std::vector<LeftOver> kept;
+  for (const LeftOver& left : left_over_) {
+    if (!left.list.empty()) {
+      if (int error = remove_file(left.list); error != 0 && error != ENOENT) {
+        throw UnfinishedWork(
+            "the uninstall list [" + left.list + "] of a component that is out cannot be removed",
+            SystemError(error, left.list));
+      }
+      sync_folder(folder_of(left.list), FolderSync::BestEffort);
+    }
+    if (!left.record.empty() && saved == TablesSaved::Yes) {
+      remove_file(left.record);
+      // The tables on disk hold the old entries now: a record that comes back is harmless.
+      sync_folder(folder_of(left.record), FolderSync::BestEffort);
+    } else if (!left.record.empty()) {
+      kept.push_back({"", {}, left.record});
+      if (noted_unsaved_.insert(left.record).second)
+        log_and_print(
+            "The string tables are not saved by this run: [%s] keeps the old texts for a run "
+            "that saves them\n",
+            left.record);
+    }
+    for (const std::string& copy : left.copies) remove_file(copy);
   }
-  uninstalls_.clear();
+  left_over_ = std::move(kept);
+  if (saved == TablesSaved::Yes) noted_unsaved_.clear();
 }
 
 void ComponentTransaction::commit(const std::vector<LogEntry>& log) {
   end_component();
-  save_tables();
+  const TablesSaved saved = save_tables();
+  clean_up(saved);
   save_installed_log_progress(log);
-  clean_up();
 }
 
 void ComponentTransaction::roll_back(RunContext& context, const TpFile& tp, int component) {

@@ -1,17 +1,18 @@
 #include "install/uninstall.h"
 
+#include <fmt/printf.h>
+
 #include <cerrno>
 #include <optional>
+#include <set>
 #include <vector>
-
-#include <fmt/printf.h>
 
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
-#include "base/save_group.h"
 #include "base/output.h"
 #include "base/platform.h"
+#include "base/save_group.h"
 #include "install/backup.h"
 #include "install/changed_strings.h"
 #include "install/installed_log.h"
@@ -43,26 +44,71 @@ void delete_created_file(const std::string& path) {
   log_or_print("  Deleting [%s] (to restore original game condition)\n", path);
   // A run killed while it wrote the file may have left its temporary beside it.
   remove_temporaries_beside(path);
-  if (int error = remove_file(path); error != 0 && error != ENOENT)
-    log_or_print("Unable to Unlink [%s]: %s", path, SystemError(error, path).describe());
+  if (int error = remove_file(path); error != 0 && error != ENOENT) throw SystemError(error, path);
 }
 
-// Restores or deletes every listed file. The copies stay until the list itself is gone, so
-// that a run killed part way can do the same again without losing an original.
-std::vector<std::string> undo_listed_files(const std::string& folder, int n,
-                                           const std::vector<std::string>& lines) {
-  BackupCopyNames names(folder, n);
-  std::vector<std::string> copies;
-  for (const std::string& path : lines) {
-    std::string copy = names.next(path);
-    if (file_size(copy) > 0) {
-      restore_copy(copy, path);
-      copies.push_back(copy);
-    } else {
-      delete_created_file(path);
-    }
+std::string folder_of(const std::string& path) {
+  auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+void report_uninstall_error(const std::string& f, int n, const std::exception& e) {
+  log_and_print("Error Uninstalling [%s] component %d:\n%s\n", f, n, describe_exception(e));
+}
+
+[[noreturn]] void stop_partly_put_back(const std::string& f, int n) {
+  throw PutBackIncomplete(fmt::sprintf(
+      "the files of component %d of [%s] are not all back: the next run of Tazel in this game "
+      "puts back the rest before it changes anything",
+      n, f));
+}
+
+// What uninstalling a component reads before it changes anything.
+struct ListedFiles {
+  std::string folder;  // B/n
+  std::string list;    // B/n/UNINSTALL.n
+  std::vector<std::string> lines;
+};
+
+// The list of component n, or nothing (after saying why) when it cannot be read.
+std::optional<ListedFiles> read_listed_files(const TpFile& tp, const std::string& f, int n) {
+  try {
+    const std::string list = uninstall_list_path(tp.backup, n);
+    return ListedFiles{component_backup_folder(tp.backup, n), list, list_lines(load_file(list))};
+  } catch (const std::exception& e) {
+    report_uninstall_error(f, n, e);
+    return std::nullopt;
   }
-  return copies;
+}
+
+// Restores or deletes every listed file, in order, each whole. The copies stay until the
+// list itself is gone, so that a run killed part way can do the same again without losing an
+// original. A file that fails stops the work: Nothing when it was the first, else the run.
+Undone put_back_files(RunContext& context, const std::string& f, int n, const ListedFiles& listed) {
+  BackupCopyNames names(listed.folder, n);
+  std::vector<std::string> copies;
+  std::set<std::string> folders;
+  for (std::size_t i = 0; i < listed.lines.size(); ++i) {
+    const std::string& path = listed.lines[i];
+    const std::string copy = names.next(path);
+    try {
+      if (file_size(copy) > 0) {
+        restore_copy(copy, path);
+        copies.push_back(copy);
+      } else {
+        delete_created_file(path);
+      }
+    } catch (const std::exception& e) {
+      report_uninstall_error(f, n, e);
+      if (i == 0) return Undone::Nothing;
+      stop_partly_put_back(f, n);
+    }
+    folders.insert(folder_of(path));
+  }
+  // The files are back on the disk before the log says so.
+  for (const std::string& folder : folders) sync_folder(folder, FolderSync::BestEffort);
+  context.transaction.uninstall_done(listed.list, std::move(copies));
+  return Undone::Everything;
 }
 
 void run_uninstall_commands(const TpComponent& component, Interaction interaction) {
@@ -80,25 +126,24 @@ void run_uninstall_commands(const TpComponent& component, Interaction interactio
   }
 }
 
-// The list and copies of a finished uninstall go to the transaction, which removes them once
-// the log no longer names the component: until then a run that is killed can uninstall it
-// again from the same files.
-void uninstall_steps(RunContext& context, const TpFile& tp, const std::string& f, int n,
-                     Interaction interaction) {
-  const std::string folder = component_backup_folder(tp.backup, n);
-  const std::string list = uninstall_list_path(tp.backup, n);
-  std::vector<std::string> lines = list_lines(load_file(list));
-  log_and_print("Will uninstall %d files for [%s] component %d.\n", lines.size(), f, n);
-  std::vector<std::string> copies = undo_listed_files(folder, n, lines);
-  context.transaction.uninstall_done(list, std::move(copies));
-  const std::optional<std::size_t> index = component_index(tp, n);
-  if (!index) throw Failure(fmt::sprintf("%s has no component %d", f, n));
-  run_uninstall_commands(tp.components[*index], interaction);
-  log_and_print("Uninstalled    %d files for [%s] component %d.\n", lines.size(), f, n);
-}
-
-void report_uninstall_error(const std::string& f, int n, const std::exception& e) {
-  log_and_print("Error Uninstalling [%s] component %d:\n%s\n", f, n, describe_exception(e));
+// The files, then the uninstall commands, then the strings: the files first, so that a
+// component whose commands cannot be found any more (its script changed) still comes out.
+Undone put_back_listed(RunContext& context, const TpFile& tp, const std::string& f, int n,
+                       const ListedFiles& listed, Interaction interaction) {
+  log_and_print("Will uninstall %d files for [%s] component %d.\n", listed.lines.size(), f, n);
+  if (put_back_files(context, f, n, listed) == Undone::Nothing) return Undone::Nothing;
+  bool whole = true;
+  try {
+    const std::optional<std::size_t> index = component_index(tp, n);
+    if (!index) throw Failure(fmt::sprintf("%s has no component %d", f, n));
+    run_uninstall_commands(tp.components[*index], interaction);
+    log_and_print("Uninstalled    %d files for [%s] component %d.\n", listed.lines.size(), f, n);
+  } catch (const std::exception& e) {
+    report_uninstall_error(f, n, e);
+    whole = false;
+  }
+  whole = put_back_changed_strings(context, tp, f, n) && whole;
+  return whole ? Undone::Everything : Undone::FilesOnly;
 }
 
 constexpr const char* k_too_old_own =
@@ -125,57 +170,84 @@ std::optional<TpFile> parse_logged_script(const std::string& tp2_file, LoggedCom
   }
 }
 
+// Marks `entry` in Tazel.log before its files change; when the log cannot be written the
+// failure passes on, the entry as it was.
+void mark_in_log(RunContext& context, LogEntry& entry, LogStatus status) {
+  const LogStatus before = entry.status;
+  entry.status = status;
+  try {
+    save_installed_log_progress(context.installer.installed_log);
+  } catch (...) {
+    entry.status = before;
+    throw;
+  }
+}
+
+// Takes out the logged component of `entry`, marked as `status` first. What cannot be read
+// is found before the mark: the entry is then as it was, and so it is when not a file could
+// be put back.
+Undone take_out(RunContext& context, LogEntry& entry, LogStatus status, Interaction interaction,
+                LoggedComponent which) {
+  const std::optional<TpFile> tp = parse_logged_script(entry.tp2_file, which);
+  if (!tp) return Undone::Nothing;
+  const std::optional<ListedFiles> listed = read_listed_files(*tp, entry.tp2_file, entry.component);
+  if (!listed) return Undone::Nothing;
+  const LogStatus before = entry.status;
+  mark_in_log(context, entry, status);
+  const Undone undone =
+      put_back_listed(context, *tp, entry.tp2_file, entry.component, *listed, interaction);
+  // The mark on disk is harmless: a run that finds it puts back files that are in place.
+  if (undone == Undone::Nothing) entry.status = before;
+  return undone;
+}
+
 // Walks the log from the newest entry, taking out later components for the time being,
-// until the entry of (f, n) itself. A script that cannot be read stops the walk with
-// false, leaving that entry and the older ones as they were; an uninstall that reported an
+// until the entry of (f, n) itself. A component that cannot be taken out stops the walk with
+// false, leaving its entry and the older ones as they were; an uninstall that reported an
 // error makes the result false too.
 bool walk_back_to(RunContext& context, const std::string& f, int n) {
-  bool undone = true;
+  bool whole = true;
   std::vector<LogEntry>& log = context.installer.installed_log;
-  for (auto it = log.rbegin(); it != log.rend(); ++it) {
-    LogEntry& entry = *it;
+  for (std::size_t i = log.size(); i-- > 0;) {
+    LogEntry& entry = log[i];
     if (entry.component == n && same_tp2_file(entry.tp2_file, f)) {
-      if (entry.status == LogStatus::Installed) {
-        auto tp = parse_logged_script(entry.tp2_file, LoggedComponent::TheOneRemoved);
-        if (!tp) return false;
-        if (!uninstall_component(context, *tp, entry.tp2_file, n, context.interaction))
-          undone = false;
-      } else if (entry.status == LogStatus::Permanently_Uninstalled) {
+      if (entry.status == LogStatus::Permanently_Uninstalled) {
         log_and_print("Internal Error: mod component [%s] %d already uninstalled\n", f, n);
-        return undone;
+        return whole;
+      }
+      if (entry.status == LogStatus::Installed) {
+        const Undone undone = take_out(context, entry, LogStatus::Uninstalling, context.interaction,
+                                       LoggedComponent::TheOneRemoved);
+        if (undone == Undone::Nothing) return false;
+        whole = whole && undone == Undone::Everything;
       }
       entry.status = LogStatus::Permanently_Uninstalled;
-      return undone;
+      return whole;
     }
     if (entry.status != LogStatus::Installed) continue;
     log_or_print("We must temporarily uninstall [%s] component %d\n", entry.tp2_file,
                  entry.component);
-    auto tp = parse_logged_script(entry.tp2_file, LoggedComponent::InstalledLater);
-    if (!tp) return false;
-    if (!uninstall_component(context, *tp, entry.tp2_file, entry.component,
-                             Interaction::Unattended))
-      undone = false;
-    entry.status = LogStatus::Temporarily_Uninstalled;
+    const Undone undone = take_out(context, entry, LogStatus::Temporarily_Uninstalled,
+                                   Interaction::Unattended, LoggedComponent::InstalledLater);
+    if (undone == Undone::Nothing) return false;
+    whole = whole && undone == Undone::Everything;
   }
-  return undone;
+  return whole;
 }
 
 }  // namespace
 
-bool uninstall_component(RunContext& context, const TpFile& tp, const std::string& tp2_file,
-                         int component, Interaction interaction) {
+Undone uninstall_component(RunContext& context, const TpFile& tp, const std::string& tp2_file,
+                           int component, Interaction interaction) {
   const std::string& f = tp2_file;
   const int n = component;
-  bool undone = true;
-  try {
-    uninstall_steps(context, tp, f, n, interaction);
-  } catch (const std::exception& e) {
-    report_uninstall_error(f, n, e);
-    undone = false;
-  }
-  // The component counts as removed whatever happened to its files, so its strings go
-  // back in any case.
-  return put_back_changed_strings(context, tp, f, n) && undone;
+  // Killed before its list was made, the component wrote nothing.
+  if (!is_regular_file(uninstall_list_path(tp.backup, n))) return Undone::Everything;
+  const std::optional<ListedFiles> listed = read_listed_files(tp, f, n);
+  if (!listed) stop_partly_put_back(f, n);
+  const Undone undone = put_back_listed(context, tp, f, n, *listed, interaction);
+  if (undone == Undone::Nothing) stop_partly_put_back(f, n);
+  return undone;
 }
 
 bool put_back_changed_strings(RunContext& context, const TpFile& tp, const std::string& tp2_file,

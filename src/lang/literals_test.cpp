@@ -31,5 +31,12 @@ TEST(QuotedLiteral, PicksADelimiterTheTextLacksAndReadsBack) {
   }
 }
 
+TEST(QuotedLiteral, NoLiteralHoldsBothDelimitersWithATildeAtTheEndOrFiveInARow) {
+  for (const std::string text : {"", "~", "\"", "~\"x", "a\"~~~~b", "\"~\"", "~~~~~"})
+    EXPECT_TRUE(literal_can_hold(text)) << text;
+  for (const std::string text : {"A~\"~", "\"~", "~~~~~\"", "a\"~~~~~b"})
+    EXPECT_FALSE(literal_can_hold(text)) << text;
+}
+
 }  // namespace
 }  // namespace tazel

@@ -1,8 +1,9 @@
 // Randomized round trips: small random .DLG files are turned into .D text (with the emitter's
 // options, and .TRA files with --trans), compiled again against the same game, and must come
 // back byte for byte. Kept out of the generator, as the text forms cannot carry them back:
-// texts holding both a tilde and a double quote that end in a tilde or hold five tildes in
-// a row, present but empty transition triggers, empty state triggers, and (where texts are
+// texts and target names holding both a tilde and a double quote that end in a tilde or hold
+// five tildes in a row (a name of that kind is reported instead, see the last test), present
+// but empty transition triggers, empty state triggers, and (where texts are
 // written as literals) strrefs outside the string table or entries that repeat another
 // entry's text and sound.
 #include <gtest/gtest.h>
@@ -136,6 +137,18 @@ std::int32_t random_strref(Random& random, const Batch& batch) {
   return static_cast<std::int32_t>(random.below(count));
 }
 
+// The name of a dialogue the batch does not hold, at most eight bytes, made of pieces that
+// need each literal form, as long as a literal can carry it.
+std::string stranger_name(Random& random) {
+  static const std::vector<std::string> pieces = {"A", "~", "\"", "Z", "\xc9", " ", "~~", "9"};
+  while (true) {
+    std::string name;
+    for (int count = 1 + static_cast<int>(random.below(5)); count > 0; --count)
+      name += random.pick(pieces);
+    if (name.size() <= 8 && writable(name)) return name;
+  }
+}
+
 // Where a transition leads: the end, a state of its own dialogue (sometimes past its end or
 // negative), a state of another dialogue of the batch, or of a dialogue the batch does not hold.
 void random_target(Random& random, const Batch& batch, const std::string& own, int states,
@@ -155,7 +168,7 @@ void random_target(Random& random, const Batch& batch, const std::string& own, i
     t.next_dialogue = random.pick(batch.names);
     t.next_state = static_cast<std::int32_t>(random.below(12));
   } else {
-    t.next_dialogue = random.pick(strangers);
+    t.next_dialogue = random.chance(50) ? random.pick(strangers) : stranger_name(random);
     t.next_state = static_cast<std::int32_t>(random.below(50));
   }
 }
@@ -289,6 +302,32 @@ TEST_P(DialogueRoundTrip, RandomDialoguesCompileBackToTheirBytes) {
 
 INSTANTIATE_TEST_SUITE_P(EveryOptionSet, DialogueRoundTrip,
                          ::testing::Range<std::size_t>(0, modes().size()));
+
+// A target name that no literal can carry is reported with its transition, and no D file
+// is left that would read back as another dialogue.
+TEST(DialogueNames, ANameNoLiteralCanHoldIsReported) {
+  for (const std::string name : {"A~\"~", "\"~~~~~"}) {
+    TempDir dir;
+    TestGame game = game_with({{"Hi", ""}});
+    TestDlg dlg;
+    dlg.states.push_back({0, 0, 2, -1});
+    dlg.transitions.push_back({8});
+    TestDlgTransition away;
+    away.next_dialogue = name;
+    dlg.transitions.push_back(away);
+    game.resources.push_back({"RT0", k_dlg, make_dlg(dlg), 0});
+    game.write_to(dir.path().string());
+    RunResult r = run_tazel({"RT0.DLG"}, in_dir(dir));
+    EXPECT_EQ(1, r.status) << name;
+    const std::string failure =
+        "Failure(\"emit_d : no D literal can hold the dialogue name [" + name + "]\")";
+    EXPECT_NE(std::string::npos, r.out.find("ERROR: problem emitting trans 1: " + failure + "\n"))
+        << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("ERROR: problem emitting state 0: " + failure + "\n"))
+        << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("RT0.D"))) << name;
+  }
+}
 
 }  // namespace
 }  // namespace tazel::testing

@@ -281,26 +281,34 @@ TEST_F(TablesTest, ChangedStringsComeBackThroughReinstallsAndTemporaryUninstalls
 // A run killed after its uninstall put the files back, and before or after it saved the
 // tables: the record of the old strings is still there, and the next uninstall puts them
 // back (again).
+// An uninstall that stopped before its commit, with the tables saved or not yet: the log
+// still marks the component, its list and string record are there, and the next run puts
+// the strings back from the record as it puts back the files.
 TEST_F(TablesTest, RecordOfChangedStringsOutlivesAnInterruptedUninstall) {
   script("BEGIN ~Strings~\nSTRING_SET ~Hello~ ~Changed~\nAPPEND ~CLASWEAP.2DA~ ~MAGE 1 0~\n");
   const std::string original = file("dialog.tlk");
   auto before = game_state({"dialog.tlk"});
   run("", {"--yes"});
   const std::string changed = file("dialog.tlk");
-  const std::string log = file("Tazel.log");
-  const std::string record = file("mymod/backup/0/STRINGS.0");
-  run("", {"--uninstall"});
-  ASSERT_EQ(original, file("dialog.tlk"));
-
+  const std::string installed = file("override/CLASWEAP.2DA");
+  const auto backup = tree_snapshot(dir.file("mymod/backup"));
   for (const std::string& tables : {changed, original}) {
+    run("", {"--uninstall"});
+    ASSERT_EQ(original, file("dialog.tlk"));
     write_file(dir.file("dialog.tlk"), tables);
-    write_file(dir.file("Tazel.log"), log);
-    write_file(dir.file("mymod/backup/0/STRINGS.0"), record);
+    write_file(dir.file("override/CLASWEAP.2DA"), installed);
+    for (const auto& [name, bytes] : backup)
+      if (name.back() != '/') write_file(dir.file("mymod/backup/" + name), bytes);
+    write_file(dir.file("Tazel.log"), "// Uninstalling: ~mymod/mymod.tp2~ #0 #0\n");
     RunResult r = run("", {"--uninstall"});
-    EXPECT_TRUE(contains(r.out, "Error Uninstalling [mymod/mymod.tp2] component 0:\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\nComponent 0 of [mymod/mymod.tp2] was being installed or "
+                                "removed when an earlier run stopped: putting back its files\n"))
+        << r.out;
     EXPECT_EQ(original, file("dialog.tlk"));
     EXPECT_EQ("", tree_differences(before, game_state({"dialog.tlk"})));
     EXPECT_FALSE(exists("mymod/backup/0/STRINGS.0"));
+    EXPECT_FALSE(exists("mymod/backup/0/UNINSTALL.0"));
+    run("", {"--yes"});
   }
 }
 

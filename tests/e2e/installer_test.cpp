@@ -36,6 +36,7 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
+
 const std::string k_header =
     "BACKUP ~mymod/backup~\n"
     "AUTHOR ~me@example.com~\n";
@@ -295,16 +296,25 @@ TEST_F(InstallerTest, FailingComponentIsRolledBack) {
   EXPECT_TRUE(contains(r.out, "Automatically Skipping [Second] because of error.\n"));
 }
 
+// Killed after its dialogues are in place, the component is marked in the log as being
+// installed: the next run puts it back before it asks anything.
 TEST_F(InstallerTest, InterruptedInstallationIsRolledBackOnTheNextRun) {
   write_two_dialogue_components(*this);
   auto before = game_state();
-  run("y\nn\n");
-  // As if the process had died before logging the component: its list is on disk.
-  write_file(dir.file("Tazel.log"), "");
+  FaultPlan plan;
+  plan.kill_after = "rename";
+  plan.kill_at = 1;
+  plan.path = "override/";
+  RunOptions options = with_faults(in_dir(dir), plan);
+  options.input = "y\nn\n";
+  run_tazel({"mymod/mymod.tp2"}, options);
+  ASSERT_NE("", tree_differences(before, game_state()));
+  EXPECT_TRUE(contains(file("Tazel.log"), "// Installing: ~mymod/mymod.tp2~ #0 #0\r\n"));
   RunResult r = run("n\nn\n");
   EXPECT_TRUE(contains(r.out, "Component 0 of [mymod/mymod.tp2] was being installed or removed "
                               "when an earlier run stopped: putting back its files\n"));
   EXPECT_EQ("", tree_differences(before, game_state()));
+  EXPECT_EQ(installed_log_text(""), file("Tazel.log"));
   EXPECT_FALSE(exists("mymod/backup/0/UNINSTALL.0"));
 }
 

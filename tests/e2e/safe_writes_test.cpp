@@ -12,6 +12,7 @@
 #include "support/expected.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
+#include "support/tree.h"
 
 namespace tazel::testing {
 namespace {
@@ -213,6 +214,29 @@ TEST_F(CompileSave, KilledRunIsCompletedOrUndoneByTheNextRun) {
       write_fixture(dir);
     }
   }
+}
+
+// A game folder copied after a run was killed among the renames of its commit carries the
+// journal and the temporaries of that commit: the copy finishes its own saves, and the
+// folder it was copied from stays as the kill left it until a run there finishes it.
+TEST_F(CompileSave, ACopyOfAFolderFinishesItsOwnInterruptedSavesOnly) {
+  FaultPlan plan = plan_for_game_files();
+  plan.kill_after = "rename";
+  plan.kill_at = 1;
+  ASSERT_EQ(128 + SIGKILL, run_tazel(args(), with_faults(in_dir(dir), plan)).status);
+  ASSERT_FALSE(all_old());
+  ASSERT_FALSE(all_new());
+  TempDir copy;
+  std::filesystem::copy(dir.path(), copy.path(), std::filesystem::copy_options::recursive);
+  const auto left_by_the_kill = tree_snapshot(dir.path().string());
+  RunResult r = run_tazel({"--tlkout", "dialog.tlk"}, in_dir(copy));
+  EXPECT_EQ(0, r.status) << r.out;
+  for (const auto& file : k_files)
+    EXPECT_EQ(new_files[file], read_file(copy.file(file))) << file;
+  EXPECT_EQ("", tree_differences(left_by_the_kill, tree_snapshot(dir.path().string())));
+  ASSERT_EQ(0, run_tazel({"--tlkout", "dialog.tlk"}, in_dir(dir)).status);
+  EXPECT_TRUE(all_new());
+  EXPECT_TRUE(no_leftovers());
 }
 
 // Ctrl-C or SIGTERM at any write or rename: the run's temporaries are gone at once, the

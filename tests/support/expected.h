@@ -24,7 +24,7 @@ std::string loading_lines(const TestGame& game, const std::string& dir = ".");
 std::string key_lines(const TestGame& game, const std::string& dir = ".");
 std::string table_lines(const std::string& path, const std::vector<TestString>& strings);
 
-// The installed-mods log holding `entries` (its lines, LF-ended), as Tazel.log holds it.
+// Tazel.log as the installer writes it (text mode): its header, then `entries`.
 std::string installed_log_text(const std::string& entries);
 
 // Whether `text` holds `part`.

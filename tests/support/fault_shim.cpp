@@ -21,6 +21,7 @@ struct Plan {
   bool ready = false;
   int fail_op = -1;
   long fail_at = 0;
+  long fail_times = 1;  // negative: every one from fail_at on
   int fail_errno = EIO;
   int kill_op = -1;
   long kill_at = 0;
@@ -50,6 +51,8 @@ void read_plan() {
   plan.ready = true;
   plan.fail_op = operation_named(getenv(tazel::testing::k_fault_op));
   plan.fail_at = number_in(tazel::testing::k_fault_at);
+  const char* times = getenv(tazel::testing::k_fault_times);
+  if (times != nullptr) plan.fail_times = strcmp(times, "all") == 0 ? -1 : atol(times);
   const char* error = getenv(tazel::testing::k_fault_errno);
   plan.fail_errno = error != nullptr && strcmp(error, "ENOSPC") == 0 ? ENOSPC : EIO;
   plan.kill_op = operation_named(getenv(tazel::testing::k_kill_op));
@@ -90,7 +93,8 @@ bool descriptor_counts(int fd) {
 bool counts_and_fails(int op, bool counted) {
   if (!counted) return false;
   long n = ++plan.counts[op];
-  return op == plan.fail_op && n == plan.fail_at;
+  if (op != plan.fail_op || n < plan.fail_at) return false;
+  return plan.fail_times < 0 || n < plan.fail_at + plan.fail_times;
 }
 
 void kill_if_due(int op, bool counted) {

@@ -2,9 +2,11 @@
 // operations fail or to kill it part way through a save. It interposes write, fsync, close
 // and rename; the helper with_faults in support/runner.h sets it up. Configured by:
 //
-//   TAZEL_FAULT_OP      the operation to fail once: write, fsync, close or rename
+//   TAZEL_FAULT_OP      the operation to fail: write, fsync, close or rename
 //   TAZEL_FAULT_AT      which one fails, counting counted operations from 1
 //   TAZEL_FAULT_ERRNO   the error it fails with: ENOSPC or EIO (the default)
+//   TAZEL_FAULT_TIMES   how many fail from the TAZEL_FAULT_AT-th on (1 when unset); "all"
+//                       fails every one from there, as a full disk fails every write
 //   TAZEL_KILL_OP       write, fsync, close or rename: the process is killed with SIGKILL
 //   TAZEL_KILL_AT       right after this many of them have completed
 //   TAZEL_KILL_SIGNAL   INT or TERM: sent instead of SIGKILL, as Ctrl-C or kill(1) would
@@ -24,6 +26,7 @@ namespace tazel::testing {
 inline constexpr const char* k_fault_op = "TAZEL_FAULT_OP";
 inline constexpr const char* k_fault_at = "TAZEL_FAULT_AT";
 inline constexpr const char* k_fault_errno = "TAZEL_FAULT_ERRNO";
+inline constexpr const char* k_fault_times = "TAZEL_FAULT_TIMES";
 inline constexpr const char* k_kill_op = "TAZEL_KILL_OP";
 inline constexpr const char* k_kill_at = "TAZEL_KILL_AT";
 inline constexpr const char* k_kill_signal = "TAZEL_KILL_SIGNAL";

@@ -258,6 +258,7 @@ RunOptions with_faults(RunOptions options, const FaultPlan& plan) {
   set(k_fault_op, plan.fail);
   set(k_fault_at, plan.fail.empty() ? "" : std::to_string(plan.fail_at));
   set(k_fault_errno, plan.fail.empty() ? "" : plan.error);
+  set(k_fault_times, plan.fail.empty() ? "" : plan.fail_times);
   set(k_kill_op, plan.kill_after);
   set(k_kill_at, plan.kill_after.empty() ? "" : std::to_string(plan.kill_at));
   set(k_kill_signal, plan.kill_signal);

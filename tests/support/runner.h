@@ -91,9 +91,10 @@ RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& opti
 
 // What the fault shim (support/fault_shim.h) does to one run.
 struct FaultPlan {
-  std::string fail;           // the operation to fail once: "write", "fsync", "close", "rename"
+  std::string fail;           // the operation to fail: "write", "fsync", "close", "rename"
   int fail_at = 0;            // which one, from 1
   std::string error = "EIO";  // or "ENOSPC"
+  std::string fail_times;     // how many fail from fail_at on: a number, or "all"
   std::string kill_after;     // SIGKILL right after the kill_at-th of these operations
   int kill_at = 0;
   std::string kill_signal;    // "INT" or "TERM" instead of SIGKILL
