@@ -160,6 +160,16 @@ bool contains_literal(std::string_view text, std::string_view needle) {
   return found;
 }
 
+std::size_t count_literal(std::string_view text, std::string_view needle) {
+  std::size_t count = 0;
+  if (needle.empty()) return count;
+  for_each_occurrence(text, needle, [&](std::size_t) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
 std::string replace_literal(std::string_view text, std::string_view from, std::string_view to) {
   if (from.empty()) return std::string(text);
   std::string result;

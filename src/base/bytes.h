@@ -53,6 +53,10 @@ std::optional<std::int64_t> parse_wrapping_int64(std::string_view text);
 // Linear in the sizes of both.
 bool contains_literal(std::string_view text, std::string_view needle);
 
+// How many times `needle` occurs in `text`, counted from left to right without overlap as
+// replace_literal finds them; 0 for an empty needle.
+std::size_t count_literal(std::string_view text, std::string_view needle);
+
 // Every occurrence of `from` in `text`, found from left to right without overlap, replaced
 // by `to`, in one pass linear in the sizes. An empty `from` leaves the text unchanged.
 std::string replace_literal(std::string_view text, std::string_view from, std::string_view to);

@@ -29,11 +29,15 @@ std::deque<std::string> components(const std::string& path) {
 
 bool is_drive(const std::string& component) {
   return component.size() >= 2 && component[1] == ':' &&
-         ((component[0] >= 'A' && component[0] <= 'Z') || (component[0] >= 'a' && component[0] <= 'z'));
+         ((component[0] >= 'A' && component[0] <= 'Z') ||
+          (component[0] >= 'a' && component[0] <= 'z'));
 }
 
-// What the path says by its letters alone, before anything on disk is looked at.
-Escape lexical_escape(std::string_view path) {
+}  // namespace
+
+Escape written_escape(std::string_view path) {
+  // The system reads a path only up to a NUL byte, so such a path names another file.
+  if (path.find('\0') != std::string_view::npos) return Escape::NoName;
   const std::string normal = replace_all(path, '\\', '/');
   if (!normal.empty() && normal[0] == '/') return Escape::Absolute;
   const std::deque<std::string> parts = components(normal);
@@ -45,8 +49,6 @@ Escape lexical_escape(std::string_view path) {
   }
   return named ? Escape::None : Escape::NoName;
 }
-
-}  // namespace
 
 std::optional<std::string> real_location(const std::string& path) {
   std::error_code error;
@@ -79,19 +81,18 @@ std::optional<std::string> real_location(const std::string& path) {
 }
 
 std::optional<std::string> relative_inside(const std::string& folder, const std::string& path) {
-  const std::optional<std::string> root = real_location(folder);
-  if (!root) return std::nullopt;
-  const fs::path relative = fs::path(path).lexically_relative(*root);
+  const fs::path relative = fs::path(path).lexically_relative(folder);
   if (relative.empty() || relative == "." || *relative.begin() == "..") return std::nullopt;
   return relative.generic_string();
 }
 
 Escape escape_from(const std::string& folder, std::string_view path) {
-  if (Escape escape = lexical_escape(path); escape != Escape::None) return escape;
-  const std::string resolved = resolve_path(folder == "." ? std::string(path)
-                                                          : folder + "/" + std::string(path));
+  if (Escape escape = written_escape(path); escape != Escape::None) return escape;
+  const std::string resolved =
+      resolve_path(folder == "." ? std::string(path) : folder + "/" + std::string(path));
+  const std::optional<std::string> root = real_location(folder);
   const std::optional<std::string> real = real_location(resolved);
-  if (!real || !relative_inside(folder, *real)) return Escape::ThroughLink;
+  if (!root || !real || !relative_inside(*root, *real)) return Escape::ThroughLink;
   return Escape::None;
 }
 

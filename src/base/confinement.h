@@ -12,11 +12,15 @@ namespace tazel {
 // How a path fails to stay inside its folder.
 enum class Escape {
   None,         // it names a place inside the folder
-  NoName,       // empty, or only "." components: no file at all
+  NoName,       // empty, only "." components or holding a NUL byte: no file at all
   Absolute,     // starts with "/" or "\", or with a drive ("C:")
   ClimbsOut,    // holds a ".." component, with either slash
   ThroughLink,  // a symbolic link on the way, or at its end, leads out of the folder
 };
+
+// What `path` says by its letters alone, before anything on disk is looked at: whether it
+// names no file, is absolute or climbs out with ".." (Escape::None otherwise).
+Escape written_escape(std::string_view path);
 
 // Whether `path`, taken relative to `folder` and found as every game path is found
 // (resolve_path: either slash, any letter case), stays inside `folder`. Links are followed,
@@ -33,8 +37,8 @@ const char* escape_text(Escape escape);
 // links cannot be read or go round in a circle.
 std::optional<std::string> real_location(const std::string& path);
 
-// `path`, absolute and real as real_location gives it, relative to the real place of
-// `folder` ("a/b", "/"-separated); nothing when it does not lie inside the folder.
+// `path` relative to `folder` ("a/b", "/"-separated), both absolute and real as
+// real_location gives them; nothing when it does not lie inside the folder.
 std::optional<std::string> relative_inside(const std::string& folder, const std::string& path);
 
 }  // namespace tazel

@@ -55,6 +55,7 @@ TEST_F(ConfinementTest, PathsAreJudgedByTheirLettersAndByWhereTheirLinksLead) {
       {"", Escape::NoName},
       {".", Escape::NoName},
       {"./", Escape::NoName},
+      {std::string("override/a\0/../../x", 19), Escape::NoName},
       {"/etc/passwd", Escape::Absolute},
       {"\\abs\\v2.txt", Escape::Absolute},
       {"C:\\games\\x", Escape::Absolute},
@@ -72,8 +73,7 @@ TEST_F(ConfinementTest, PathsAreJudgedByTheirLettersAndByWhereTheirLinksLead) {
       {"loop_a", Escape::ThroughLink},
       {"self", Escape::ThroughLink},
   };
-  for (const auto& [path, expected] : cases)
-    EXPECT_EQ(expected, escape_from(game(), path)) << path;
+  for (const auto& [path, expected] : cases) EXPECT_EQ(expected, escape_from(game(), path)) << path;
 }
 
 TEST_F(ConfinementTest, TheCurrentFolderIsAFolderLikeAnyOther) {
@@ -88,9 +88,10 @@ TEST_F(ConfinementTest, RealLocationsFollowEveryLinkAlsoADanglingOne) {
   EXPECT_EQ(real_game + "/store/new.itm", real_location(game() + "/override/dangling_in.itm"));
   EXPECT_EQ(real_game + "/store/x/y", real_location(game() + "/storelink/x/./y"));
   EXPECT_EQ(std::nullopt, real_location(game() + "/loop_a"));
-  EXPECT_EQ("store/kept.itm", relative_inside(game(), real_game + "/store/kept.itm"));
-  EXPECT_EQ(std::nullopt, relative_inside(game(), real_game));
-  EXPECT_EQ(std::nullopt, relative_inside(game(), real_game + "x/y"));
+  EXPECT_EQ("store/kept.itm", relative_inside(real_game, real_game + "/store/kept.itm"));
+  EXPECT_EQ(std::nullopt, relative_inside(real_game, real_game));
+  EXPECT_EQ(std::nullopt, relative_inside(real_game, real_game + "x/y"));
+  EXPECT_EQ(std::nullopt, relative_inside(real_game, real_game + "/../outside/decoy.txt"));
 }
 
 }  // namespace

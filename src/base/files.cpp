@@ -163,7 +163,7 @@ void FileWriter::prepare(const std::string& name) const {
 std::unique_ptr<OutputChannel> FileWriter::open_for_writing(const std::string& name,
                                                             WriteMode mode) const {
   prepare(name);
-  return open_replacement(name, mode);
+  return later_ != nullptr ? open_replacement(name, mode, *later_) : open_replacement(name, mode);
 }
 
 std::unique_ptr<OutputChannel> FileWriter::open_for_writing(const std::string& name,

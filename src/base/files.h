@@ -78,6 +78,10 @@ class FileWriter {
   // A writer that tells no one.
   FileWriter() = default;
   explicit FileWriter(WriteObserver& observer) : observer_(&observer) {}
+  // A writer whose observer keeps on disk what each file was before it changes (the
+  // installer's backup journal): the files it replaces one by one are put in place at once,
+  // their flush to disk, and their folders', left to `later` (base/save_group).
+  FileWriter(WriteObserver& observer, LaterFlushes& later) : observer_(&observer), later_(&later) {}
 
   std::unique_ptr<OutputChannel> open_for_writing(const std::string& name, WriteMode mode) const;
   // The same, staged into `group`: the file is replaced when the group commits, in the order
@@ -92,6 +96,7 @@ class FileWriter {
   void prepare(const std::string& name) const;
 
   WriteObserver* observer_ = nullptr;
+  LaterFlushes* later_ = nullptr;
 };
 
 // The writes that no one needs to see (tests, files of the program's own).

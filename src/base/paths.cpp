@@ -2,6 +2,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 
 #include <cstdlib>
 #include <optional>
@@ -21,6 +25,11 @@ using Listing = std::unordered_map<std::string, std::string>;
 
 struct ListingCache {
   std::unordered_map<std::string, Listing> by_directory;
+  // The canonical path of each directory found, by the spelling it was asked for with, and
+  // the working folder: the program never changes its working folder nor removes a folder,
+  // so one lookup of each serves the run, until something else may have moved folders.
+  std::unordered_map<std::string, std::string> canonical;
+  std::optional<std::string> working_folder;
 };
 
 ListingCache& cache() {
@@ -42,10 +51,13 @@ void add_entry(Listing& listing, const std::string& name) {
 // "./override", an absolute path, a link to it) shares one listing. Nothing when the
 // directory does not exist.
 std::optional<std::string> listing_key(const std::string& directory) {
+  auto& canonical = cache().canonical;
+  if (auto known = canonical.find(directory); known != canonical.end()) return known->second;
   char* real = ::realpath(directory.empty() ? "." : directory.c_str(), nullptr);
   if (real == nullptr) return std::nullopt;
   std::string key(real);
   std::free(real);
+  canonical.emplace(directory, key);
   return key;
 }
 
@@ -169,7 +181,17 @@ void note_path_removed(const std::string& resolved) {
 }
 
 void forget_directory_listings() {
-  cache().by_directory.clear();
+  cache() = ListingCache{};
+}
+
+const std::string& working_folder() {
+  std::optional<std::string>& folder = cache().working_folder;
+  if (!folder) {
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) throw SystemError(errno, ".");
+    folder = buffer;
+  }
+  return *folder;
 }
 
 }  // namespace tazel

@@ -28,8 +28,12 @@ std::string join_resource_name(const std::string& folder, const std::string& nam
 void note_path_created(const std::string& resolved);
 void note_path_removed(const std::string& resolved);
 
-// Forgets every cached listing (after something outside the program may have changed
-// the file system, such as a command it ran).
+// Forgets every cached listing and folder (after something outside the program may have
+// changed the file system, such as a command it ran, or a test changed the working folder).
 void forget_directory_listings();
+
+// The program's working folder, read once: the program never changes it. Fails with a
+// SystemError when it cannot be read.
+const std::string& working_folder();
 
 }  // namespace tazel

@@ -141,8 +141,9 @@ void check_limits(std::string_view pattern) {
     throw Failure(fmt::sprintf("regular expression [%s] nests groups more than %d deep",
                                shown_pattern(pattern), k_max_group_nesting));
   if (repetition_depth(pattern) > k_max_stacked_repetitions)
-    throw Failure(fmt::sprintf("regular expression [%s] stacks repetition operators more than %d deep",
-                               shown_pattern(pattern), k_max_stacked_repetitions));
+    throw Failure(
+        fmt::sprintf("regular expression [%s] stacks repetition operators more than %d deep",
+                     shown_pattern(pattern), k_max_stacked_repetitions));
 }
 
 // The message of the search under way, for the signal handler, which may not allocate.

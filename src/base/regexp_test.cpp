@@ -114,8 +114,8 @@ TEST(Regexp, RepetitionsStackedDeeperThanTheBoundAreRefused) {
       EXPECT_TRUE(accepted) << pattern;
     } catch (const Failure& e) {
       EXPECT_FALSE(accepted) << pattern;
-      EXPECT_EQ("regular expression [" + pattern.substr(0, 80) + (pattern.size() > 80 ? "..." : "") +
-                    "] " + message,
+      EXPECT_EQ("regular expression [" + pattern.substr(0, 80) +
+                    (pattern.size() > 80 ? "..." : "") + "] " + message,
                 e.message());
     }
   }

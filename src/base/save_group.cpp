@@ -84,9 +84,7 @@ std::pair<std::string, std::string> split_parent(const std::string& absolute) {
 
 std::string absolute_path(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
-  char buffer[PATH_MAX];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) throw SystemError(errno, path);
-  std::string cwd = buffer;
+  const std::string& cwd = working_folder();
   return (cwd == "/" ? "" : cwd) + "/" + path;
 }
 
@@ -328,11 +326,12 @@ std::string name_beside(const std::string& path, const std::string& name) {
 // next run trusts a journal only within its own folder.
 std::string journal_text(const std::string& folder, const std::vector<Save*>& order) {
   std::string text(k_journal_header);
+  const std::optional<std::string> root = real_location(folder);
   for (const Save* save : order) {
-    if (save->in_place) continue;
+    if (save->in_place || !root) continue;
     const std::optional<std::string> real_target = real_location(save->target);
     if (!real_target) continue;
-    const std::optional<std::string> target = relative_inside(folder, *real_target);
+    const std::optional<std::string> target = relative_inside(*root, *real_target);
     if (!target) continue;
     text += netstring(name_beside(*target, split_parent(save->temporary).second));
     text += netstring(*target);
@@ -390,7 +389,8 @@ std::optional<std::vector<Rename>> read_journal(const std::string& text, bool& a
   return renames;
 }
 
-// An absolute path of an earlier journal, relative to `folder` when it lies inside it.
+// An absolute path of an earlier journal, relative to `folder` (real) when it lies inside
+// it.
 std::string relative_form(const std::string& folder, const std::string& path) {
   const std::optional<std::string> real = real_location(path);
   const std::optional<std::string> inside = real ? relative_inside(folder, *real) : std::nullopt;
@@ -644,23 +644,89 @@ void SaveGroup::commit() {
   if (sync_failure) throw *sync_failure;
 }
 
+void SaveGroup::commit_leaving_flushes(LaterFlushes& later) {
+  InterruptsDeferred deferred;
+  struct Discard {
+    SaveGroup& group;
+    ~Discard() { group.discard_all(); }
+  } discard{*this};
+  if (saves_.size() != 1 || journal_folder_) throw Failure("a group of one file only");
+  Save& save = *saves_.front();
+  if (!save.finished) throw Failure("[" + save.shown + "] was not written to its end");
+  put_in_place(save, false);
+  if (save.unflushed >= 0) {
+    // The descriptor is handed over; the Save no longer closes it.
+    unflushed_->saves.clear();
+    later.add(std::exchange(save.unflushed, -1), save.shown, split_parent(save.target).first);
+  }
+}
+
+LaterFlushes::~LaterFlushes() {
+  for (const auto& file : files_) ::close(file.first);
+}
+
+void LaterFlushes::add(int fd, std::string shown, std::string folder) {
+  files_.emplace_back(fd, std::move(shown));
+  folders_.insert(std::move(folder));
+  if (files_.size() > 128) flush_files();
+}
+
+void LaterFlushes::flush_files() {
+  std::vector<std::pair<int, std::string>> files;
+  files.swap(files_);
+  std::optional<SystemError> failure;
+  for (const auto& [fd, shown] : files) {
+    int result = ::fsync(fd);
+    int error = errno;
+    if (::close(fd) != 0 && result == 0) {
+      result = -1;
+      error = errno;
+    }
+    if (result != 0 && !failure) failure = SystemError(error, shown);
+  }
+  if (failure) throw *failure;
+}
+
+void LaterFlushes::flush() {
+  std::optional<SystemError> failure;
+  try {
+    flush_files();
+  } catch (const SystemError& e) {
+    failure = e;
+  }
+  std::set<std::string> folders;
+  folders.swap(folders_);
+  for (const auto& folder : folders) {
+    try {
+      sync_folder(folder, FolderSync::Required);
+    } catch (const SystemError& e) {
+      if (!failure) failure = e;
+    }
+  }
+  if (failure) throw *failure;
+}
+
 namespace {
 
 // A channel that puts its file in place when it is closed: a group of one.
 class ReplacementSink : public ByteSink {
  public:
-  explicit ReplacementSink(const std::string& path)
-      : inner_(group_.stage(path, WriteMode::Binary)) {}
+  ReplacementSink(const std::string& path, LaterFlushes* later)
+      : inner_(group_.stage(path, WriteMode::Binary)), later_(later) {}
   void put(std::string_view bytes) override { inner_->write(bytes); }
   void flush() override { inner_->flush(); }
   void finish() override {
     inner_->close();
-    group_.commit();
+    if (later_ != nullptr)
+      group_.commit_leaving_flushes(*later_);
+    else
+      group_.commit();
   }
 
  private:
   SaveGroup group_;
   std::unique_ptr<OutputChannel> inner_;
+  LaterFlushes* later_;
 };
 
 }  // namespace
@@ -711,7 +777,14 @@ void remove_temporaries_in(const std::string& folder) {
 }
 
 std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode) {
-  return std::make_unique<OutputChannel>(std::make_unique<ReplacementSink>(path), path, mode);
+  return std::make_unique<OutputChannel>(std::make_unique<ReplacementSink>(path, nullptr), path,
+                                         mode);
+}
+
+std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode,
+                                                LaterFlushes& later) {
+  return std::make_unique<OutputChannel>(std::make_unique<ReplacementSink>(path, &later), path,
+                                         mode);
 }
 
 int finish_interrupted_saves(const std::string& folder) {

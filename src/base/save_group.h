@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,36 @@ namespace tazel {
 // The order in which a group puts its files in place: the string tables before the files
 // whose texts refer to their strings, so that no file on disk names a missing string.
 enum class SaveRank { StringTable = 0, Other = 1 };
+
+// Files put in place before their bytes were flushed to disk, and their folders: left to be
+// flushed together, later, by a writer that keeps its own record on disk of what each file
+// was before (the installer's uninstall list and backups), before anything names the new
+// files as done. Each file's writeback started when it was written, so the flushes mostly
+// find their bytes on disk already. At most 128 descriptors wait; more are flushed at once.
+class LaterFlushes {
+ public:
+  LaterFlushes() = default;
+  // Closes what waits without flushing it.
+  ~LaterFlushes();
+  LaterFlushes(const LaterFlushes&) = delete;
+  LaterFlushes& operator=(const LaterFlushes&) = delete;
+
+  // Flushes every file waiting and then every folder; waits for none any more afterwards.
+  // Fails with the first failure (a SystemError naming its file or folder) after trying
+  // them all.
+  void flush();
+  bool empty() const { return files_.empty() && folders_.empty(); }
+
+  // A file whose bytes are to be flushed (its descriptor, which this closes, and its name
+  // for errors) and the folder whose entry for it is.
+  void add(int fd, std::string shown, std::string folder);
+
+ private:
+  void flush_files();
+
+  std::vector<std::pair<int, std::string>> files_;
+  std::set<std::string> folders_;
+};
 
 // Saves that belong together (the dialogues and string tables of one run, the files of one
 // installer component). Each stage() writes a temporary beside its target; commit() renames
@@ -90,6 +121,10 @@ class SaveGroup {
   // commit() puts the others in place; the files they would have replaced stay as they are.
   void drop_unfinished();
 
+  // Puts a group of one file without a journal in place as commit() does, but without
+  // waiting for its bytes or its folder to reach the disk: both are left to `later`.
+  void commit_leaving_flushes(LaterFlushes& later);
+
   bool empty() const { return saves_.empty(); }
 
   struct Save;
@@ -110,6 +145,11 @@ class SaveGroup {
 // A channel that replaces `path` whole when it is closed, as a group of one file would.
 // Destroyed without close(), it leaves the old file as it was.
 std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode);
+// The same, leaving the flush of the new file and of its folder to `later`. A crash before
+// later.flush() may leave the file empty or part written: only a writer that can put the
+// old file back from a record already on disk may use it.
+std::unique_ptr<OutputChannel> open_replacement(const std::string& path, WriteMode mode,
+                                                LaterFlushes& later);
 
 // Writes a whole copy of `original` as `copy`, with the original's permission bits (and
 // owner, when run as root), so that putting the copy back gives the file back as it was.

@@ -142,6 +142,24 @@ TEST_F(SaveGroupTest, DroppingTheUnfinishedSavesCommitsTheOthers) {
   EXPECT_EQ((std::set<std::string>{"dialog.tlk", "A.D", "B.D", "C.D"}), names_in(dir));
 }
 
+// A replacement whose flush is left for later is in place at once; the flush comes when
+// asked for, for every file handed over, more than are kept open at a time too.
+TEST_F(SaveGroupTest, ReplacementsLeavingTheirFlushAreInPlaceAtOnce) {
+  LaterFlushes later;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = i == 0 ? "dialog.tlk" : "F" + std::to_string(i) + ".ITM";
+    auto out = open_replacement(dir.file(name), WriteMode::Binary, later);
+    out->write("new " + std::to_string(i));
+    out->close();
+    EXPECT_EQ("new " + std::to_string(i), read_file(dir.file(name)));
+  }
+  EXPECT_FALSE(later.empty());
+  later.flush();
+  EXPECT_TRUE(later.empty());
+  EXPECT_EQ(200u, names_in(dir).size());
+  EXPECT_EQ("new 199", read_file(dir.file("F199.ITM")));
+}
+
 TEST_F(SaveGroupTest, StagingATargetAgainDropsTheEarlierSave) {
   SaveGroup group;
   stage_text(group, dir.file("dialog.tlk"), "first");
@@ -261,7 +279,8 @@ struct KilledCommit {
   std::string finish(const std::string& header,
                      const std::vector<std::pair<std::string, std::string>>& renames) const {
     std::string text = header;
-    for (const auto& [temporary, target] : renames) text += netstring(temporary) + netstring(target);
+    for (const auto& [temporary, target] : renames)
+      text += netstring(temporary) + netstring(target);
     write_file(game(".tazel-commit-" + pid + "-e5f6a7"), text + "END\n");
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(1, finish_interrupted_saves(game()));
@@ -302,7 +321,8 @@ TEST_F(SaveGroupTest, JournalRenamesOnlyTheTemporariesOfItsRunBesideTheirTargets
     reset_save_state();
     KilledCommit killed(each);
     auto filled = [&](std::string text) {
-      for (std::size_t at; (at = text.find("PID")) != std::string::npos;) text.replace(at, 3, killed.pid);
+      for (std::size_t at; (at = text.find("PID")) != std::string::npos;)
+        text.replace(at, 3, killed.pid);
       for (std::size_t at; (at = text.find("ABSOLUTE")) != std::string::npos;)
         text.replace(at, 8, killed.game());
       return text;
@@ -321,12 +341,12 @@ TEST_F(SaveGroupTest, JournalRenamesOnlyTheTemporariesOfItsRunBesideTheirTargets
                 printed)
           << context;
     } else {
-      EXPECT_EQ(0u, printed.find("WARNING: [" +
-                                  killed.game(".tazel-commit-" + killed.pid + "-e5f6a7") +
-                                  "] asks to rename [" + temporary + "] to [" + target +
-                                  "], which is no save of its run inside [" + killed.game() +
-                                  "]: refused\n"))
-          << context << "\n" << printed;
+      EXPECT_EQ(0u, printed.find(
+                        "WARNING: [" + killed.game(".tazel-commit-" + killed.pid + "-e5f6a7") +
+                        "] asks to rename [" + temporary + "] to [" + target +
+                        "], which is no save of its run inside [" + killed.game() + "]: refused\n"))
+          << context << "\n"
+          << printed;
     }
   }
 }
@@ -334,10 +354,10 @@ TEST_F(SaveGroupTest, JournalRenamesOnlyTheTemporariesOfItsRunBesideTheirTargets
 TEST_F(SaveGroupTest, JournalOfAnEarlierVersionIsTrustedOnlyInsideItsFolder) {
   KilledCommit killed(dir);
   const std::string p = killed.pid;
-  const std::string printed =
-      killed.finish("TAZEL COMMIT 1\n",
-                    {{dir.file("elsewhere/.victim.tazel-" + p + "-c3d4e5"), dir.file("elsewhere/victim")},
-                     {killed.game(".X.DLG.tazel-" + p + "-a1b2c3"), killed.game("X.DLG")}});
+  const std::string printed = killed.finish(
+      "TAZEL COMMIT 1\n",
+      {{dir.file("elsewhere/.victim.tazel-" + p + "-c3d4e5"), dir.file("elsewhere/victim")},
+       {killed.game(".X.DLG.tazel-" + p + "-a1b2c3"), killed.game("X.DLG")}});
   EXPECT_EQ("new x", read_file(killed.game("X.DLG")));
   EXPECT_EQ("victim", read_file(dir.file("elsewhere/victim")));
   EXPECT_EQ("payload", read_file(dir.file("elsewhere/.victim.tazel-" + p + "-c3d4e5")));
@@ -362,9 +382,11 @@ TEST_F(SaveGroupTest, JournalCutShortIsDroppedAndItsFilesStayOld) {
 // and each file of the folder is old or new as a whole.
 TEST_F(SaveGroupTest, DamagedJournalsNeverReachOutsideTheirFolder) {
   testing::Random random(20240622);
-  const std::vector<std::string> pieces = {"../", "..\\", "/", "lnk/", "elsewhere/", "override/",
-                                           ".victim.tazel-", "victim", "X.DLG", ".X.DLG.tazel-",
-                                           "-a1b2c3", "-c3d4e5", ":", "\n", "\0"s, "9", "END\n"};
+  const std::vector<std::string> pieces = {
+      "../",       "..\\",           "/",      "lnk/",  "elsewhere/",
+      "override/", ".victim.tazel-", "victim", "X.DLG", ".X.DLG.tazel-",
+      "-a1b2c3",   "-c3d4e5",        ":",      "\n",    "\0"s,
+      "9",         "END\n"};
   for (int round = 0; round < 300; ++round) {
     TempDir each;
     reset_save_state();

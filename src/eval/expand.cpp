@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <fmt/printf.h>
+
+#include "base/error.h"
+
 namespace tazel {
 namespace {
 
@@ -30,6 +34,8 @@ std::string expand(std::string_view text, const Environment& environment) {
     }
     result.append(text.substr(copied, open - copied));
     result += value->text();
+    if (result.size() > k_max_text_size)
+      throw Failure(fmt::sprintf("a text would be longer than %d bytes", k_max_text_size));
     copied = close + 1;
     open = text.find('%', copied);
   }

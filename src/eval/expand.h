@@ -9,9 +9,14 @@
 
 namespace tazel {
 
+// Texts longer than this are refused: a value can become no file larger than a file may be,
+// and a loop that doubles a text fails before it takes the memory.
+inline constexpr std::size_t k_max_text_size = 16777211;
+
 // Each %name% whose name (no blank, no "%") is a set variable replaced by the variable's
 // text; the result is not scanned again. A "%" that opens no name stays, and the next "%"
-// may open one ("50% of %x%"). Linear in the text's length.
+// may open one ("50% of %x%"). Linear in the text's length. Fails when the result would be
+// longer than k_max_text_size.
 std::string expand(std::string_view text, const Environment& environment);
 
 }  // namespace tazel

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/bytes.h"
+#include "base/confinement.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
@@ -43,6 +44,17 @@ void keep_copy(const std::string& folder, const std::string& path, const std::st
 // A copy left from an earlier installation must not be taken for this file's old contents.
 void remove_stale_copy(const std::string& copy) {
   if (file_size(copy) > 0) remove_file(copy);
+}
+
+// An uninstall reads its list as data and puts back only what lies inside the game folder;
+// a file the component writes elsewhere is said to stay changed.
+void warn_if_outside(const std::string& path) {
+  const Escape escape = escape_from(".", path);
+  if (escape == Escape::None) return;
+  log_and_print(
+      "WARNING: [%s] %s: uninstalling the component will not put it back, as an "
+      "uninstall touches only files inside the game folder\n",
+      printable(path), escape_text(escape));
 }
 
 }  // namespace
@@ -111,6 +123,7 @@ void BackupJournal::before_write(const std::string& path) {
   else if (ownership_ == Ownership::Program)
     remove_stale_copy(copy);
   recorded_.insert(key);
+  if (ownership_ == Ownership::Program) warn_if_outside(path);
   if (list_) {
     list_->append(path + "\n");
     list_->sync();

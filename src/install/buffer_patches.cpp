@@ -18,6 +18,12 @@ const std::string& bytes_of(PatchTarget& target, const char* patch) {
   return target.buffer;
 }
 
+void check_buffer_size(const char* patch, std::size_t size) {
+  if (size > static_cast<std::size_t>(k_max_file_size))
+    throw Failure(
+        fmt::sprintf("%s: the patched file would be larger than %d bytes", patch, k_max_file_size));
+}
+
 void check_fits(const char* patch, std::int64_t offset, std::int64_t count, std::size_t size) {
   if (!fits(offset, count, size))
     throw Failure(fmt::sprintf("%s: %d byte(s) at offset %d are outside the %d bytes", patch, count,
@@ -91,9 +97,24 @@ const Regexp& patch_regexp(RunContext& context, const std::string& pattern, bool
   return context.script->regexps.get(expanded, ignore_case);
 }
 
+// Checked as it grows, so that a replacement that would make the file too large fails
+// before it takes the memory.
 std::string replace_all_matches(const Regexp& regexp, std::string_view text,
                                 std::string_view replacement) {
-  return replace_matches(regexp, text, replacement);
+  std::string result;
+  std::size_t copied = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::optional<Match> match = regexp.search(text, start);
+    if (!match) break;
+    result.append(text.substr(copied, static_cast<std::size_t>(match->start()) - copied));
+    result += expand_template(replacement, *match, text);
+    check_buffer_size("REPLACE_TEXTUALLY", result.size());
+    copied = static_cast<std::size_t>(match->end());
+    start = match->end() > match->start() ? copied : copied + 1;
+  }
+  result.append(text.substr(std::min(copied, text.size())));
+  return result;
 }
 
 void run_later_patch(RunContext& ctx, PatchTarget& target, const tp::READ_INTEGER& read) {
@@ -237,6 +258,7 @@ void run_later_patch(RunContext& ctx, PatchTarget& target, const tp::REPLACE_EVA
     for (const TpPatch& patch : replace.patches) run_patch(ctx, target, patch);
     result.append(original, copied, static_cast<std::size_t>(match->start()) - copied);
     result += expand(replace.replacement, environment);
+    check_buffer_size("REPLACE_EVALUATE", result.size());
     copied = static_cast<std::size_t>(match->end());
     start = match->end() > match->start() ? copied : copied + 1;
   }

@@ -4,15 +4,18 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "base/bytes.h"
+#include "base/confinement.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/save_group.h"
 #include "base/output.h"
 #include "base/timers.h"
+#include "lang/literals.h"
 #include "lang/parse.h"
 
 namespace tazel {
@@ -41,8 +44,9 @@ const char* unfinished_prefix(LogStatus status) {
   return "";
 }
 
+// The name goes between a delimiter it does not hold, so that the line reads back.
 std::string entry_line(const char* prefix, const LogEntry& entry) {
-  return fmt::sprintf("%s~%s~ #%d #%d\n", prefix, entry.tp2_file, entry.language,
+  return fmt::sprintf("%s%s #%d #%d\n", prefix, quoted_literal(entry.tp2_file), entry.language,
                       entry.component);
 }
 
@@ -100,6 +104,25 @@ std::vector<LogEntry> parse_log_text(const std::string& text) {
       add_entries(entries, parse_log(k_installed_log_file, line), status);
     return entries;
   });
+}
+
+// The entries with each component once in each state, at its first line: a second line
+// would keep a removed component listed.
+std::vector<LogEntry> merged_duplicates(std::vector<LogEntry> entries) {
+  std::unordered_set<std::string> seen;
+  std::vector<LogEntry> merged;
+  merged.reserve(entries.size());
+  for (LogEntry& entry : entries) {
+    std::string key = to_upper(entry.tp2_file) + '\0' + std::to_string(entry.component) + '\0' +
+                      status_word(entry.status);
+    if (seen.insert(std::move(key)).second) {
+      merged.push_back(std::move(entry));
+      continue;
+    }
+    log_and_print("WARNING: [%s] lists [%s] component %d more than once: its first line is kept\n",
+                  k_installed_log_file, printable(entry.tp2_file), entry.component);
+  }
+  return merged;
 }
 
 // When the log is written: while a run goes on, or at its end.
@@ -174,7 +197,7 @@ std::vector<LogEntry> load_installed_log() {
     std::vector<LogEntry> log = parse_log_text(text);
     attach_versions(text, log);
     log_or_print("[%s] parsed\n", k_installed_log_file);
-    return log;
+    return merged_duplicates(std::move(log));
   } catch (const std::exception& e) {
     log_or_print("[%s] %s\n", k_installed_log_file, describe_exception(e));
     keep_unreadable_log(read_whole_file(k_installed_log_file));
@@ -186,6 +209,27 @@ void save_installed_log(const std::vector<LogEntry>& log) { write_log_file(log_t
 
 void save_installed_log_progress(const std::vector<LogEntry>& entries) {
   write_log_file(log_text(entries, LogMoment::DuringRun));
+}
+
+std::optional<std::string> unloggable_reason(const std::string& tp2_file) {
+  if (tp2_file.find('\n') != std::string::npos)
+    return std::string("holds a line end, which would end its line of the log");
+  if (!literal_can_hold(tp2_file))
+    return std::string(
+        "holds both ~ and \" with a ~ at its end or five in a row, which no literal can hold");
+  const Escape escape = written_escape(tp2_file);
+  if (escape != Escape::None) return std::string(escape_text(escape));
+  return std::nullopt;
+}
+
+bool logged_script_readable(const std::string& tp2_file) {
+  const Escape escape = written_escape(tp2_file);
+  if (escape == Escape::None) return true;
+  log_and_print(
+      "ERROR: [%s] names the script [%s], which %s: it is not read, and its entry stays as it "
+      "is\n",
+      k_installed_log_file, printable(tp2_file), escape_text(escape));
+  return false;
 }
 
 bool same_tp2_file(const std::string& first, const std::string& second) {

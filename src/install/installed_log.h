@@ -2,6 +2,7 @@
 // first, kept by the installer for the whole process and in "Tazel.log" in the game folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,11 @@ struct LogEntry {
 inline constexpr const char* k_installed_log_file = "Tazel.log";
 
 // Reads "Tazel.log", oldest entry first; a missing file gives an empty log. A file that
-// cannot be parsed is kept beside it under a new name (said on the console) and the log
-// starts empty. The components a run left being installed, being removed or taken out for
-// the time being follow the installed ones, in the order the log names them.
+// cannot be parsed (numbers outside 0 to 2147483647 included) is kept beside it under a new
+// name (said on the console) and the log starts empty. A component listed more than once in
+// one state is kept at its first line, with a warning. The components a run left being
+// installed, being removed or taken out for the time being follow the installed ones, in the
+// order the log names them.
 std::vector<LogEntry> load_installed_log();
 
 // Whether "Tazel.log" names a component that a run left being installed, being removed or
@@ -41,13 +44,24 @@ std::vector<LogEntry> load_installed_log();
 bool installed_log_names_unfinished_work();
 
 // Writes "Tazel.log" whole at the end of a run: installed entries as entries, removed ones
-// as "Recently Uninstalled" comments. A temporarily uninstalled entry is an internal error.
+// as "Recently Uninstalled" comments, each name between a delimiter it does not hold. A
+// temporarily uninstalled entry is an internal error.
 void save_installed_log(const std::vector<LogEntry>& log);
 
 // Writes `entries` as "Tazel.log" while a run is still going on, so that a run that is
 // killed leaves a log of what is installed at that moment: entries whose files are away or
 // on their way are written as comments that load_installed_log reads back.
 void save_installed_log_progress(const std::vector<LogEntry>& entries);
+
+// Why "Tazel.log" could not name the script `tp2_file` so that a later run reads the name
+// back and finds the script inside the game folder (a line end, both delimiters where no
+// literal holds them, an absolute path, a ".."); nothing when it can.
+std::optional<std::string> unloggable_reason(const std::string& tp2_file);
+
+// Whether a logged script may be read: its name must stay inside the game folder by its
+// letters (not absolute, no ".."), as the log is a file that anything may have written.
+// Otherwise says so; the entry is then to be left as it is.
+bool logged_script_readable(const std::string& tp2_file);
 
 // Whether the entry's files may be partly in place, partly not: being installed or removed,
 // or taken out for the time being. Such entries are put back before anything else changes.

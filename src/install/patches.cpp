@@ -34,6 +34,25 @@ void write_bytes(std::string& buffer, const char* patch, std::int32_t offset,
   buffer.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
 }
 
+// A patched buffer larger than the program loads could not be read back (nor uninstalled
+// again), and building it could take gigabytes: the patch fails first.
+void check_patched_size(const char* patch, std::uint64_t size) {
+  if (size > static_cast<std::uint64_t>(k_max_file_size))
+    throw Failure(
+        fmt::sprintf("%s: the patched file would be larger than %d bytes", patch, k_max_file_size));
+}
+
+// Every occurrence of `from` replaced by `to`, refused before anything is built when the
+// result would be too large.
+std::string replace_within_limit(const char* patch, std::string_view buffer, std::string_view from,
+                                 std::string_view to) {
+  if (!from.empty() && to.size() > from.size())
+    check_patched_size(patch,
+                       buffer.size() + static_cast<std::uint64_t>(count_literal(buffer, from)) *
+                                           (to.size() - from.size()));
+  return replace_literal(buffer, from, to);
+}
+
 TlkIndex resolve_patch_text(RunContext& context, const TlkString& text, const char* patch) {
   try {
     return resolve_text(context.game, context.translations, text);
@@ -97,7 +116,7 @@ std::string say(RunContext& context, std::string buffer, const tp::SAY& patch) {
 std::string replace(RunContext& context, const std::string& buffer, const tp::REPLACE& patch) {
   const TlkIndex strref =
       resolve_patch_text(context, older_tlk_text(context, patch.text), "REPLACE");
-  return replace_literal(buffer, patch.search, std::to_string(strref.strref));
+  return replace_within_limit("REPLACE", buffer, patch.search, std::to_string(strref.strref));
 }
 
 // The template fails on a final backslash whether or not the search text occurs. A script
@@ -108,12 +127,13 @@ std::string replace_textually(RunContext& context, const std::string& buffer,
   const std::string replacement = substitute_variables(expand(patch.replacement, environment));
   if (patch.mode.literal && !patch.mode.ignore_case) {
     const std::string search = expand(patch.search, environment);
-    return replace_literal(buffer, search, expand_for_literal(replacement, search));
+    return replace_within_limit("REPLACE_TEXTUALLY", buffer, search,
+                                expand_for_literal(replacement, search));
   }
   if (patch.search.empty()) return buffer;
   const Regexp& regexp =
       patch_regexp(context, patch.search, patch.mode.literal, patch.mode.ignore_case);
-  return replace_matches(regexp, buffer, replacement);
+  return replace_all_matches(regexp, buffer, replacement);
 }
 
 // An empty old block would match everywhere and nowhere in particular, so it counts as
@@ -127,7 +147,8 @@ std::string replace_bcs_block(RunContext& context, std::string buffer,
     log_and_print("WARNING: cannot find block matching [%s]\n", patch.old_script);
     return buffer;
   }
-  return replace_literal(buffer, old_block, expand_for_literal(new_block, old_block));
+  return replace_within_limit("REPLACE_BCS_BLOCK", buffer, old_block,
+                              expand_for_literal(new_block, old_block));
 }
 
 std::string write_byte(RunContext& context, std::string buffer, const tp::WRITE_BYTE& patch) {
@@ -243,7 +264,11 @@ void dispatch_patch(RunContext& context, PatchTarget& target, const TpPatch& pat
 }  // namespace
 
 void run_patch(RunContext& context, PatchTarget& target, const TpPatch& patch) {
-  located(context, patch.source, [&] { dispatch_patch(context, target, patch); });
+  located(context, patch.source, [&] {
+    dispatch_patch(context, target, patch);
+    // The patches that can grow a buffer check before they build it; this holds for any.
+    check_patched_size("patch", target.buffer.size());
+  });
   if (!reads_only(patch)) ++target.generation;
 }
 

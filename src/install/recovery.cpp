@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/platform.h"
@@ -19,6 +20,8 @@ namespace {
 
 TpFile script_of(const LogEntry& entry) {
   try {
+    if (!logged_script_readable(entry.tp2_file))
+      throw Failure("[" + printable(entry.tp2_file) + "] lies outside the game folder");
     return parse_tp2_file(entry.tp2_file);
   } catch (const std::exception& e) {
     log_and_print(

@@ -383,6 +383,8 @@ std::optional<TpLanguage> language_of(const TpFile& tp, int number) {
 // Installs again one component that was taken out earlier, Tazel.log marking it as out
 // until `installed` is what it says.
 void reinstall(RunContext& ctx, const LogEntry& entry, const std::vector<LogEntry>& installed) {
+  if (!logged_script_readable(entry.tp2_file))
+    throw Failure("[" + printable(entry.tp2_file) + "] lies outside the game folder");
   TpFile tp = parse_tp2_file(entry.tp2_file);
   TranslationScope translations(ctx.translations);
   RunContext other = ctx;
@@ -487,11 +489,24 @@ Offering offer_components(RunContext& ctx, const TpFile& tp, std::optional<Abort
   throw Failure("no answer: the console input ended");
 }
 
+// A script that the log could not name, or whose name a later run would not read, could
+// never be uninstalled: it does not run at all.
+void refuse_unloggable_script(const std::string& tp2_file) {
+  const std::optional<std::string> why = unloggable_reason(tp2_file);
+  if (!why) return;
+  log_and_print(
+      "ERROR: the name [%s] %s: [%s] could not name the script for its uninstall, so it is not "
+      "run\n",
+      printable(tp2_file), *why, k_installed_log_file);
+  throw Failure("[" + printable(tp2_file) + "] cannot be named in " + k_installed_log_file);
+}
+
 }  // namespace
 
 void run_tp2(Game& game, Translations& translations, InstallerState& installer,
              const std::string& tp2_file, const TpFile& tp,
              std::function<void()> save_string_tables) {
+  refuse_unloggable_script(tp2_file);
   AllowedMissing allowed(game, tp.allow_missing);
   ComponentTransaction transaction(std::move(save_string_tables), installer.user_backup);
   RunContext ctx{.game = game,

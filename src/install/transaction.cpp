@@ -30,10 +30,16 @@ void ComponentTransaction::begin(const std::string& backup, int component) {
   const std::string list = uninstall_list_path(backup, component);
   std::erase_if(left_over_, [&](const LeftOver& left) { return left.list == list; });
   journal_ = BackupJournal::for_component(backup, component);
+  own_lists_.insert(uninstall_list_path(backup, component));
   record_ = std::make_unique<StringChangeRecord>(backup, component);
 }
 
-FileWriter ComponentTransaction::writer() { return FileWriter(journals_); }
+// While a component runs, its list records each file before it changes: the files can go in
+// place before they are flushed, which the component's end does for them all.
+FileWriter ComponentTransaction::writer() {
+  if (journal_) return FileWriter(journals_, flushes_);
+  return FileWriter(journals_);
+}
 
 // A record put back earlier and continued now holds this component's changes again: it
 // stays.
@@ -52,10 +58,12 @@ void ComponentTransaction::strings_restored(const std::string& path) {
   left_over_.push_back({"", {}, path});
 }
 
-// The journal's list is synced line by line; the record is synced here. Strings a
-// component adds stay when it is removed, so the tables are written by no journal.
+// The journal's list is synced line by line; the files it records and the record are
+// flushed here. Strings a component adds stay when it is removed, so the tables are written
+// by no journal.
 void ComponentTransaction::end_component() {
   journal_.reset();
+  flushes_.flush();
   if (record_) record_->make_durable();
   record_.reset();
 }

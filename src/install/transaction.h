@@ -6,15 +6,20 @@
 // run does so, install/run): a run killed from here on leaves a log whose next run puts the
 // component back from its list (install/recovery). While it runs, each file it writes goes
 // through the transaction's writer: the old file is whole in B/n and its path a synced line
-// of B/n/UNINSTALL.n before the file changes (install/backup). Each string it replaces is
+// of B/n/UNINSTALL.n before the file changes (install/backup). The new file is then put in
+// place at once, its own flush to disk (and its folder's) left for the commit, so that a
+// component waits for the disk once for its files rather than once per file: until the
+// commit a crash may leave such a file empty or part written, which the list puts back like
+// any other file of the component. Each string it replaces is
 // first a record in B/n/STRINGS.n (install/changed_strings). Uninstalls done meanwhile (the
 // old installation, later components taken out, a rollback) put files and strings back at
 // once, after Tazel.log marks them (install/uninstall), and leave their lists, copies and
 // string records as cleanups for later.
 //
 // commit(), after the component's actions or its rollback, in this order:
-//   1. the journal ends and the string record is made durable: from here everything the
-//      component changed can be undone from what is on disk;
+//   1. the journal ends, the files the component wrote are flushed to disk, each one and
+//      then their folders, and the string record is made durable: from here everything the
+//      component changed is on disk and can be undone from what is on disk;
 //   2. the string tables are saved, when the run saves them, with the strings queued so far:
 //      no file of the component refers to a string that is not on disk, and the strings put
 //      back are on disk too;
@@ -44,6 +49,7 @@
 
 #include "base/error.h"
 #include "base/files.h"
+#include "base/save_group.h"
 #include "game/game.h"
 #include "install/backup.h"
 #include "install/changed_strings.h"
@@ -83,6 +89,10 @@ class ComponentTransaction {
   // Records a file that the component is about to change in another way than writing it
   // (deleting or moving it), backing it up first as the writer does.
   void before_change(const std::string& path) { journals_.before_write(path); }
+
+  // Whether `list` is the uninstall list of a component this transaction began: a list of
+  // the run's own writes, not one that a mod's files brought along.
+  bool wrote_list(const std::string& list) const { return own_lists_.count(list) != 0; }
 
   // Keeps the old entries of a string the component is about to replace.
   void record_string_change(const Game& game, std::int32_t strref);
@@ -125,6 +135,8 @@ class ComponentTransaction {
   WriteObserver* user_backup_;
   Journals journals_{*this};
   std::unique_ptr<BackupJournal> journal_;
+  // The files written while a component runs, to be flushed when it ends.
+  LaterFlushes flushes_;
   std::unique_ptr<StringChangeRecord> record_;
   // What one uninstall leaves behind (a list with its copies, or a string record whose
   // entries are back in memory but not yet in the tables on disk), in the order done.
@@ -136,6 +148,8 @@ class ComponentTransaction {
   std::vector<LeftOver> left_over_;
   // Records already said to be kept by a run that does not save the tables.
   std::set<std::string> noted_unsaved_;
+  // The uninstall lists of the components begun.
+  std::set<std::string> own_lists_;
 };
 
 }  // namespace tazel

@@ -7,10 +7,13 @@
 #include <set>
 #include <vector>
 
+#include "base/bytes.h"
+#include "base/confinement.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/output.h"
+#include "base/paths.h"
 #include "base/platform.h"
 #include "base/save_group.h"
 #include "install/backup.h"
@@ -39,12 +42,16 @@ void restore_copy(const std::string& copy, const std::string& path) {
   put_back_copy(copy, path);
 }
 
-// A file already gone is as the game had it: a put-back done again finds it so.
+// A file already gone is as the game had it: a put-back done again finds it so. A file
+// created through a symbolic link (the user's, in override/) is the file the link names: that
+// file goes, the link stays, as the install found it.
 void delete_created_file(const std::string& path) {
   log_or_print("  Deleting [%s] (to restore original game condition)\n", path);
   // A run killed while it wrote the file may have left its temporary beside it.
   remove_temporaries_beside(path);
-  if (int error = remove_file(path); error != 0 && error != ENOENT) throw SystemError(error, path);
+  const std::string created = real_location(resolve_path(path)).value_or(path);
+  if (int error = remove_file(created); error != 0 && error != ENOENT)
+    throw SystemError(error, path);
 }
 
 std::string folder_of(const std::string& path) {
@@ -79,6 +86,31 @@ std::optional<ListedFiles> read_listed_files(const TpFile& tp, const std::string
     report_uninstall_error(f, n, e);
     return std::nullopt;
   }
+}
+
+// Whether every line names a file inside the game folder; each line that does not is
+// reported. An uninstall list is data that a mod's archive may bring along with its backup
+// folder, so a list with one such line is not used at all. A list this run wrote is the
+// record of its own writes (a rollback), which may have gone through a link out of the
+// folder.
+bool stays_inside(RunContext& context, const std::string& f, int n, const ListedFiles& listed) {
+  if (context.transaction.wrote_list(listed.list)) return true;
+  bool inside = true;
+  for (std::size_t i = 0; i < listed.lines.size(); ++i) {
+    const Escape escape = escape_from(".", listed.lines[i]);
+    if (escape == Escape::None) continue;
+    log_and_print(
+        "ERROR: line %d of [%s] names [%s], which %s: an uninstall touches only files inside the "
+        "game folder\n",
+        i + 1, listed.list, printable(listed.lines[i]), escape_text(escape));
+    inside = false;
+  }
+  if (!inside)
+    log_and_print(
+        "Error Uninstalling [%s] component %d:\nnothing is uninstalled: [%s] names files outside "
+        "the game folder\n",
+        f, n, listed.list);
+  return inside;
 }
 
 // Restores or deletes every listed file, in order, each whole. The copies stay until the
@@ -159,6 +191,7 @@ enum class LoggedComponent { TheOneRemoved, InstalledLater };
 // The script of a logged entry, or nothing (after saying so) when it cannot be parsed any
 // more.
 std::optional<TpFile> parse_logged_script(const std::string& tp2_file, LoggedComponent which) {
+  if (!logged_script_readable(tp2_file)) return std::nullopt;
   try {
     return parse_tp2_file(tp2_file);
   } catch (const std::exception& e) {
@@ -191,7 +224,8 @@ Undone take_out(RunContext& context, LogEntry& entry, LogStatus status, Interact
   const std::optional<TpFile> tp = parse_logged_script(entry.tp2_file, which);
   if (!tp) return Undone::Nothing;
   const std::optional<ListedFiles> listed = read_listed_files(*tp, entry.tp2_file, entry.component);
-  if (!listed) return Undone::Nothing;
+  if (!listed || !stays_inside(context, entry.tp2_file, entry.component, *listed))
+    return Undone::Nothing;
   const LogStatus before = entry.status;
   mark_in_log(context, entry, status);
   const Undone undone =
@@ -245,6 +279,11 @@ Undone uninstall_component(RunContext& context, const TpFile& tp, const std::str
   if (!is_regular_file(uninstall_list_path(tp.backup, n))) return Undone::Everything;
   const std::optional<ListedFiles> listed = read_listed_files(tp, f, n);
   if (!listed) stop_partly_put_back(f, n);
+  if (!stays_inside(context, f, n, *listed))
+    throw PutBackIncomplete(fmt::sprintf(
+        "the uninstall list of component %d of [%s] names files outside the game folder: put "
+        "its files back by hand, then remove its line from %s",
+        n, f, k_installed_log_file));
   const Undone undone = put_back_listed(context, tp, f, n, *listed, interaction);
   if (undone == Undone::Nothing) stop_partly_put_back(f, n);
   return undone;

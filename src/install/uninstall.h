@@ -49,6 +49,10 @@ class PutBackIncomplete : public UnfinishedWork {
 // anything short of the files all back throws PutBackIncomplete. The list, the copies and
 // the string record stay until the context's transaction commits, so that a run killed at
 // any moment can do the same again from the same files. Used for rollbacks and recovery.
+// A list that the transaction did not write itself is data a mod's archive may bring: when
+// one of its lines is absolute, holds a ".." or leads out of the game folder through a
+// symbolic link, nothing is undone and PutBackIncomplete says so. A file created through a
+// link is deleted where the link points; the link stays.
 Undone uninstall_component(RunContext& context, const TpFile& tp, const std::string& tp2_file,
                            int component, Interaction interaction);
 
@@ -62,7 +66,8 @@ bool put_back_changed_strings(RunContext& context, const TpFile& tp, const std::
 // first taking out every component installed after it (they are put back at the end of the
 // run), in the order of the scheme above. Returns false when something could not be
 // uninstalled; a component whose files could not be touched stays installed, and so do the
-// older ones. Fails with the error of a log that cannot be written (nothing is changed
+// older ones: so does one whose script the log names outside the game folder, or whose list
+// names a file outside it. Fails with the error of a log that cannot be written (nothing is changed
 // then), and with PutBackIncomplete.
 bool remove_component(RunContext& context, const std::string& tp2_file, int component);
 

@@ -107,12 +107,13 @@ std::string ParseContext::require_current_unit() const {
   return *current_unit;
 }
 
-LocalString local_string(Span male_text, Span male_sound) {
-  return LocalString{male_text.view(), male_sound.view()};
+LocalString ParseContext::local_string(Span male_text, Span male_sound) {
+  return texts_.make(male_text.view(), male_sound.view());
 }
 
-LocalString local_string(Span male_text, Span male_sound, Span female_text, Span female_sound) {
-  return LocalString{male_text.view(), male_sound.view(), female_text.view(), female_sound.view()};
+LocalString ParseContext::local_string(Span male_text, Span male_sound, Span female_text,
+                                       Span female_sound) {
+  return texts_.make(male_text.view(), male_sound.view(), female_text.view(), female_sound.view());
 }
 
 TransitionPtr conditional_transition(std::string trigger) {

@@ -186,6 +186,11 @@ class ParseContext {
   std::int32_t number_value(std::string_view text) const;
   // A text just built, through the parse's hooks.
   TlkString offer_text(TlkString text) const { return tazel::offer_text(hooks_, std::move(text)); }
+  // A literal text from the tokens of its text and sound (a sound not written has a null
+  // data), and of its female text and sound when written: the texts of one parse share a few
+  // blocks.
+  LocalString local_string(Span male_text, Span male_sound);
+  LocalString local_string(Span male_text, Span male_sound, Span female_text, Span female_sound);
 
   // The current dialogue, or the parse error "No current unit (use BEGIN)".
   std::string require_current_unit() const;
@@ -274,6 +279,7 @@ class ParseContext {
 
   const TextHooks& hooks_;
   GrammarValues values_;
+  LocalStringPool texts_;
   std::vector<DAction> pending_actions_;
   std::vector<std::optional<std::string>> saved_units_;
   int action_if_depth_ = 0;
@@ -284,10 +290,6 @@ class ParseContext {
   std::vector<std::size_t> branch_starts_;
   std::size_t branch_text_ = 0;  // the bytes put in front of lines so far
 };
-
-// A literal text from the tokens of its text and sound (a sound not written has a null data).
-LocalString local_string(Span male_text, Span male_sound);
-LocalString local_string(Span male_text, Span male_sound, Span female_text, Span female_sound);
 
 // A transition with `trigger`, which an empty text leaves absent.
 TransitionPtr conditional_transition(std::string trigger);

@@ -1,5 +1,6 @@
 #include "lang/parse.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/error.h"
@@ -135,6 +136,21 @@ int grammar_token(const Token& token, Parser::semantic_type& value) {
 
 }  // namespace
 
+// The largest language or component number of the installed-mods log.
+constexpr std::uint64_t k_max_log_number = 2147483647;
+
+// Whether a "#N" token of the log (its text) holds a number a language or component can
+// have. The lexer's numbers wrap around, which would make #4294967297 name component 1.
+bool is_log_number(std::string_view text) {
+  std::uint64_t value = 0;
+  for (char c : text.substr(1)) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > k_max_log_number) return false;
+  }
+  return true;
+}
+
 // The first token selects the kind of file; the lexer gives the rest. In the later .TP2
 // form a word followed by an assignment is the assignment's target, which the grammar
 // could not tell from a file name otherwise (COPY ~a~ ~b~ x = 1).
@@ -144,6 +160,9 @@ int yylex(Parser::semantic_type* value, Parser::location_type* location, ParseCo
     return start_token(ctx.kind);
   }
   const Token token = ctx.lexer.next();
+  if (ctx.kind == SourceKind::LOG && token.kind == TokenKind::STRING_REF &&
+      !is_log_number(ctx.lexer.lexeme()))
+    ctx.report_error("Number Out Of Range (0 to 2147483647)");
   const int kind = grammar_token(token, *value);
   location->line = ctx.lexer.position().line;
   location->keyword = keyword_name(token.kind);

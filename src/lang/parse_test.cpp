@@ -46,13 +46,25 @@ TEST(LogFile, CommentsVanish) {
                          "// ~TP2_File~ #language_number #component_number // [Subcomponent Name]\n"
                          "~SETUP-A.TP2~ #0 #2 // Comp\n"
                          "// Recently Uninstalled: ~SETUP-B.TP2~ #0 #1\n"
-                         "\"b.tp2\" #3 #-1\n");
+                         "\"b.tp2\" #3 #2147483647\n");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].tp2_file, "SETUP-A.TP2");
   EXPECT_EQ(lines[0].language, 0);
   EXPECT_EQ(lines[0].component, 2);
   EXPECT_EQ(lines[1].tp2_file, "b.tp2");
-  EXPECT_EQ(lines[1].component, -1);
+  EXPECT_EQ(lines[1].component, 2147483647);
+}
+
+// A number the lexer would wrap round (#4294967297 is 1) or a negative one names no
+// component: the log does not parse.
+TEST(LogFile, NumbersNoComponentCanHaveAreParseErrors) {
+  for (const std::string number : {"#-1", "#2147483648", "#4294967297", "#-0"}) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(parse_log("Tazel.log", "~A.TP2~ #0 #2\n~A.TP2~ #0 " + number + "\n"), ParseError);
+    EXPECT_EQ("[Tazel.log] PARSE ERROR at line 2 column 12-" + std::to_string(11 + number.size()) +
+                  "\nNear Text: " + number + "\n\tNumber Out Of Range (0 to 2147483647)\n",
+              ::testing::internal::GetCapturedStdout());
+  }
 }
 
 TEST(LogFile, NumberWithoutDigitsIsALexerError) {

@@ -491,6 +491,29 @@ TEST(Effect, MissingResourceFailsAfterSearchingEverywhere) {
             r.out);
 }
 
+// An entry that claims more than the size limit is not extracted, and the run says it did
+// not do all it was asked to; the other entries are written.
+TEST(ArchiveBad, AnEntryTooBigToExtractFailsTheRun) {
+  TempDir dir;
+  TestGame game = small_game();
+  game.write_to(dir.path().string());
+  const std::string path = dir.file("data/Default.bif");
+  const std::int64_t limit = std::int64_t{1} << 30;
+  write_file(path, read_file(path).replace(20 + 8, 4, le32(static_cast<std::uint32_t>(limit + 1))));
+  // Sparse: the claim lies within the file, which takes no room on the disk.
+  std::filesystem::resize_file(path, limit * 3 / 2);
+  std::filesystem::create_directory(dir.file("out"));
+  RunResult r =
+      run_in(dir, {"--out", "out", "--biff-get", "sword.itm", "--biff-get", "shield.itm"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+            r.out.find("[SWORD.ITM] Failure(\"BIFF [./data\\Default.bif] file entry 0 has size "
+                       "1073741825: TOO BIG FOR TAZEL (max 1073741824)\")\n"))
+      << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out/SWORD.ITM")));
+  EXPECT_EQ(game.resources[3].bytes, read_file(dir.file("out/SHIELD.ITM")));
+}
+
 TEST(ArchiveBad, TruncatedArchiveCannotBeLoaded) {
   TempDir dir;
   TestGame game = small_game();

@@ -1,8 +1,9 @@
 // The installer killed or failing at every moment: a component of twelve actions that write,
 // patch and compile (dialogues and AI scripts) is made to fail at each action, and the process is
-// killed after each of its file writes and renames, while installing and while uninstalling. After
-// the rollback, or after the next run with --uninstall, the game folder must be exactly as it was
-// (the strings appended to dialog.tlk, Tazel.log and the backup folder aside).
+// killed after each of its file writes, renames and flushes while installing, and after each
+// write and rename while uninstalling. After the rollback, or after the next run with
+// --uninstall, the game folder must be exactly as it was (the strings appended to dialog.tlk,
+// Tazel.log and the backup folder aside).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,6 +174,32 @@ TEST_F(CrashTest, KilledAfterAnyRenameWhileInstalling) {
   int renames = count_of("rename", "--yes", false);
   ASSERT_LT(10, renames);
   kill_while_installing(*this, "rename", renames);
+}
+
+// The component's files go in place as they are written, each after its list line is on
+// disk, and are flushed together when it ends, before the log names it: killed after any of
+// those flushes, or after any other, the next run still brings the game back.
+TEST_F(CrashTest, KilledAfterAnyFlushWhileInstalling) {
+  int fsyncs = count_of("fsync", "--yes", false);
+  ASSERT_LT(20, fsyncs) << fsyncs;
+  kill_while_installing(*this, "fsync", fsyncs);
+}
+
+// The n-th flush fails (the disk reports an error): the run says so, and the game comes
+// back whole, at once or from the next run, whichever flush it was.
+TEST_F(CrashTest, FlushFailingAnywhereWhileInstalling) {
+  const int fsyncs = count_of("fsync", "--yes", false);
+  for (int n = 1; n <= fsyncs; ++n) {
+    TempDir dir;
+    write_game(dir, k_actions);
+    FaultPlan plan;
+    plan.fail = "fsync";
+    plan.fail_at = n;
+    RunResult failed = run(dir, "--yes", &plan);
+    EXPECT_TRUE(contains(failed.out, "Input/output error")) << n << failed.out;
+    run(dir, "--uninstall");
+    expect_as_before(dir, "flush " + std::to_string(n) + " failing");
+  }
 }
 
 // Killed after the n-th write or rename while uninstalling: a second uninstall finishes

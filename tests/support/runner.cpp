@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/paths.h"
 #include "support/fault_shim.h"
 #include "support/pty.h"
 
@@ -57,10 +58,12 @@ std::string read_file(const std::string& path) {
 ScopedCwd::ScopedCwd(const std::filesystem::path& dir)
     : previous_(std::filesystem::current_path()) {
   std::filesystem::current_path(dir);
+  forget_directory_listings();
 }
 
 ScopedCwd::~ScopedCwd() {
   std::filesystem::current_path(previous_);
+  forget_directory_listings();
 }
 
 namespace {

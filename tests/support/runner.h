@@ -27,6 +27,8 @@ void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 
 // Runs the function with the process's working directory set to `dir`, restoring it after.
+// The program's caches of folders are forgotten on both changes: the program itself never
+// changes its working directory.
 class ScopedCwd {
  public:
   explicit ScopedCwd(const std::filesystem::path& dir);
