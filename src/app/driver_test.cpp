@@ -19,7 +19,8 @@ TEST(Driver, ExitCommandsRunNewestFirstAfterAFailure) {
   int status = run_program({"tazel", "--game", "nowhere"});
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(1, status);
-  EXPECT_EQ("second\nfirst\n", testing::read_file(dir.file("order.txt")));
+  EXPECT_EQ(testing::echoed("second") + testing::echoed("first"),
+            testing::read_file(dir.file("order.txt")));
   auto error = out.find("\nERROR: Failure(\"Unable to find CHITIN.KEY");
   auto executing = out.find("Executing: [echo second >> order.txt]\nExecuting: [echo first >> "
                             "order.txt]\n");
@@ -30,6 +31,9 @@ TEST(Driver, ExitCommandsRunNewestFirstAfterAFailure) {
 }
 
 TEST(Driver, TheGameIsUnlockedBeforeThePauseAndTheExitCommands) {
+#ifdef _WIN32
+  GTEST_SKIP() << "flock(1) is Linux's";
+#endif
   testing::TempDir dir;
   testing::ScopedCwd cwd(dir.path());
   testing::game_with({{"Old", ""}}).write_to(dir.path().string());

@@ -54,8 +54,9 @@ std::optional<std::string> real_location(const std::string& path) {
   std::error_code error;
   const fs::path start = fs::absolute(fs::path(path), error);
   if (error) return std::nullopt;
-  std::deque<std::string> left = components(start.generic_string());
-  fs::path done = "/";
+  // The walk starts at the root: "/", or on Windows a drive's "C:/" or a share's.
+  std::deque<std::string> left = components(start.relative_path().generic_string());
+  fs::path done = start.root_path();
   int hops = 0;
   while (!left.empty()) {
     const std::string part = std::move(left.front());
@@ -73,9 +74,10 @@ std::optional<std::string> real_location(const std::string& path) {
     if (++hops > k_max_link_hops) return std::nullopt;
     const std::string target = fs::read_symlink(next, error).generic_string();
     if (error || target.empty()) return std::nullopt;
-    std::deque<std::string> more = components(target);
+    const fs::path to(target);
+    std::deque<std::string> more = components(to.relative_path().generic_string());
     left.insert(left.begin(), more.begin(), more.end());
-    if (target[0] == '/') done = "/";
+    if (to.has_root_path()) done = to.root_path();
   }
   return done.generic_string();
 }

@@ -18,6 +18,9 @@ using testing::write_file;
 class ConfinementTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows build makes no symbolic links";
+#endif
     forget_directory_listings();
     write_file(dir.file("game/override/SW1H01.ITM"), "item");
     write_file(dir.file("game/store/kept.itm"), "kept");

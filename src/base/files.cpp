@@ -1,9 +1,5 @@
 #include "base/files.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -17,9 +13,9 @@ namespace tazel {
 namespace {
 
 std::int64_t size_on_disk(const std::string& resolved, const std::string& name) {
-  struct stat info;
-  if (::stat(resolved.c_str(), &info) != 0) throw SystemError(errno, name);
-  return info.st_size;
+  FileStatus status;
+  if (int error = file_status(resolved, status); error != 0) throw SystemError(error, name);
+  return status.size;
 }
 
 std::string read_exactly(const std::string& resolved, const std::string& name, std::int64_t size) {
@@ -95,19 +91,19 @@ std::string read_whole_file(const std::string& name) {
 }
 
 std::int64_t file_size(const std::string& name) {
-  struct stat info;
-  if (::stat(resolve_path(name).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
-  return info.st_size;
+  FileStatus status;
+  if (file_status(resolve_path(name), status) != 0 || status.kind == FileKind::Directory) return 0;
+  return status.size;
 }
 
 bool is_directory(const std::string& name) {
-  struct stat info;
-  return ::stat(resolve_path(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  FileStatus status;
+  return file_status(resolve_path(name), status) == 0 && status.kind == FileKind::Directory;
 }
 
 bool make_directory(const std::string& name) {
   std::string resolved = resolve_path(name);
-  if (::mkdir(resolved.c_str(), 0777) != 0) return false;
+  if (create_directory(resolved) != 0) return false;
   while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
   note_path_created(resolved);
   return true;
@@ -119,35 +115,32 @@ void make_directories(const std::string& name) {
   if (is_directory(resolved)) return;
   auto slash = resolved.rfind('/');
   if (slash != std::string::npos && slash != 0) make_directories(resolved.substr(0, slash));
-  if (::mkdir(resolved.c_str(), 0777) != 0 && !(errno == EEXIST && is_directory(resolved)))
-    throw SystemError(errno == EEXIST ? ENOTDIR : errno, name);
+  int error = create_directory(resolved);
+  if (error != 0 && !(error == EEXIST && is_directory(resolved)))
+    throw SystemError(error == EEXIST ? ENOTDIR : error, name);
   note_path_created(resolved);
 }
 
 std::vector<std::string> list_files(const std::string& directory) {
   std::vector<std::string> names;
-  DIR* dir = ::opendir(resolve_path(directory).c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-  ::closedir(dir);
+  if (directory_entries(resolve_path(directory), names) != 0) return {};
   return {names.rbegin(), names.rend()};
 }
 
 std::vector<std::string> read_directory(const std::string& directory) {
-  DIR* dir = ::opendir(resolve_path(directory).c_str());
-  if (dir == nullptr) throw SystemError(errno, directory);
+  std::vector<std::string> entries;
+  if (int error = directory_entries(resolve_path(directory), entries); error != 0)
+    throw SystemError(error, directory);
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
+  for (std::string& name : entries) {
     if (name != "." && name != "..") names.push_back(std::move(name));
   }
-  ::closedir(dir);
   return names;
 }
 
 int remove_file(const std::string& name) {
   std::string resolved = resolve_path(name);
-  if (::unlink(resolved.c_str()) != 0) return errno;
+  if (int error = delete_file(resolved); error != 0) return error;
   note_path_removed(resolved);
   return 0;
 }

@@ -63,7 +63,7 @@ TEST_F(FilesTest, MissingFileReportsAndPassesTheSystemError) {
 TEST_F(FilesTest, RefusesFilesAboveTheLimit) {
   std::string name = dir.file("big");
   write_file(name, "");
-  ASSERT_EQ(0, ::truncate(name.c_str(), k_max_file_size + 1));
+  std::filesystem::resize_file(name, k_max_file_size + 1);
   try {
     load_file(name);
     FAIL();
@@ -141,7 +141,12 @@ TEST(Files, OpenForWritingClearsOwnerWriteProtectionOnly) {
   EXPECT_EQ("new\n", read_file(name));
   struct stat info;
   ASSERT_EQ(0, ::stat(name.c_str(), &info));
+#ifdef _WIN32
+  // The read-only attribute is all Windows has.
+  EXPECT_EQ(0666u, info.st_mode & 0777);
+#else
   EXPECT_EQ(0644u, info.st_mode & 0777);
+#endif
 }
 
 TEST(Files, UnfinishedWriteLeavesTheOldFileWhole) {

@@ -1,14 +1,11 @@
 #include "base/game_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <vector>
 
 #include "base/error.h"
 #include "base/paths.h"
+#include "base/platform.h"
 #include "base/save_group.h"
 
 namespace tazel {
@@ -32,24 +29,15 @@ bool holds(const std::string& resolved) {
   return false;
 }
 
-int open_lock_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  // flock works on a descriptor opened for reading too.
-  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd;
-}
-
 }  // namespace
 
 void lock_game_folder(const std::string& dir) {
   std::string resolved = resolve_path(dir);
   if (holds(resolved)) return;
-  int fd = open_lock_file(resolved + "/" + k_lock_file_name);
-  if (fd < 0) return;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    int error = errno;
-    ::close(fd);
+  int fd = -1;
+  if (open_descriptor(resolved + "/" + k_lock_file_name, FileOpen::Lock, fd) != 0) return;
+  if (int error = lock_descriptor(fd); error != 0) {
+    close_descriptor(fd);
     if (error == EWOULDBLOCK)
       throw Failure("another run of Tazel is changing the game in [" + dir +
                     "]: wait for it to end and try again");
@@ -64,7 +52,7 @@ void lock_game_folder(const std::string& dir) {
 }
 
 void unlock_game_folder() {
-  for (const GameLock& lock : held()) ::close(lock.fd);
+  for (const GameLock& lock : held()) close_descriptor(lock.fd);
   held().clear();
 }
 

@@ -1,5 +1,6 @@
-// The lock that keeps two runs from writing one game at once: an flock(2) on the file
-// tazel.lock in the game folder, which the kernel releases when the process ends.
+// The lock that keeps two runs from writing one game at once: an exclusive lock on the file
+// tazel.lock in the game folder (flock(2); LockFileEx on Windows), which the system releases
+// when the process ends.
 #pragma once
 
 #include <optional>

@@ -1,11 +1,9 @@
 #include "base/game_lock.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "base/error.h"
+#include "base/platform.h"
 #include "support/runner.h"
 
 namespace tazel {
@@ -13,16 +11,19 @@ namespace {
 
 using testing::TempDir;
 
-// The lock as another process would take it: flock on a descriptor of its own.
+// The lock as another process would take it: on a descriptor of its own (flock and
+// LockFileEx both refuse a second descriptor of the same process too).
 class OtherHolder {
  public:
-  explicit OtherHolder(const std::string& dir)
-      : fd_(::open((dir + "/" + k_lock_file_name).c_str(), O_RDWR | O_CREAT, 0666)) {}
-  ~OtherHolder() { ::close(fd_); }
-  bool lock() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+  explicit OtherHolder(const std::string& dir) {
+    EXPECT_EQ(0, open_descriptor(dir + "/" + k_lock_file_name, FileOpen::Lock, fd_));
+  }
+  ~OtherHolder() { close_descriptor(fd_); }
+  bool lock() { return lock_descriptor(fd_) == 0; }
+  int error() { return lock_descriptor(fd_); }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 class GameLockTest : public ::testing::Test {
@@ -34,10 +35,10 @@ class GameLockTest : public ::testing::Test {
 TEST_F(GameLockTest, SecondHolderIsRefusedUntilTheFirstLetsGo) {
   const std::string game = dir.path().string();
   lock_game_folder(game);
-  EXPECT_EQ(game, locked_game_folder());
+  EXPECT_EQ(dir.path().generic_string(), locked_game_folder());
   lock_game_folder(game);  // held already: nothing changes
   OtherHolder other(game);
-  EXPECT_FALSE(other.lock());
+  EXPECT_EQ(EWOULDBLOCK, other.error());
   unlock_game_folder();
   EXPECT_EQ(std::nullopt, locked_game_folder());
   EXPECT_TRUE(other.lock());
@@ -50,7 +51,7 @@ TEST_F(GameLockTest, SeveralFoldersAreLockedAndLetGoTogether) {
   const std::string other = other_dir.path().string();
   lock_game_folder(game);
   lock_game_folder(other);
-  EXPECT_EQ(game, locked_game_folder());
+  EXPECT_EQ(dir.path().generic_string(), locked_game_folder());
   OtherHolder first(game);
   OtherHolder second(other);
   EXPECT_FALSE(first.lock());

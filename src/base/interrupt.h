@@ -1,6 +1,7 @@
-// What an interrupt does to a run: on SIGINT (Ctrl-C) or SIGTERM the temporaries of the
-// saves not yet in place are removed, one line tells how to put the game back, and the
-// process ends by the signal. The game's files are then as a kill would leave them, which
+// What an interrupt does to a run: on SIGINT (Ctrl-C) or SIGTERM (on Windows Ctrl-C,
+// Ctrl-Break or closing the console) the temporaries of the saves not yet in place are
+// removed, one line tells how to put the game back, and the process ends by the signal (on
+// Windows with the status of a program that Ctrl-C ends). The game's files are then as a kill would leave them, which
 // every multi-step write is made to survive; the next run of the same command completes or
 // rolls back what was under way.
 #pragma once

@@ -1,6 +1,7 @@
 // Whole files mapped into memory read-only, so that a large file is read where the system
 // keeps it instead of being copied, and the detaching of those mappings before the program
-// writes over one of their files in place.
+// writes over one of their files in place. On Windows, which maps no file here, the file is
+// read into memory.
 //
 // A mapping shows the file as it is on disk: replacing the file by renaming a new one over
 // it (every save does) leaves the mapping as it was, but writing into the file itself would

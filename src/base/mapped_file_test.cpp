@@ -1,12 +1,11 @@
 #include "base/mapped_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "base/error.h"
+#include "base/platform.h"
 #include "support/runner.h"
 
 namespace tazel {
@@ -17,10 +16,10 @@ using testing::write_file;
 
 // Writes `bytes` over the file itself, as an in-place save does.
 void overwrite(const std::string& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(static_cast<ssize_t>(bytes.size()), ::write(fd, bytes.data(), bytes.size()));
-  ::close(fd);
+  int fd = -1;
+  ASSERT_EQ(0, open_descriptor(path, FileOpen::Truncate, fd));
+  ASSERT_EQ(0, write_descriptor(fd, bytes));
+  close_descriptor(fd);
 }
 
 TEST(MappedFile, DetachedMappingKeepsItsBytesWhenTheFileIsWrittenOver) {
@@ -42,7 +41,11 @@ TEST(MappedFile, EmptyAndMissingFiles) {
   TempDir dir;
   write_file(dir.file("empty"), "");
   EXPECT_EQ("", MappedFile::open(dir.file("empty"), "empty")->bytes());
+#ifdef _WIN32
+  EXPECT_EQ("", MappedFile::open("NUL", "null")->bytes());
+#else
   EXPECT_EQ("", MappedFile::open("/dev/null", "null")->bytes());
+#endif
   try {
     MappedFile::open(dir.file("missing"), "missing");
     FAIL();

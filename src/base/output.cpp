@@ -1,14 +1,12 @@
 #include "base/output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <utility>
 
 #include "base/error.h"
 #include "base/paths.h"
+#include "base/platform.h"
 #include "base/progress.h"
 
 namespace tazel {
@@ -20,17 +18,18 @@ constexpr std::size_t k_buffer_size = 1 << 16;
 // ignored because there is nowhere to report them.
 class ConsoleSink : public ByteSink {
  public:
-  explicit ConsoleSink(std::FILE* stream) : stream_(stream) {}
+  ConsoleSink(std::FILE* stream, ConsoleStream which) : stream_(stream), which_(which) {}
   void put(std::string_view bytes) override {
-    before_console_output(::fileno(stream_), bytes);
+    before_console_output(descriptor(), bytes);
     std::fwrite(bytes.data(), 1, bytes.size(), stream_);
   }
   void flush() override { std::fflush(stream_); }
   void finish() override { flush(); }
-  int descriptor() const override { return ::fileno(stream_); }
+  int descriptor() const override { return static_cast<int>(which_); }
 
  private:
   std::FILE* stream_;
+  ConsoleStream which_;
 };
 
 }  // namespace
@@ -44,16 +43,11 @@ DescriptorSink::~DescriptorSink() {
   } catch (const Error&) {
     // Destroyed while a failure is on its way up; that failure is the one reported.
   }
-  ::close(fd_);
+  close_descriptor(fd_);
 }
 
 void DescriptorSink::write_out(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw SystemError(n < 0 ? errno : EIO, path_);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (int error = write_descriptor(fd_, bytes); error != 0) throw SystemError(error, path_);
 }
 
 void DescriptorSink::put(std::string_view bytes) {
@@ -74,7 +68,7 @@ void DescriptorSink::flush() {
 
 void DescriptorSink::sync() {
   flush();
-  if (::fsync(fd_) != 0) throw SystemError(errno, path_);
+  if (int error = sync_descriptor(fd_); error != 0) throw SystemError(error, path_);
 }
 
 int DescriptorSink::release() {
@@ -84,7 +78,7 @@ int DescriptorSink::release() {
 
 void DescriptorSink::finish() {
   int fd = release();
-  if (::close(fd) != 0) throw SystemError(errno, path_);
+  if (int error = close_descriptor(fd); error != 0) throw SystemError(error, path_);
 }
 
 OutputChannel::OutputChannel(std::unique_ptr<ByteSink> sink, std::string path, WriteMode mode)
@@ -98,21 +92,21 @@ OutputChannel::~OutputChannel() = default;
 std::unique_ptr<OutputChannel> OutputChannel::open_file(const std::string& path, WriteMode mode,
                                                         OpenMode how) {
   std::string resolved = resolve_path(path);
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how == OpenMode::Append ? O_APPEND : O_TRUNC);
-  int fd = ::open(resolved.c_str(), flags, 0666);
-  if (fd < 0) throw SystemError(errno, path);
+  int fd = -1;
+  FileOpen open = how == OpenMode::Append ? FileOpen::CreateOrAppend : FileOpen::CreateOrTruncate;
+  if (int error = open_descriptor(resolved, open, fd); error != 0) throw SystemError(error, path);
   note_path_created(resolved);
   return std::make_unique<OutputChannel>(std::make_unique<DescriptorSink>(fd, path), path, mode);
 }
 
 OutputChannel& OutputChannel::standard_output() {
-  static OutputChannel channel(std::make_unique<ConsoleSink>(stdout), "<stdout>",
+  static OutputChannel channel(std::make_unique<ConsoleSink>(stdout, ConsoleStream::Output), "<stdout>",
                                WriteMode::Binary);
   return channel;
 }
 
 OutputChannel& OutputChannel::standard_error() {
-  static OutputChannel channel(std::make_unique<ConsoleSink>(stderr), "<stderr>",
+  static OutputChannel channel(std::make_unique<ConsoleSink>(stderr, ConsoleStream::Error), "<stderr>",
                                WriteMode::Binary);
   return channel;
 }

@@ -1,13 +1,5 @@
 #include "base/paths.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,6 +7,7 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "base/platform.h"
 
 namespace tazel {
 namespace {
@@ -37,10 +30,7 @@ ListingCache& cache() {
   return instance;
 }
 
-bool exists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
+bool exists(const std::string& path) { return exists_as_spelled(path); }
 
 void add_entry(Listing& listing, const std::string& name) {
   auto [it, inserted] = listing.emplace(to_upper(name), name);
@@ -53,11 +43,9 @@ void add_entry(Listing& listing, const std::string& name) {
 std::optional<std::string> listing_key(const std::string& directory) {
   auto& canonical = cache().canonical;
   if (auto known = canonical.find(directory); known != canonical.end()) return known->second;
-  char* real = ::realpath(directory.empty() ? "." : directory.c_str(), nullptr);
-  if (real == nullptr) return std::nullopt;
-  std::string key(real);
-  std::free(real);
-  canonical.emplace(directory, key);
+  std::optional<std::string> key = canonical_path(directory);
+  if (!key) return std::nullopt;
+  canonical.emplace(directory, *key);
   return key;
 }
 
@@ -69,10 +57,9 @@ const Listing& listing_of(const std::string& directory) {
   auto found = by_directory.find(*key);
   if (found != by_directory.end()) return found->second;
   Listing listing;
-  if (DIR* dir = ::opendir(key->c_str())) {
-    while (const dirent* entry = ::readdir(dir)) add_entry(listing, entry->d_name);
-    ::closedir(dir);
-  }
+  std::vector<std::string> names;
+  directory_entries(*key, names);
+  for (const std::string& name : names) add_entry(listing, name);
   return by_directory.emplace(*key, std::move(listing)).first->second;
 }
 
@@ -104,7 +91,8 @@ std::pair<std::string, std::string> split_parent(const std::string& resolved) {
 
 std::string resolve_path(std::string_view path) {
   std::string normal = replace_all(path, '\\', '/');
-  if (normal.empty() || exists(normal)) return normal;
+  // Where the file system ignores letter case, each component is looked at for its spelling.
+  if (normal.empty() || (!file_system_ignores_case() && exists(normal))) return normal;
   std::vector<std::string> parts = split_components(normal);
   std::string resolved = parts[0].empty() ? "/" : parts[0];
   bool missing = !parts[0].empty() && !exists(resolved);
@@ -159,7 +147,8 @@ bool is_plain_name(std::string_view name) {
 std::string join_resource_name(const std::string& folder, const std::string& name,
                                const std::string& extension) {
   std::string file = extension.empty() ? name : name + "." + extension;
-  if (!is_plain_name(name) || !(extension.empty() || is_plain_name(extension)))
+  if (!is_plain_name(name) || !(extension.empty() || is_plain_name(extension)) ||
+      is_reserved_file_name(file))
     throw Failure("resource name [" + printable(file) + "] is not a plain file name");
   return folder + "/" + file;
 }
@@ -187,9 +176,9 @@ void forget_directory_listings() {
 const std::string& working_folder() {
   std::optional<std::string>& folder = cache().working_folder;
   if (!folder) {
-    char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer) == nullptr) throw SystemError(errno, ".");
-    folder = buffer;
+    std::string current;
+    if (int error = current_folder(current); error != 0) throw SystemError(error, ".");
+    folder = current;
   }
   return *folder;
 }

@@ -1,6 +1,8 @@
 // Finds game and mod files the way Windows would: a backslash separates directories, and
 // a path that does not exist as written is matched whatever the letter case of each of
-// its components on disk, the exact spelling winning. Directory listings are cached.
+// its components on disk, the exact spelling winning. Directory listings are cached. On
+// Windows the file system finds every spelling itself; the resolution still gives the
+// spelling on disk, which messages show.
 #pragma once
 
 #include <string>
@@ -19,7 +21,8 @@ std::string resolve_path(std::string_view path);
 // a file path (folder + "/" + file name, as the messages show it). A name that is empty, "." or
 // "..", or holds "/", "\", ":" or a byte outside printable ASCII (NUL and the other control bytes
 // included) would leave the folder or make a broken file name: it is refused with a Failure that
-// shows it escaped.
+// shows it escaped. So is a name that this platform's file system cannot hold as written
+// (on Windows "*", "?", a trailing dot, a device name such as CON: platform.h).
 std::string join_resource_name(const std::string& folder, const std::string& name,
                                const std::string& extension = "");
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/error.h"
 #include "base/files.h"
+#include "base/platform.h"
 #include "support/runner.h"
 
 namespace tazel {
@@ -14,10 +17,14 @@ using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
 
+// A path with "/" between its components, as resolve_path gives it (a Windows temporary
+// folder is spelled with backslashes).
+std::string generic(const std::string& path) { return std::filesystem::path(path).generic_string(); }
+
 TEST(Paths, FindsComponentsWhateverTheirCase) {
   TempDir dir;
   write_file(dir.file("override/riddler.dlg"), "abc");
-  std::string root = dir.path().string();
+  std::string root = generic(dir.path().string());
   EXPECT_EQ(root + "/override/riddler.dlg", resolve_path(root + "/OVERRIDE/RIDDLER.DLG"));
   EXPECT_EQ(root + "/override/riddler.dlg", resolve_path(root + "\\Override\\Riddler.dlg"));
   EXPECT_EQ(3, file_size(root + "/Override/RIDDLER.DLG"));
@@ -26,6 +33,7 @@ TEST(Paths, FindsComponentsWhateverTheirCase) {
 }
 
 TEST(Paths, ExactSpellingWins) {
+  if (file_system_ignores_case()) GTEST_SKIP() << "a folder holds one file of a name in any case";
   TempDir dir;
   write_file(dir.file("chitin.key"), "lower");
   write_file(dir.file("CHITIN.KEY"), "upper");
@@ -41,12 +49,12 @@ TEST(Paths, WritingReplacesTheFileUnderAnotherSpelling) {
   out->write("new");
   out->close();
   EXPECT_EQ("new", read_file(dir.file("dialog.tlk")));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("DIALOG.TLK")));
+  EXPECT_EQ(std::vector<std::string>{"dialog.tlk"}, read_directory(dir.path().string()));
 }
 
 TEST(Paths, NewFilesAreSeenThroughTheCache) {
   TempDir dir;
-  std::string root = dir.path().string();
+  std::string root = generic(dir.path().string());
   write_file(dir.file("a"), "1");
   EXPECT_EQ(root + "/B.TXT", resolve_path(root + "/B.TXT"));  // caches the listing
   auto out = open_for_writing(root + "/b.txt", WriteMode::Text);
@@ -88,7 +96,7 @@ TEST(Paths, EverySpellingOfADirectorySharesItsListing) {
   auto out = open_for_writing("Override\\b.txt", WriteMode::Binary);
   out->close();
   EXPECT_EQ("./override/b.txt", resolve_path("./override/B.TXT"));
-  EXPECT_EQ(dir.file("override/b.txt"), resolve_path(dir.file("OVERRIDE/B.TXT")));
+  EXPECT_EQ(generic(dir.file("override/b.txt")), resolve_path(dir.file("OVERRIDE/B.TXT")));
   forget_directory_listings();
 }
 

@@ -1,10 +1,9 @@
 #include "base/progress.h"
 
 #include <fmt/printf.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <vector>
 
 #include "base/platform.h"
@@ -43,14 +42,7 @@ ProgressState& state() {
   return instance;
 }
 
-void write_all(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(2, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
+void write_all(const std::string& text) { write_unbuffered(2, text); }
 
 std::string line_text(const ProgressState& s) {
   std::string text;
@@ -87,7 +79,8 @@ void draw(Redraw when = Redraw::WhenDue) {
 void set_progress_display(ProgressDisplay display) {
   ProgressState& s = state();
   erase();
-  s.enabled = display == ProgressDisplay::OnTerminal && is_terminal(ConsoleStream::Error);
+  s.enabled = display == ProgressDisplay::OnTerminal && is_terminal(ConsoleStream::Error) &&
+              understands_line_erasing(ConsoleStream::Error);
   s.output_on_terminal = is_terminal(ConsoleStream::Output);
   s.start = Clock::now();
   s.files_written = 0;
@@ -125,9 +118,7 @@ void before_console_output(int fd, std::string_view text) {
 
 bool erase_progress_line_from_signal() {
   if (!line_shown) return false;
-  static const char k_erase[] = "\r\x1b[K";
-  ssize_t ignored = ::write(2, k_erase, sizeof k_erase - 1);
-  static_cast<void>(ignored);
+  write_unbuffered(2, "\r\x1b[K");
   return true;
 }
 

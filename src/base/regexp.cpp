@@ -2,9 +2,6 @@
 
 #include <fmt/printf.h>
 #include <regex.h>
-#include <signal.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/messages.h"
+#include "base/platform.h"
 
 namespace tazel {
 
@@ -146,19 +144,18 @@ void check_limits(std::string_view pattern) {
                      shown_pattern(pattern), k_max_stacked_repetitions));
 }
 
-// The message of the search under way, for the signal handler, which may not allocate.
+// The message of the search under way, for the alarm's handler, which may not allocate.
 const char* volatile g_overrun_message = nullptr;
 std::size_t g_overrun_length = 0;
 int g_log_descriptor = -1;
 
-void on_search_overrun(int) {
+void on_search_overrun() {
   if (g_overrun_message != nullptr) {
-    ssize_t ignored = ::write(1, g_overrun_message, g_overrun_length);
-    if (g_log_descriptor >= 0)
-      ignored = ::write(g_log_descriptor, g_overrun_message, g_overrun_length);
-    static_cast<void>(ignored);
+    std::string_view message(g_overrun_message, g_overrun_length);
+    write_unbuffered(1, message);
+    if (g_log_descriptor >= 0) write_unbuffered(g_log_descriptor, message);
   }
-  ::_exit(1);
+  end_process_now(1);
 }
 
 constexpr long long k_microseconds = 1000000;
@@ -181,13 +178,6 @@ SearchBudget& search_budget() {
 class SearchWatchdog {
  public:
   explicit SearchWatchdog(const Regexp::Compiled& compiled) {
-    static const bool installed = [] {
-      struct sigaction action {};
-      action.sa_handler = on_search_overrun;
-      sigemptyset(&action.sa_mask);
-      return ::sigaction(SIGVTALRM, &action, nullptr) == 0;
-    }();
-    static_cast<void>(installed);
     const SearchBudget& budget = search_budget();
     const long long one_search = k_max_search_seconds * k_microseconds;
     const long long left = budget.total - budget.used;
@@ -198,10 +188,10 @@ class SearchWatchdog {
     g_log_descriptor = log != nullptr ? log->descriptor() : -1;
     g_overrun_message = message.data();
     g_overrun_length = message.size();
-    set_alarm(armed_);
+    set_processor_time_alarm(armed_, on_search_overrun);
   }
   ~SearchWatchdog() {
-    const long long left = set_alarm(0);
+    const long long left = set_processor_time_alarm(0, on_search_overrun);
     g_overrun_message = nullptr;
     search_budget().used += armed_ - left;
   }
@@ -209,18 +199,7 @@ class SearchWatchdog {
   SearchWatchdog& operator=(const SearchWatchdog&) = delete;
 
  private:
-  // Sets the alarm to ring after `microseconds` of processor time (0: never); returns what
-  // was left of the one it replaces.
-  static long long set_alarm(long long microseconds) {
-    itimerval timer{};
-    timer.it_value.tv_sec = static_cast<time_t>(microseconds / k_microseconds);
-    timer.it_value.tv_usec = static_cast<suseconds_t>(microseconds % k_microseconds);
-    itimerval old{};
-    ::setitimer(ITIMER_VIRTUAL, &timer, &old);
-    return old.it_value.tv_sec * k_microseconds + old.it_value.tv_usec;
-  }
-
-  long long armed_ = 0;
+  long long armed_ = 0;  // microseconds
 };
 
 Match match_from(const re_registers& registers) {

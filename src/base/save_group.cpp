@@ -1,15 +1,7 @@
 #include "base/save_group.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <random>
 #include <set>
 #include <string_view>
@@ -77,48 +69,40 @@ std::unordered_set<std::string>& cleared_folders() {
   return folders;
 }
 
+// The folder and the name of an absolute path; the folder of a file at the root is the root.
 std::pair<std::string, std::string> split_parent(const std::string& absolute) {
   auto slash = absolute.rfind('/');
-  return {slash == 0 ? "/" : absolute.substr(0, slash), absolute.substr(slash + 1)};
+  std::size_t root = root_length(absolute);
+  std::string folder = slash < root ? absolute.substr(0, root) : absolute.substr(0, slash);
+  return {folder, absolute.substr(slash + 1)};
 }
 
 std::string absolute_path(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
+  if (is_absolute_path(path)) return path;
   const std::string& cwd = working_folder();
-  return (cwd == "/" ? "" : cwd) + "/" + path;
-}
-
-std::string read_link(const std::string& path) {
-  std::string target(256, '\0');
-  for (;;) {
-    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) throw SystemError(errno, path);
-    if (static_cast<std::size_t>(n) < target.size()) return target.substr(0, n);
-    target.resize(target.size() * 2);
-  }
+  return cwd + (cwd.back() == '/' ? "" : "/") + path;
 }
 
 // The file a chain of symbolic links ends at (which need not exist yet).
 std::string follow_links(std::string path) {
   for (int hops = 0; hops < k_max_link_hops; ++hops) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string to = read_link(path);
-    path = to[0] == '/' ? to : split_parent(path).first + "/" + to;
+    std::optional<std::string> to = link_target(path);
+    if (!to) return path;
+    path = is_absolute_path(*to) ? *to : split_parent(path).first + "/" + *to;
   }
   throw SystemError(ELOOP, path);
 }
 
 std::string pid_text() {
-  return std::to_string(::getpid());
+  return std::to_string(current_process_id());
 }
 
 // The process that made a temporary or journal named `name`, or 0 when the name is not one.
-pid_t owner_of(std::string_view name, std::string_view prefix_end) {
+int owner_of(std::string_view name, std::string_view prefix_end) {
   auto digits = name.substr(prefix_end.size());
   auto dash = digits.find('-');
   if (dash == 0 || dash == std::string_view::npos || digits.size() != dash + 7) return 0;
-  pid_t pid = 0;
+  int pid = 0;
   for (char c : digits.substr(0, dash)) {
     if (c < '0' || c > '9' || pid > 100000000) return 0;
     pid = pid * 10 + (c - '0');
@@ -127,81 +111,49 @@ pid_t owner_of(std::string_view name, std::string_view prefix_end) {
 }
 
 // The process that made the temporary `name` (".NAME.tazel-PID-XXXXXX"), or 0.
-pid_t temporary_owner(std::string_view name) {
+int temporary_owner(std::string_view name) {
   if (name.empty() || name[0] != '.') return 0;
   auto at = name.rfind(k_marker);
   if (at == std::string_view::npos || at == 0) return 0;
   return owner_of(name.substr(at), k_marker);
 }
 
-bool is_running(pid_t pid) {
-  return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
-}
-
 // Removes, once per run and folder, the temporaries of runs that no longer exist.
 void remove_stray_temporaries(const std::string& folder) {
   if (!cleared_folders().insert(folder).second) return;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> strays;
-  while (const dirent* entry = ::readdir(dir)) {
-    pid_t owner = temporary_owner(entry->d_name);
-    if (owner != 0 && !is_running(owner)) strays.push_back(folder + "/" + entry->d_name);
+  std::vector<std::string> names;
+  if (directory_entries(folder, names) != 0) return;
+  for (const std::string& name : names) {
+    int owner = temporary_owner(name);
+    if (owner != 0 && !process_is_running(owner)) delete_file(folder + "/" + name);
   }
-  ::closedir(dir);
-  for (const auto& stray : strays) ::unlink(stray.c_str());
-}
-
-mode_t process_umask() {
-  static const mode_t mask = [] {
-    mode_t current = ::umask(0);
-    ::umask(current);
-    return current;
-  }();
-  return mask;
 }
 
 // The name of a process's temporaries beside `target` without their last six letters:
 // FOLDER/.NAME.tazel-PID-.
-std::string temporary_stem(const std::string& target, pid_t pid = ::getpid()) {
+std::string temporary_stem(const std::string& target, int pid = current_process_id()) {
   auto [folder, name] = split_parent(target);
   return folder + "/." + name.substr(0, k_kept_name_bytes) + std::string(k_marker) +
          std::to_string(pid) + "-";
 }
 
 // Whether `temporary` is named as process `pid` names its temporaries beside `target`.
-bool is_temporary_name_of(const std::string& temporary, const std::string& target, pid_t pid) {
+bool is_temporary_name_of(const std::string& temporary, const std::string& target, int pid) {
   const std::string stem = temporary_stem(target, pid);
   return temporary.size() == stem.size() + 6 && temporary.compare(0, stem.size(), stem) == 0 &&
          temporary.find('/', stem.size()) == std::string::npos;
 }
 
-// A new temporary beside `target`; its descriptor, or -1 with errno set.
-int make_temporary(const std::string& target, std::string& temporary) {
-  std::string pattern = temporary_stem(target) + "XXXXXX";
-  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd >= 0) {
-    temporary = pattern;
-    note_temporary(temporary);
-  }
-  return fd;
-}
-
-// The new file keeps the old one's permission bits, and its owner when that can be given.
-void keep_attributes(int fd, const struct stat* old) {
-  if (old == nullptr) {
-    ::fchmod(fd, 0666 & ~process_umask());
-    return;
-  }
-  // An owner that cannot be given leaves the file the run's own, which is no failure.
-  if (::geteuid() == 0 && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
-  }
-  ::fchmod(fd, old->st_mode & 07777);
+// A new temporary beside `target`: its descriptor, or the errno of the failure.
+int make_temporary(const std::string& target, std::string& temporary, int& fd) {
+  int error = create_unique_file(temporary_stem(target), temporary, fd);
+  if (error == 0) note_temporary(temporary);
+  return error;
 }
 
 // Closes the descriptor of a temporary that will not be flushed.
 void drop_unflushed(Save& save) {
-  if (save.unflushed >= 0) ::close(std::exchange(save.unflushed, -1));
+  if (save.unflushed >= 0) close_descriptor(std::exchange(save.unflushed, -1));
 }
 
 // Flushes a temporary written to its end and closes it; a failure makes the save one that
@@ -209,13 +161,9 @@ void drop_unflushed(Save& save) {
 void flush_unflushed(Save& save) {
   if (save.unflushed < 0) return;
   const int fd = std::exchange(save.unflushed, -1);
-  int result = ::fsync(fd);
-  int error = errno;
-  if (::close(fd) != 0 && result == 0) {
-    result = -1;
-    error = errno;
-  }
-  if (result != 0) {
+  int error = sync_descriptor(fd);
+  if (int closed = close_descriptor(fd); error == 0) error = closed;
+  if (error != 0) {
     save.finished = false;
     throw SystemError(error, save.shown);
   }
@@ -261,8 +209,9 @@ void write_all(int fd, std::string_view bytes, const std::string& shown) {
 void write_in_place(const Save& save) {
   // The program may still read the old bytes through a mapping of the file.
   detach_mappings(save.target);
-  int fd = ::open(save.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) throw SystemError(errno, save.shown);
+  int fd = -1;
+  if (int error = open_descriptor(save.target, FileOpen::Truncate, fd); error != 0)
+    throw SystemError(error, save.shown);
   write_all(fd, save.contents, save.shown);
   note_file_written();
 }
@@ -276,8 +225,9 @@ std::string link_beside(const std::string& existing, const std::string& target) 
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string copy = start;
     for (int i = 0; i < 6; ++i) copy.push_back(k_letters[random() % 36]);
-    if (::link(existing.c_str(), copy.c_str()) == 0) return copy;
-    if (errno != EEXIST) break;
+    int error = link_file(existing, copy);
+    if (error == 0) return copy;
+    if (error != EEXIST) break;
   }
   return "";
 }
@@ -289,11 +239,11 @@ std::string link_old_copy(const Save& save) {
 
 void put_in_place(Save& save, bool keep_old_copy) {
   if (save.in_place) return write_in_place(save);
-  struct stat info;
-  save.had_old = ::lstat(save.target.c_str(), &info) == 0;
+  FileStatus status;
+  save.had_old = file_status(save.target, status, Links::Keep) == 0;
   if (save.had_old && keep_old_copy) save.old_copy = link_old_copy(save);
-  if (::rename(save.temporary.c_str(), save.target.c_str()) != 0)
-    throw SystemError(errno, save.shown);
+  if (int error = replace_file(save.temporary, save.target); error != 0)
+    throw SystemError(error, save.shown);
   forget_temporary(save.temporary);
   save.temporary.clear();
   note_path_created(save.resolved);
@@ -304,9 +254,9 @@ void roll_back(const std::vector<Save*>& order, std::size_t done) {
   for (std::size_t i = done; i-- > 0;) {
     Save& save = *order[i];
     if (!save.old_copy.empty()) {
-      if (::rename(save.old_copy.c_str(), save.target.c_str()) == 0) save.old_copy.clear();
+      if (replace_file(save.old_copy, save.target) == 0) save.old_copy.clear();
     } else if (!save.had_old && !save.in_place) {
-      ::unlink(save.target.c_str());
+      delete_file(save.target);
     }
   }
 }
@@ -340,15 +290,16 @@ std::string journal_text(const std::string& folder, const std::vector<Save*>& or
 }
 
 std::string write_journal(const std::string& folder, const std::vector<Save*>& order) {
-  std::string path =
-      absolute_path(folder) + "/" + std::string(k_journal_prefix) + pid_text() + "-XXXXXX";
-  int fd = ::mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) throw SystemError(errno, path);
+  std::string stem = absolute_path(folder) + "/" + std::string(k_journal_prefix) + pid_text() + "-";
+  std::string path;
+  int fd = -1;
+  if (int error = create_unique_file(stem, path, fd); error != 0)
+    throw SystemError(error, stem + "XXXXXX");
   try {
     write_all(fd, journal_text(folder, order), path);
     sync_folder(split_parent(path).first, FolderSync::Required);
   } catch (...) {
-    ::unlink(path.c_str());
+    delete_file(path);
     throw;
   }
   return path;
@@ -398,8 +349,8 @@ std::string relative_form(const std::string& folder, const std::string& path) {
 }
 
 bool is_present_but_no_file(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  FileStatus status;
+  return file_status(path, status, Links::Keep) == 0 && status.kind != FileKind::Regular;
 }
 
 // The real places of a rename that the journal's run could have recorded: both files inside
@@ -408,7 +359,7 @@ bool is_present_but_no_file(const std::string& path) {
 // a device. Anything else is refused with a warning: a journal is only a file in the folder,
 // which a copied or unpacked folder may bring from elsewhere.
 std::optional<Rename> checked_rename(const std::string& folder, const std::string& journal,
-                                     pid_t owner, const Rename& rename) {
+                                     int owner, const Rename& rename) {
   std::optional<std::string> temporary;
   std::optional<std::string> target;
   if (escape_from(folder, rename.temporary) == Escape::None &&
@@ -428,7 +379,7 @@ std::optional<Rename> checked_rename(const std::string& folder, const std::strin
 
 // Completes the renames that the journal of process `owner` in `folder` lists; false when
 // the journal was not complete. A temporary that is gone was renamed before the run ended.
-bool complete_journal(const std::string& folder, const std::string& path, pid_t owner) {
+bool complete_journal(const std::string& folder, const std::string& path, int owner) {
   bool absolute = false;
   auto listed = read_journal(read_whole_file(path), absolute);
   if (listed) {
@@ -440,9 +391,9 @@ bool complete_journal(const std::string& folder, const std::string& path, pid_t 
     }
     std::set<std::string> folders;
     for (const auto& [temporary, target] : renames) {
-      struct stat info;
-      if (::lstat(temporary.c_str(), &info) != 0) continue;
-      if (::rename(temporary.c_str(), target.c_str()) != 0) throw SystemError(errno, target);
+      FileStatus status;
+      if (file_status(temporary, status, Links::Keep) != 0) continue;
+      if (int error = replace_file(temporary, target); error != 0) throw SystemError(error, target);
       folders.insert(split_parent(target).first);
     }
     for (const auto& done : folders) sync_folder(done, FolderSync::Required);
@@ -450,23 +401,20 @@ bool complete_journal(const std::string& folder, const std::string& path, pid_t 
     for (const auto& [temporary, target] : renames)
       remove_stray_temporaries(split_parent(target).first);
   }
-  ::unlink(path.c_str());
+  delete_file(path);
   return listed.has_value();
 }
 
 // The journals in `folder` whose processes have ended, with their process ids.
-std::vector<std::pair<std::string, pid_t>> journals_of_ended_runs(const std::string& folder) {
-  std::vector<std::pair<std::string, pid_t>> journals;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return journals;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name.substr(0, k_journal_prefix.size()) != k_journal_prefix) continue;
-    pid_t owner = owner_of(name, k_journal_prefix);
-    if (owner != 0 && !is_running(owner))
-      journals.emplace_back(folder + "/" + std::string(name), owner);
+std::vector<std::pair<std::string, int>> journals_of_ended_runs(const std::string& folder) {
+  std::vector<std::pair<std::string, int>> journals;
+  std::vector<std::string> names;
+  if (directory_entries(folder, names) != 0) return journals;
+  for (const std::string& name : names) {
+    if (std::string_view(name).substr(0, k_journal_prefix.size()) != k_journal_prefix) continue;
+    int owner = owner_of(name, k_journal_prefix);
+    if (owner != 0 && !process_is_running(owner)) journals.emplace_back(folder + "/" + name, owner);
   }
-  ::closedir(dir);
   std::sort(journals.begin(), journals.end());
   return journals;
 }
@@ -475,7 +423,7 @@ std::vector<std::pair<std::string, pid_t>> journals_of_ended_runs(const std::str
 void discard_temporary(Save& save) {
   drop_unflushed(save);
   if (save.temporary.empty()) return;
-  ::unlink(save.temporary.c_str());
+  delete_file(save.temporary);
   forget_temporary(save.temporary);
   save.temporary.clear();
 }
@@ -502,16 +450,9 @@ void SaveGroup::Unflushed::flush_all() {
 }
 
 void sync_folder(const std::string& folder, FolderSync policy) {
-  const std::string resolved = resolve_path(folder);
-  int fd = ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  int result = fd < 0 ? -1 : ::fsync(fd);
-  int error = errno;
-  if (fd >= 0 && ::close(fd) != 0 && result == 0) {
-    result = -1;
-    error = errno;
-  }
+  int error = sync_directory(resolve_path(folder));
   // Some file systems cannot sync a folder; its entries are then as durable as they get.
-  if (result != 0 && error != EINVAL && policy == FolderSync::Required)
+  if (error != 0 && error != EINVAL && policy == FolderSync::Required)
     throw SystemError(error, folder);
 }
 
@@ -525,7 +466,7 @@ SaveGroup::~SaveGroup() {
 void SaveGroup::discard_all() {
   for (const auto& save : saves_) {
     discard_temporary(*save);
-    if (!save->old_copy.empty()) ::unlink(save->old_copy.c_str());
+    if (!save->old_copy.empty()) delete_file(save->old_copy);
   }
   saves_.clear();
   positions_.clear();
@@ -562,33 +503,33 @@ std::unique_ptr<OutputChannel> SaveGroup::stage_with(const std::string& path, Wr
   save->rank = rank;
   save->resolved = resolve_path(path);
   save->target = follow_links(absolute_path(save->resolved));
-  struct stat info;
-  bool exists = ::stat(save->target.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) throw SystemError(EISDIR, path);
+  FileStatus status;
+  bool exists = file_status(save->target, status) == 0;
+  if (exists && status.kind == FileKind::Directory) throw SystemError(EISDIR, path);
   remove_stray_temporaries(split_parent(save->target).first);
   std::unique_ptr<ByteSink> sink;
   // A device or pipe is written as it is; renaming over it would replace it.
-  bool special = exists && !S_ISREG(info.st_mode);
-  int fd = special ? -1 : make_temporary(save->target, save->temporary);
-  int error = errno;
-  struct stat like_info;
+  bool special = exists && status.kind != FileKind::Regular;
+  int fd = -1;
+  int error = special ? 0 : make_temporary(save->target, save->temporary, fd);
+  int refusal = fd >= 0 ? 0 : exists ? check_writable(save->target) : error;
   if (fd >= 0 && like != nullptr) {
-    if (::stat(resolve_path(*like).c_str(), &like_info) != 0) {
-      int like_error = errno;
-      ::close(fd);
+    FileStatus like_status;
+    if (int like_error = file_status(resolve_path(*like), like_status); like_error != 0) {
+      close_descriptor(fd);
       discard_temporary(*save);
       throw SystemError(like_error, *like);
     }
-    keep_attributes(fd, &like_info);
+    give_attributes(fd, &like_status);
     sink = std::make_unique<TemporarySink>(fd, save, unflushed_);
   } else if (fd >= 0) {
-    keep_attributes(fd, exists ? &info : nullptr);
+    give_attributes(fd, exists ? &status : nullptr);
     sink = std::make_unique<TemporarySink>(fd, save, unflushed_);
-  } else if (exists && ::access(save->target.c_str(), W_OK) == 0) {
+  } else if (refusal == 0) {
     save->in_place = true;
     sink = std::make_unique<InPlaceSink>(save);
   } else {
-    throw SystemError(special ? errno : error, path);
+    throw SystemError(special ? refusal : error, path);
   }
   auto [place, added] = positions_.emplace(save->target, saves_.size());
   if (added) {
@@ -627,7 +568,7 @@ void SaveGroup::commit() {
     }
   } catch (...) {
     roll_back(order, done);
-    if (!journal.empty()) ::unlink(journal.c_str());
+    if (!journal.empty()) delete_file(journal);
     throw;
   }
   std::set<std::string> folders;
@@ -640,7 +581,7 @@ void SaveGroup::commit() {
       if (!sync_failure) sync_failure = e;
     }
   }
-  if (!journal.empty()) ::unlink(journal.c_str());
+  if (!journal.empty()) delete_file(journal);
   if (sync_failure) throw *sync_failure;
 }
 
@@ -653,6 +594,9 @@ void SaveGroup::commit_leaving_flushes(LaterFlushes& later) {
   if (saves_.size() != 1 || journal_folder_) throw Failure("a group of one file only");
   Save& save = *saves_.front();
   if (!save.finished) throw Failure("[" + save.shown + "] was not written to its end");
+  // Where an open file cannot be replaced (Windows), it is flushed and closed first, as a
+  // commit does: a later save of the same file in the run must find it closed.
+  if (!open_files_can_be_replaced()) flush_unflushed(save);
   put_in_place(save, false);
   if (save.unflushed >= 0) {
     // The descriptor is handed over; the Save no longer closes it.
@@ -662,7 +606,7 @@ void SaveGroup::commit_leaving_flushes(LaterFlushes& later) {
 }
 
 LaterFlushes::~LaterFlushes() {
-  for (const auto& file : files_) ::close(file.first);
+  for (const auto& file : files_) close_descriptor(file.first);
 }
 
 void LaterFlushes::add(int fd, std::string shown, std::string folder) {
@@ -676,13 +620,9 @@ void LaterFlushes::flush_files() {
   files.swap(files_);
   std::optional<SystemError> failure;
   for (const auto& [fd, shown] : files) {
-    int result = ::fsync(fd);
-    int error = errno;
-    if (::close(fd) != 0 && result == 0) {
-      result = -1;
-      error = errno;
-    }
-    if (result != 0 && !failure) failure = SystemError(error, shown);
+    int error = sync_descriptor(fd);
+    if (int closed = close_descriptor(fd); error == 0) error = closed;
+    if (error != 0 && !failure) failure = SystemError(error, shown);
   }
   if (failure) throw *failure;
 }
@@ -743,22 +683,21 @@ void save_copy(const std::string& original, const std::string& copy) {
 void put_back_copy(const std::string& copy, const std::string& path) {
   const std::string source = absolute_path(resolve_path(copy));
   const std::string target = follow_links(absolute_path(resolve_path(path)));
-  struct stat copy_info;
-  if (::stat(source.c_str(), &copy_info) != 0) throw SystemError(errno, copy);
-  struct stat info;
-  const bool exists = ::stat(target.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) throw SystemError(EISDIR, path);
+  FileStatus copy_status;
+  if (int error = file_status(source, copy_status); error != 0) throw SystemError(error, copy);
+  FileStatus status;
+  const bool exists = file_status(target, status) == 0;
+  if (exists && status.kind == FileKind::Directory) throw SystemError(EISDIR, path);
   // Put back already (a rename between two names of one file would do nothing).
-  if (exists && info.st_dev == copy_info.st_dev && info.st_ino == copy_info.st_ino) return;
+  if (exists && same_file(source, target)) return;
   remove_stray_temporaries(split_parent(target).first);
   InterruptsDeferred deferred;
   std::string second_name = link_beside(source, target);
   // Written through a temporary instead, with the copy's permission bits.
   if (second_name.empty()) return save_copy(copy, path);
   note_temporary(second_name);
-  if (::rename(second_name.c_str(), target.c_str()) != 0) {
-    int error = errno;
-    ::unlink(second_name.c_str());
+  if (int error = replace_file(second_name, target); error != 0) {
+    delete_file(second_name);
     forget_temporary(second_name);
     throw SystemError(error, path);
   }

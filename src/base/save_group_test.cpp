@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <set>
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "base/platform.h"
 #include "support/random.h"
 #include "support/runner.h"
 
@@ -86,6 +88,10 @@ TEST_F(SaveGroupTest, UnclosedChannelFailsTheCommitWithoutReplacingAnything) {
     EXPECT_EQ("Failure(\"[" + dir.file("dialog.tlk") + "] was not written to its end\")",
               e.describe());
   }
+#ifdef _WIN32
+  // Windows removes a file that is still open once it is closed.
+  open.reset();
+#endif
   EXPECT_EQ(std::set<std::string>{"dialog.tlk"}, names_in(dir));
   EXPECT_EQ("old table", read_file(dir.file("dialog.tlk")));
 }
@@ -139,6 +145,10 @@ TEST_F(SaveGroupTest, DroppingTheUnfinishedSavesCommitsTheOthers) {
   EXPECT_EQ("new a", read_file(dir.file("A.D")));
   EXPECT_EQ("old b", read_file(dir.file("B.D")));
   EXPECT_EQ("new c", read_file(dir.file("C.D")));
+#ifdef _WIN32
+  // Windows removes a file that is still open once it is closed.
+  open.reset();
+#endif
   EXPECT_EQ((std::set<std::string>{"dialog.tlk", "A.D", "B.D", "C.D"}), names_in(dir));
 }
 
@@ -153,7 +163,8 @@ TEST_F(SaveGroupTest, ReplacementsLeavingTheirFlushAreInPlaceAtOnce) {
     out->close();
     EXPECT_EQ("new " + std::to_string(i), read_file(dir.file(name)));
   }
-  EXPECT_FALSE(later.empty());
+  // Windows cannot replace a file held open: there each is flushed and closed at once.
+  EXPECT_EQ(open_files_can_be_replaced(), !later.empty());
   later.flush();
   EXPECT_TRUE(later.empty());
   EXPECT_EQ(200u, names_in(dir).size());
@@ -170,6 +181,9 @@ TEST_F(SaveGroupTest, StagingATargetAgainDropsTheEarlierSave) {
 }
 
 TEST_F(SaveGroupTest, LinkIsFollowedAndKeptAndPermissionBitsStay) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links and permission bits are POSIX's";
+#endif
   std::filesystem::create_directory(dir.file("real"));
   write_file(dir.file("real/table.tlk"), "old");
   ASSERT_EQ(0, ::chmod(dir.file("real/table.tlk").c_str(), 0640));
@@ -186,6 +200,7 @@ TEST_F(SaveGroupTest, LinkIsFollowedAndKeptAndPermissionBitsStay) {
   EXPECT_EQ(0666u & ~mask, mode_of(dir.file("fresh.tlk")));
 }
 
+#ifndef _WIN32
 TEST_F(SaveGroupTest, SuperuserKeepsTheOwnerOfTheFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give files away";
   ASSERT_EQ(0, ::chown(dir.file("dialog.tlk").c_str(), 65534, 65534));
@@ -197,6 +212,7 @@ TEST_F(SaveGroupTest, SuperuserKeepsTheOwnerOfTheFile) {
   EXPECT_EQ(65534u, info.st_uid);
   EXPECT_EQ(65534u, info.st_gid);
 }
+#endif
 
 // A copy put back keeps its own name: the file becomes a second name of it, with its bits,
 // and putting it back again changes nothing.
@@ -209,7 +225,9 @@ TEST_F(SaveGroupTest, CopyIsPutBackUnderASecondNameAndStays) {
     put_back_copy(dir.file("copy.itm"), dir.file("game.itm"));
     EXPECT_EQ("original", read_file(dir.file("game.itm")));
     EXPECT_EQ("original", read_file(dir.file("copy.itm")));
+#ifndef _WIN32
     EXPECT_EQ(0440u, mode_of(dir.file("game.itm")));
+#endif
     EXPECT_TRUE(std::filesystem::equivalent(dir.file("game.itm"), dir.file("copy.itm")));
     EXPECT_EQ(before, names_in(dir));
   }
@@ -217,6 +235,9 @@ TEST_F(SaveGroupTest, CopyIsPutBackUnderASecondNameAndStays) {
 }
 
 TEST_F(SaveGroupTest, CopyIsSavedWithTheOriginalsPermissionBits) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have no permission bits";
+#endif
   write_file(dir.file("game.itm"), "original");
   ::chmod(dir.file("game.itm").c_str(), 0604);
   save_copy(dir.file("game.itm"), dir.file("copy.itm"));
@@ -235,16 +256,17 @@ TEST_F(SaveGroupTest, DirectoryInThePlaceOfTheFileFailsAtOnce) {
   }
 }
 
-pid_t ended_process() {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
+// The id of a process that is not running: none that Linux (below 2^22) or Windows hands
+// out here.
+int ended_process() {
+  constexpr int k_unused_id = 999999936;
+  EXPECT_FALSE(process_is_running(k_unused_id));
+  return k_unused_id;
 }
 
 TEST_F(SaveGroupTest, TemporariesOfEndedRunsAreRemovedThoseOfRunningOnesStay) {
   const std::string stray = ".dialog.tlk.tazel-" + std::to_string(ended_process()) + "-a1b2c3";
-  const std::string running = ".X.DLG.tazel-" + std::to_string(::getppid()) + "-a1b2c3";
+  const std::string running = ".X.DLG.tazel-" + std::to_string(current_process_id()) + "-a1b2c3";
   const std::string lookalike = ".X.DLG.tazel-1x-a1b2c3";
   for (const auto& name : {stray, running, lookalike}) write_file(dir.file(name), "left");
   SaveGroup group;
@@ -257,6 +279,13 @@ std::string netstring(const std::string& text) {
   return std::to_string(text.size()) + ":" + text + "\n";
 }
 
+// Whether the tests can make symbolic links (the Windows build cannot).
+#ifdef _WIN32
+constexpr bool k_links = false;
+#else
+constexpr bool k_links = true;
+#endif
+
 // A game folder in which a run of `pid` was killed during a commit: its temporaries, a file
 // and a link beside them, and a folder beside the game with a decoy and a payload named as
 // that run's temporaries would be.
@@ -268,6 +297,7 @@ struct KilledCommit {
     write_file(game("override/.Y.ITM.tazel-" + pid + "-b2c3d4"), "new y");
     write_file(dir.file("elsewhere/victim"), "victim");
     write_file(dir.file("elsewhere/.victim.tazel-" + pid + "-c3d4e5"), "payload");
+    if (!k_links) return;
     std::filesystem::create_symlink("../elsewhere", game("lnk"));
     std::filesystem::create_symlink("../elsewhere/.victim.tazel-" + pid + "-c3d4e5",
                                     game(".X.DLG.tazel-" + pid + "-d4e5f6"));
@@ -317,6 +347,8 @@ TEST_F(SaveGroupTest, JournalRenamesOnlyTheTemporariesOfItsRunBesideTheirTargets
       {"", "", false},
   };
   for (const Case& c : cases) {
+    const bool of_a_link = c.temporary.starts_with("lnk/") || c.temporary.ends_with("d4e5f6");
+    if (of_a_link && !k_links) continue;
     TempDir each;
     reset_save_state();
     KilledCommit killed(each);
@@ -335,18 +367,18 @@ TEST_F(SaveGroupTest, JournalRenamesOnlyTheTemporariesOfItsRunBesideTheirTargets
     const bool x_new = read_file(killed.game("X.DLG")) == "new x";
     const bool y_new = read_file(killed.game("override/Y.ITM")) == "new y";
     EXPECT_EQ(c.done, x_new || y_new) << context;
+    // The folder and the journal as the program names them ("/" between their components).
+    const std::string folder = std::filesystem::path(killed.game()).generic_string();
+    const std::string journal = folder + "/.tazel-commit-" + killed.pid + "-e5f6a7";
     if (c.done) {
-      EXPECT_EQ("Completed the saves of an interrupted run recorded in [" +
-                    killed.game(".tazel-commit-" + killed.pid + "-e5f6a7") + "]\n",
+      EXPECT_EQ("Completed the saves of an interrupted run recorded in [" + journal + "]\n",
                 printed)
           << context;
     } else {
-      EXPECT_EQ(0u, printed.find(
-                        "WARNING: [" + killed.game(".tazel-commit-" + killed.pid + "-e5f6a7") +
-                        "] asks to rename [" + temporary + "] to [" + target +
-                        "], which is no save of its run inside [" + killed.game() + "]: refused\n"))
-          << context << "\n"
-          << printed;
+      EXPECT_EQ(0u, printed.find("WARNING: [" + journal + "] asks to rename [" + temporary +
+                                  "] to [" + target + "], which is no save of its run inside [" +
+                                  folder + "]: refused\n"))
+          << context << "\n" << printed;
     }
   }
 }

@@ -3,7 +3,8 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
-#include <ctime>
+
+#include "base/platform.h"
 
 namespace tazel {
 namespace {
@@ -27,12 +28,6 @@ struct TimerState {
 TimerState& state() {
   static TimerState instance;
   return instance;
-}
-
-double processor_seconds() {
-  timespec now;
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 TimerNode& current() { return state().open.empty() ? state().root : *state().open.back().node; }

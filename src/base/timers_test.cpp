@@ -4,18 +4,16 @@
 
 #include <stdexcept>
 
+#include "base/platform.h"
 #include "support/runner.h"
 
 namespace tazel {
 namespace {
 
+// Spends `seconds` of processor time as the timers count it.
 void burn(double seconds) {
-  timespec start;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
-  for (;;) {
-    timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    if ((now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9 >= seconds) return;
+  const double start = processor_seconds();
+  while (processor_seconds() - start < seconds) {
   }
 }
 

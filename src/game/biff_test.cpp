@@ -1,7 +1,8 @@
 #include "game/biff.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "base/error.h"
 #include "base/files.h"
@@ -82,7 +83,7 @@ TEST(Biff, DataPastTheEndFailsToExtract) {
 std::string sparse_archive(const TempDir& dir, std::string bytes) {
   std::string path = dir.file("huge.bif");
   write_file(path, bytes);
-  EXPECT_EQ(0, ::truncate(path.c_str(), k_max_file_size * 3 / 2));
+  std::filesystem::resize_file(path, k_max_file_size * 3 / 2);
   return path;
 }
 

@@ -85,6 +85,9 @@ TEST_F(BackupTest, BackupFolderThatCannotBeMadeFailsAtOnce) {
 }
 
 TEST_F(BackupTest, CopyKeepsThePermissionBitsOfTheOriginal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have no permission bits";
+#endif
   testing::write_file(dir.file("override/ro.itm"), "read-only");
   std::filesystem::permissions(dir.file("override/ro.itm"), std::filesystem::perms::owner_read |
                                                                 std::filesystem::perms::group_read);

@@ -1,7 +1,9 @@
 #include "install/run.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -101,6 +103,9 @@ TEST_F(RunTest, AFailingComponentIsRolledBack) {
   EXPECT_TRUE(installer.success_messages.empty());
 }
 
+// The fault library preloaded here is the Linux build's; the Windows build runs the rest.
+#ifndef _WIN32
+
 // The run of the component killed after its n-th write or rename (through the fault
 // library, preloaded into a child of this test program): the next run finds the component
 // marked as being installed, which it puts back first, or the component installed, and the
@@ -193,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, KilledRunTest, ::testing::ValuesIn(kill_poin
                          [](const ::testing::TestParamInfo<KillPoint>& info) {
                            return std::string(info.param.operation) + std::to_string(info.param.at);
                          });
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace tazel

@@ -15,6 +15,13 @@ using namespace std::string_literals;
 
 // A game with component 0 of a mod whose backup folder is "b", installed with a copy in b/0,
 // and beside the game a folder of decoys reached by a link and by absolute paths.
+// Whether the tests can make symbolic links (the Windows build cannot).
+#ifdef _WIN32
+constexpr bool k_links = false;
+#else
+constexpr bool k_links = true;
+#endif
+
 class UninstallListTest : public fixtures::InstallTest {
  protected:
   void SetUp() override {
@@ -26,7 +33,7 @@ class UninstallListTest : public fixtures::InstallTest {
     write("b/0/a.itm", "old item");
     write("b/0/v.txt", "payload");
     testing::write_file(decoys.file("v.txt"), "decoy");
-    fs::create_directory_symlink(decoys.path(), dir.file("lnk"));
+    if (k_links) fs::create_directory_symlink(decoys.path(), dir.file("lnk"));
     game_before = game_state();
   }
   std::map<std::string, std::string> game_state() const {
@@ -59,6 +66,7 @@ TEST_F(UninstallListTest, AListWithALineOutsideTheGameIsNotUsedAtAll) {
       {".", "names no file"},
   };
   for (const auto& [line, reason] : refused) {
+    if (!k_links && line.find("lnk") != std::string::npos) continue;
     const auto [undone, printed] = uninstall_with("override/a.itm\n" + line + "\n");
     EXPECT_FALSE(undone) << line;
     EXPECT_NE(std::string::npos, printed.error.find("names files outside the game folder"))
@@ -78,6 +86,7 @@ TEST_F(UninstallListTest, AListWithALineOutsideTheGameIsNotUsedAtAll) {
 }
 
 TEST_F(UninstallListTest, AListThisRunWroteIsItsOwn) {
+  if (!k_links) GTEST_SKIP() << "the Windows build makes no symbolic links";
   ComponentTransaction own;
   own.begin("b", 0);
   RunContext run = context_with(own);
@@ -106,7 +115,7 @@ TEST_F(UninstallListTest, RandomListsNeverReachOutsideTheGame) {
     const std::map<std::string, std::string> before = game_state();
     const auto [undone, printed] = uninstall_with(list);
     EXPECT_EQ("decoy", testing::read_file(decoys.file("v.txt"))) << printable(list);
-    EXPECT_TRUE(fs::exists(dir.file("lnk"))) << printable(list);
+    EXPECT_TRUE(!k_links || fs::exists(dir.file("lnk"))) << printable(list);
     if (printed.console.find("names files outside the game folder") != std::string::npos) {
       EXPECT_EQ("", testing::tree_differences(before, game_state())) << printable(list);
     }

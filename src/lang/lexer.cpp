@@ -193,7 +193,8 @@ Lexer start_lexing(const std::string& file_name, std::string_view input, LexerDi
 void Lexer::count_literal(std::size_t start) {
   const char* first = input_.data() + start;
   const std::size_t length = pos_ - start;
-  const char* last_newline = static_cast<const char*>(::memrchr(first, '\n', length));
+  const std::size_t newline = std::string_view(first, length).rfind('\n');
+  const char* last_newline = newline == std::string_view::npos ? nullptr : first + newline;
   if (last_newline == nullptr) {
     position_.column += static_cast<int>(length);
     position_.token_length = static_cast<int>(length);

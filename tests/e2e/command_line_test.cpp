@@ -129,6 +129,7 @@ TEST(CommandLine, IntegerArgumentsTakeEveryNotation) {
 }
 
 TEST(CommandLine, UsagePagesAfterTenRowsThenEveryElevenOnATerminal) {
+  if (testing_windows_program()) GTEST_SKIP() << "Wine draws a console of its own on a terminal";
   TempDir dir;
   RunOptions options = on_terminal(in_dir(dir, "vt100"));
   options.input = "\n\n\n\n\n";
@@ -150,6 +151,7 @@ TEST(CommandLine, UsagePagesAfterTenRowsThenEveryElevenOnATerminal) {
 // Paging reads standard input, so it happens only when a person is there to answer: both
 // standard input and the usage's stream are terminals (an unset TERM pages too).
 TEST(CommandLine, UsagePagesOnlyWhenInputAndItsStreamAreTerminals) {
+  if (testing_windows_program()) GTEST_SKIP() << "Wine draws a console of its own on a terminal";
   TempDir dir;
   struct Case {
     std::string streams;
@@ -199,6 +201,7 @@ TEST(CommandLine, LogThatCannotBeOpenedWarns) {
 // "Press ENTER to exit." waits for a person: only with standard input on a terminal, and
 // not when the answers were given with --yes or --uninstall.
 TEST(CommandLine, InstallerScriptsPauseAtExitOnlyForAPersonAtATerminal) {
+  if (testing_windows_program()) GTEST_SKIP() << "Wine draws a console of its own on a terminal";
   TempDir dir;
   write_file(dir.file("mod.tp2"), "BACKUP ~backup~ AUTHOR ~me~\n");
   struct Case {
@@ -287,6 +290,8 @@ TEST(CommandLine, ProblemLinesAlsoReachStandardError) {
   RunResult failed = run_tazel({"--game", "nowhere"}, in_dir(no_game));
   EXPECT_EQ(1, failed.status);
   EXPECT_TRUE(contains(failed.err, "ERROR: Failure(\"Unable to find CHITIN.KEY")) << failed.err;
+  // Wine draws a console of its own on a terminal.
+  if (testing_windows_program()) return;
   RunResult together = run_tazel({"--game", "nowhere"}, on_terminal(in_dir(no_game), "out,err"));
   EXPECT_EQ(1u, count(together.terminal, "ERROR: Failure(\"Unable to find CHITIN.KEY"))
       << together.terminal;
@@ -343,6 +348,7 @@ class Progress : public ::testing::Test {
 
 // On a terminal the line counts the work and the files, and is gone when the run ends.
 TEST_F(Progress, ALineOnTheTerminalCountsTheWorkAndIsErasedAtTheEnd) {
+  if (testing_windows_program()) GTEST_SKIP() << "Wine draws a console of its own on a terminal";
   RunResult r = compile("err");
   EXPECT_EQ(0, r.status) << r.out;
   EXPECT_TRUE(contains(r.terminal, "\rD files parsed 0/1, 0 files written, ")) << r.terminal;
@@ -355,6 +361,7 @@ TEST_F(Progress, ALineOnTheTerminalCountsTheWorkAndIsErasedAtTheEnd) {
 // Lines printed while it shows erase it first: the screen holds exactly what standard
 // output holds without a terminal.
 TEST_F(Progress, OtherOutputErasesTheLineFirst) {
+  if (testing_windows_program()) GTEST_SKIP() << "Wine draws a console of its own on a terminal";
   RunResult piped = compile("");
   SetUp();
   RunResult shown = compile("out,err");

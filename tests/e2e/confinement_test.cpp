@@ -84,7 +84,7 @@ TEST_F(Confined, ForgedJournalRenamesNothingOutsideTheGame) {
                                    netstring(two) + netstring(dir.file("decoy/v2.txt")) + "END\n");
   RunResult r = run({"--tlkout", "dialog.tlk"});
   EXPECT_EQ(0, r.status) << r.out;
-  const std::string folder = fs::canonical(dir.path() / "game").string();
+  const std::string folder = absolute_as_shown(fs::canonical(dir.path() / "game").string());
   EXPECT_TRUE(contains(r.out, "WARNING: [" + folder + "/" + journal + "] asks to rename [" + one +
                                   "] to [../decoy/v1.txt], which is no save of its run inside [" +
                                   folder + "]: refused\n"))
@@ -118,7 +118,10 @@ TEST_F(Confined, RunsThatLockTheGameRemoveTheTemporariesOfEndedRuns) {
   RunResult r = run({"mymod/mymod.tp2", "--yes"});
   EXPECT_EQ(0, r.status) << r.out;
   for (const std::string& file : strays) EXPECT_FALSE(fs::exists(in_game(file))) << file;
-  EXPECT_TRUE(fs::exists(in_game(alive)));
+  // The test's process id names no process of the Windows program's (Wine's own numbers).
+  if (!testing_windows_program()) {
+    EXPECT_TRUE(fs::exists(in_game(alive)));
+  }
 }
 
 // Repetition operators stacked on one another double the matcher's memory with each one:
@@ -189,6 +192,8 @@ TEST_F(Confined, UninstallListLinesOutsideTheGameAreRefused) {
       {"LNK\\v2.txt", "leads out through a symbolic link"},
   };
   for (const auto& [line, reason] : cases) {
+    // Wine shows the system's links to the Windows program as plain folders.
+    if (testing_windows_program() && reason.find("link") != std::string::npos) continue;
     write_file(in_game(list), genuine + line + "\n");
     RunResult r = run({"mymod/mymod.tp2", "--uninstall"});
     EXPECT_EQ(1, r.status) << line;
@@ -267,6 +272,7 @@ TEST_F(Confined, LoggedScriptsOutsideTheGameAreNotRead) {
 // delimiters between five tildes, so the next run reads every entry back; a name that no
 // literal can hold is refused before anything is installed.
 TEST_F(Confined, ScriptNamesAreLoggedInAFormTheLogReadsBack) {
+  if (testing_windows_program()) GTEST_SKIP() << "a Windows file name cannot hold a double quote";
   const std::string plain = "BACKUP ~mymod/backup~ AUTHOR ~me~ BEGIN ~A~\n";
   write_file(in_game("my~mod/setup.tp2"), plain);
   write_file(in_game("q\"~/setup.tp2"), plain);
@@ -343,6 +349,7 @@ TEST_F(Confined, PatchesThatWouldPassTheSizeLimitFailTheirComponent) {
 // leads out of the game folder is written through by the install, with a warning, and the
 // uninstall refuses to reach through it.
 TEST_F(Confined, LinksInOverrideAreFollowedAndKept) {
+  if (testing_windows_program()) GTEST_SKIP() << "Wine shows the system's links to the Windows program as plain folders";
   fs::create_directories(dir.path() / "game/store");
   write_file(in_game("store/OLD.ITM"), "old item");
   fs::create_symlink("../store/NEW.ITM", in_game("override/NEW.ITM"));

@@ -165,12 +165,14 @@ void kill_while_installing(CrashTest& test, const std::string& operation, int to
 }
 
 TEST_F(CrashTest, KilledAfterAnyWriteWhileInstalling) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   int writes = count_of("write", "--yes", false);
   ASSERT_LT(20, writes);
   kill_while_installing(*this, "write", writes);
 }
 
 TEST_F(CrashTest, KilledAfterAnyRenameWhileInstalling) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   int renames = count_of("rename", "--yes", false);
   ASSERT_LT(10, renames);
   kill_while_installing(*this, "rename", renames);
@@ -180,6 +182,7 @@ TEST_F(CrashTest, KilledAfterAnyRenameWhileInstalling) {
 // disk, and are flushed together when it ends, before the log names it: killed after any of
 // those flushes, or after any other, the next run still brings the game back.
 TEST_F(CrashTest, KilledAfterAnyFlushWhileInstalling) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   int fsyncs = count_of("fsync", "--yes", false);
   ASSERT_LT(20, fsyncs) << fsyncs;
   kill_while_installing(*this, "fsync", fsyncs);
@@ -188,6 +191,7 @@ TEST_F(CrashTest, KilledAfterAnyFlushWhileInstalling) {
 // The n-th flush fails (the disk reports an error): the run says so, and the game comes
 // back whole, at once or from the next run, whichever flush it was.
 TEST_F(CrashTest, FlushFailingAnywhereWhileInstalling) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   const int fsyncs = count_of("fsync", "--yes", false);
   for (int n = 1; n <= fsyncs; ++n) {
     TempDir dir;
@@ -205,6 +209,7 @@ TEST_F(CrashTest, FlushFailingAnywhereWhileInstalling) {
 // Killed after the n-th write or rename while uninstalling: a second uninstall finishes
 // the job and no original is lost.
 TEST_F(CrashTest, KilledAnywhereWhileUninstalling) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   for (const std::string operation : {"write", "rename"}) {
     int total = count_of(operation, "--uninstall", true);
     ASSERT_LT(1, total) << operation;

@@ -85,6 +85,7 @@ TEST_F(FailuresTest, CreatedFileAlreadyGoneIsNoError) {
 }
 
 TEST_F(FailuresTest, UninstallGivesBackThePermissionBits) {
+  if (testing_windows_program()) GTEST_SKIP() << "Windows files have no permission bits";
   script("mymod/backup",
          "BEGIN ~A~\nCOPY ~override/old.itm~ ~override/old.itm~ WRITE_ASCII 0 ~new~\n");
   for (mode_t mode : {0444, 0640, 0755}) {
@@ -164,6 +165,7 @@ TEST_F(FailuresTest, TableTooBigToLoadAgainIsNotSaved) {
 // that cannot be written before the removal, a file that cannot be put back, a later
 // component whose script no longer parses.
 TEST_F(FailuresTest, ReinstallThatCannotRemoveTheOldInstallationFails) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   script("mymod/backup", "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override/old.itm~\n");
   write_file(dir.file("later/later.tp2"),
              "BACKUP ~later/backup~ AUTHOR ~me~\nBEGIN ~L~\nCOPY ~mymod/new.itm~ ~override~\n");
@@ -234,6 +236,7 @@ TEST_F(FailuresTest, ComponentsWhoseListsAreGoneStayInstalled) {
 // space, and the run says what went wrong. Once the disk has room again, the next run puts
 // back the strings too, unless the install was complete before the disk filled up.
 TEST_F(FailuresTest, DiskFullAtAnyWriteLeavesTheGameAsItWas) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   script("mymod/backup",
          "BEGIN ~A~\nCOPY ~mymod/new.itm~ ~override/old.itm~\n"
          "COPY_EXISTING ~SW1H01.ITM~ ~override~ SAY 8 ~A new name~\n"

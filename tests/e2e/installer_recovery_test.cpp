@@ -152,11 +152,13 @@ TEST_F(RecoveryTest, BothModsInstallAndUninstallWhole) {
 // Both components of A out at once: whatever point the run stopped at, the next one puts
 // back the newest first.
 TEST_F(RecoveryTest, UninstallOfTwoComponentsKilledAfterAnyWrite) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   kill_everywhere(&RecoveryTest::install_a, "moda", "--uninstall", "write",
                   {{"moda", "--uninstall"}});
 }
 
 TEST_F(RecoveryTest, UninstallOfTwoComponentsKilledAfterAnyRename) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   kill_everywhere(&RecoveryTest::install_a, "moda", "--uninstall", "rename",
                   {{"moda", "--uninstall"}});
 }
@@ -164,11 +166,13 @@ TEST_F(RecoveryTest, UninstallOfTwoComponentsKilledAfterAnyRename) {
 // Removing A takes B down for the time being and puts it back at the end: a run stopped
 // on the way leaves B marked, and the next run puts it back.
 TEST_F(RecoveryTest, RemovalAcrossTwoModsKilledAfterAnyWrite) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   kill_everywhere(&RecoveryTest::install_a_then_b, "moda", "--uninstall", "write",
                   {{"moda", "--uninstall"}});
 }
 
 TEST_F(RecoveryTest, RemovalAcrossTwoModsKilledAfterAnyRename) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   kill_everywhere(&RecoveryTest::install_a_then_b, "moda", "--uninstall", "rename",
                   {{"moda", "--uninstall"}});
 }
@@ -176,10 +180,12 @@ TEST_F(RecoveryTest, RemovalAcrossTwoModsKilledAfterAnyRename) {
 // A stopped in the middle of its install; then B is installed: B's run puts A's files back
 // first, so that B never takes a half-patched file for the game's own.
 TEST_F(RecoveryTest, InstallKilledAfterAnyWriteThenAnotherModInstalls) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   kill_everywhere(&RecoveryTest::nothing, "moda", "--yes", "write", {{"modb", "--yes"}});
 }
 
 TEST_F(RecoveryTest, InstallKilledAfterAnyRenameThenAnotherModInstalls) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   kill_everywhere(&RecoveryTest::nothing, "moda", "--yes", "rename", {{"modb", "--yes"}});
 }
 

@@ -158,7 +158,7 @@ TEST_F(InstallerTest, EndOfInputEndsTheRunInsteadOfAskingAgain) {
              "console input ended\")\n"));
   // What was installed before the input ended stays installed and logged.
   EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
-  EXPECT_EQ("ran\n", file("ran.txt"));
+  EXPECT_EQ(echoed("ran"), file("ran.txt"));
 
   write_file(dir.file("mymod/mymod.tp2"),
              k_header + "LANGUAGE ~a~ ~a~\nLANGUAGE ~b~ ~b~\nBEGIN ~A~\n");
@@ -175,14 +175,15 @@ TEST_F(InstallerTest, ExitCommandsRunOnceNewestFirst) {
       "AT_EXIT ~echo first >> order.txt~\n"
       "AT_INTERACTIVE_EXIT ~echo interactive >> order.txt~\n");
   RunResult r = run("", {"--yes"});
-  EXPECT_EQ("interactive\nsecond\nfirst\n", file("order.txt"));
+  EXPECT_EQ(echoed("interactive") + echoed("second") + echoed("first"), file("order.txt"));
   EXPECT_TRUE(contains(r.out, "Executing: [echo interactive >> order.txt]\n"));
 }
 
 TEST_F(InstallerTest, ViewOpensTheFileWithTheDesktopsOpener) {
   script("BEGIN ~A~\nAT_EXIT ~view mymod/readme.txt~\n");
   RunResult r = run("", {"--yes"});
-  EXPECT_TRUE(contains(r.out, "Executing: [xdg-open mymod/readme.txt]\n")) << r.out;
+  const std::string viewer = testing_windows_program() ? "notepad" : "xdg-open";
+  EXPECT_TRUE(contains(r.out, "Executing: [" + viewer + " mymod/readme.txt]\n")) << r.out;
 }
 
 TEST_F(InstallerTest, RollbackRunsTheUninstallCommandsButNotTheInteractiveOnes) {
@@ -192,7 +193,7 @@ TEST_F(InstallerTest, RollbackRunsTheUninstallCommandsButNotTheInteractiveOnes) 
       "AT_INTERACTIVE_UNINSTALL ~echo interactive >> ran.txt~\n"
       "FAIL ~No~\n");
   run("y\nn\n");
-  EXPECT_EQ("uninstall\n", file("ran.txt"));
+  EXPECT_EQ(echoed("uninstall"), file("ran.txt"));
 }
 
 // Component 0 adds a state to FOO and creates NEW; component 1 adds another state to FOO.
@@ -261,6 +262,7 @@ TEST_F(InstallerTest, AFailureAsksForTheLogOrTheConsoleOutput) {
 // Ctrl-C typed at a question ends the run at once with the line that says how to go on;
 // what was installed before stays installed, and the same command goes on from there.
 TEST_F(InstallerTest, CtrlCAtAQuestionEndsTheRunAndTheSameCommandGoesOn) {
+  if (testing_windows_program()) GTEST_SKIP() << "Wine draws a console of its own on a terminal";
   script("BEGIN ~A~\nCOPY ~mymod/a.itm~ ~override~\nBEGIN ~B~\nCOPY ~mymod/b.itm~ ~override~\n");
   write_file(dir.file("mymod/a.itm"), "a");
   write_file(dir.file("mymod/b.itm"), "b");
@@ -272,6 +274,27 @@ TEST_F(InstallerTest, CtrlCAtAQuestionEndsTheRunAndTheSameCommandGoesOn) {
   EXPECT_TRUE(contains(r.terminal, "\nInstall Package [B]\n[Y]es or [N]o? \ninterrupted: run the same "
                                    "command again to put the game back\n"))
       << r.terminal;
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
+  RunResult again = run("n\ny\n");
+  EXPECT_EQ(0, again.status) << again.out;
+  EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n~mymod/mymod.tp2~ #0 #1\n"), file("Tazel.log"));
+  EXPECT_EQ("b", file("override/b.itm"));
+}
+
+// Ctrl-C while the run waits for an answer on a pipe does the same (the Windows program gets
+// it as the console's Ctrl-C), and the run ends as Ctrl-C ends a program: by SIGINT, or on
+// Windows with STATUS_CONTROL_C_EXIT, whose low byte Wine gives as the exit status.
+TEST_F(InstallerTest, CtrlCWhileWaitingForAnAnswerEndsTheRunAndTheSameCommandGoesOn) {
+  script("BEGIN ~A~\nCOPY ~mymod/a.itm~ ~override~\nBEGIN ~B~\nCOPY ~mymod/b.itm~ ~override~\n");
+  write_file(dir.file("mymod/a.itm"), "a");
+  write_file(dir.file("mymod/b.itm"), "b");
+  RunOptions options = in_dir(dir);
+  options.input = "y\n";
+  options.interrupt_after = "Install Package [B]\n[Y]es or [N]o? ";
+  options.timeout_seconds = 30;
+  RunResult r = run_tazel({"mymod/mymod.tp2"}, options);
+  EXPECT_EQ(testing_windows_program() ? 0x3A : 128 + SIGINT, r.status) << r.out;
+  EXPECT_EQ("interrupted: run the same command again to put the game back\n", r.err);
   EXPECT_EQ(installed_log_text("~mymod/mymod.tp2~ #0 #0\n"), file("Tazel.log"));
   RunResult again = run("n\ny\n");
   EXPECT_EQ(0, again.status) << again.out;
@@ -299,6 +322,7 @@ TEST_F(InstallerTest, FailingComponentIsRolledBack) {
 // Killed after its dialogues are in place, the component is marked in the log as being
 // installed: the next run puts it back before it asks anything.
 TEST_F(InstallerTest, InterruptedInstallationIsRolledBackOnTheNextRun) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   write_two_dialogue_components(*this);
   auto before = game_state();
   FaultPlan plan;
@@ -372,12 +396,15 @@ TEST_F(InstallerTest, ProgramNamedSetupRunsItsScriptAndSavesTheTables) {
 TEST_F(InstallerTest, SetupProgramRunsTheFolderScriptsLastListedFirst) {
   for (const char* name : {"one.tp2", "two.tp2", "three.tp2"})
     write_file(dir.file(name), k_header + "BEGIN ~" + name + "~\n");
-  std::string expected;
+  std::vector<std::string> listed;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".tp2")
-      expected = "~" + name + "~ #0 #0\n" + expected;
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".tp2") listed.push_back(name);
   }
+  // Windows (and Wine) list a folder in the order of its names.
+  if (testing_windows_program()) std::sort(listed.begin(), listed.end());
+  std::string expected;
+  for (const std::string& name : listed) expected = "~" + name + "~ #0 #0\n" + expected;
   RunOptions options = in_dir(dir);
   options.argv0 = "/somewhere/setup";
   options.input = "y\ny\ny\n\n";

@@ -170,6 +170,7 @@ class CompileSave : public ::testing::Test {
 };
 
 TEST_F(CompileSave, EveryFailingOperationLeavesTheOldFilesOrAllNewOnes) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   const auto counts = counts_of_a_run();
   ASSERT_GE(counts.at("rename"), 3);
   for (const std::string op : {"write", "fsync", "close", "rename"}) {
@@ -191,6 +192,7 @@ TEST_F(CompileSave, EveryFailingOperationLeavesTheOldFilesOrAllNewOnes) {
 }
 
 TEST_F(CompileSave, KilledRunIsCompletedOrUndoneByTheNextRun) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   const auto counts = counts_of_a_run();
   for (const std::string op : {"write", "rename"}) {
     for (int n = 1; n <= counts.at(op); ++n) {
@@ -220,6 +222,7 @@ TEST_F(CompileSave, KilledRunIsCompletedOrUndoneByTheNextRun) {
 // journal and the temporaries of that commit: the copy finishes its own saves, and the
 // folder it was copied from stays as the kill left it until a run there finishes it.
 TEST_F(CompileSave, ACopyOfAFolderFinishesItsOwnInterruptedSavesOnly) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   FaultPlan plan = plan_for_game_files();
   plan.kill_after = "rename";
   plan.kill_at = 1;
@@ -243,6 +246,7 @@ TEST_F(CompileSave, ACopyOfAFolderFinishesItsOwnInterruptedSavesOnly) {
 // files are all old or all new (the renames of the commit are not interrupted), the run
 // says how to go on and ends by its signal.
 TEST_F(CompileSave, InterruptedRunRemovesItsTemporariesAndSaysHowToGoOn) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   const auto counts = counts_of_a_run();
   for (const std::string op : {"write", "fsync", "rename"}) {
     for (int n = 1; n <= counts.at(op); ++n) {
@@ -266,6 +270,7 @@ TEST_F(CompileSave, InterruptedRunRemovesItsTemporariesAndSaysHowToGoOn) {
 }
 
 TEST(SaveTable, KilledSaveOfABigTableLeavesTheOldOrTheNew) {
+  if (testing_windows_program()) GTEST_SKIP() << "the fault library is the Linux build's";
   TempDir dir;
   std::vector<TestString> strings(4096, TestString{std::string(4000, 'x'), ""});
   TestGame game = game_with(strings);
@@ -297,12 +302,18 @@ TEST(SaveTable, KilledSaveOfABigTableLeavesTheOldOrTheNew) {
   EXPECT_TRUE(read_file(dir.file("dialog.tlk")) == new_table);
 }
 
-// Takes the lock of `dir` as a running program would, on a descriptor of its own.
+// Takes the lock of `dir` as a running program would, on a descriptor of its own: with
+// flock as the Linux build does, and with a record lock, through which Wine shows the locks
+// of LockFileEx to the system and sees those of other processes.
 class LockHolder {
  public:
   explicit LockHolder(const TempDir& dir)
       : fd_(::open(dir.file(k_lock).c_str(), O_RDWR | O_CREAT, 0666)) {
     EXPECT_EQ(0, ::flock(fd_, LOCK_EX | LOCK_NB));
+    struct flock record {};
+    record.l_type = F_WRLCK;
+    record.l_whence = SEEK_SET;
+    EXPECT_EQ(0, ::fcntl(fd_, F_SETLK, &record));
   }
   ~LockHolder() { ::close(fd_); }
 
@@ -341,6 +352,7 @@ TEST(GameLock, RunsThatWriteTheGameRefuseToRunBesideAnother) {
 }
 
 TEST(SaveInPlace, FileIsWrittenInPlaceWhenItsFolderTakesNoNewFile) {
+  if (testing_windows_program()) GTEST_SKIP() << "Wine lets every folder take new files";
   TempDir dir;
   TempDir reference;
   TestGame game = game_with({{"Old", ""}});

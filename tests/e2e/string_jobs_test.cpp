@@ -128,8 +128,10 @@ TEST(StringFind, PatternsThatWouldHangOrCrashEndTheRunWithTheirName) {
   TempDir dir;
   TestGame game = game_with({{std::string(200, 'a'), ""}});
   game.write_to(dir.path().string());
+  // A Windows command line holds at most 32767 characters.
+  const int levels = testing_windows_program() ? 2100 : 20000;
   std::string nested;
-  for (int i = 0; i < 20000; ++i) nested = "\\(" + nested + "\\)";
+  for (int i = 0; i < levels; ++i) nested = "\\(" + nested + "\\)";
   RunResult r = run_tazel({"--strfind", nested}, in_dir(dir));
   EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos, r.out.find("...] is longer than 8192 bytes\")\n"));

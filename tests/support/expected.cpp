@@ -1,6 +1,6 @@
 #include "support/expected.h"
 
-#include "support/runner.h"
+#include "support/program.h"
 
 namespace tazel::testing {
 

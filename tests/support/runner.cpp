@@ -9,62 +9,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <random>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 
-#include "base/paths.h"
 #include "support/fault_shim.h"
 #include "support/pty.h"
 
 extern char** environ;
 
 namespace tazel::testing {
-
-TempDir::TempDir() {
-  std::random_device random;
-  auto base = std::filesystem::temp_directory_path();
-  for (;;) {
-    path_ = base / ("tazel-test-" + std::to_string(random()));
-    if (std::filesystem::create_directory(path_)) break;
-  }
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::filesystem::path p(path);
-  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-ScopedCwd::ScopedCwd(const std::filesystem::path& dir)
-    : previous_(std::filesystem::current_path()) {
-  std::filesystem::current_path(dir);
-  forget_directory_listings();
-}
-
-ScopedCwd::~ScopedCwd() {
-  std::filesystem::current_path(previous_);
-  forget_directory_listings();
-}
 
 namespace {
 
@@ -148,16 +105,37 @@ bool feed(int fd, std::string& bytes) {
 
 // Feeds the input, types on the terminal and drains every output until the child closes
 // them, or until the deadline, when the child is killed.
-void exchange(Ends ends, const RunOptions& options, pid_t child, RunResult& result) {
+// The console's CR LF line ends as LF again: the one change text mode makes there.
+std::string without_console_line_ends(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines.push_back(text[i]);
+  }
+  return lines;
+}
+
+// Whether the time has come to send the run its Ctrl-C (options.interrupt_after).
+bool interrupt_due(const RunOptions& options, const std::string& out, bool console_crlf) {
+  if (options.interrupt_after.empty()) return false;
+  const std::string shown = console_crlf ? without_console_line_ends(out) : out;
+  return shown.find(options.interrupt_after) != std::string::npos;
+}
+
+void exchange(Ends ends, const RunOptions& options, pid_t child, bool console_crlf,
+              RunResult& result) {
   std::string input = options.terminal.input ? "" : options.input;
-  if (input.empty()) close_end(ends.in);
+  // Until the interrupt, standard input stays open: the run waits at its question.
+  bool hold_input = !options.interrupt_after.empty();
+  if (input.empty() && !hold_input) close_end(ends.in);
   Typist typist(options);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
   while (ends.out >= 0 || ends.err >= 0 || ends.terminal >= 0) {
     std::string& keys = typist.pending(options.terminal.output ? result.terminal : result.out);
     pollfd fds[4] = {{ends.out, POLLIN, 0},
                      {ends.err, POLLIN, 0},
-                     {ends.in, POLLOUT, 0},
+                     {ends.in, static_cast<short>(input.empty() ? 0 : POLLOUT), 0},
                      {ends.terminal, static_cast<short>(POLLIN | (keys.empty() ? 0 : POLLOUT)), 0}};
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -168,8 +146,14 @@ void exchange(Ends ends, const RunOptions& options, pid_t child, RunResult& resu
     if (::poll(fds, 4, static_cast<int>(left.count())) < 0) continue;
     if (fds[0].revents != 0) drain(ends.out, result.out);
     if (fds[1].revents != 0) drain(ends.err, result.err);
-    if (ends.in >= 0 && fds[2].revents != 0 && (!feed(ends.in, input) || input.empty()))
+    if (ends.in >= 0 && fds[2].revents != 0 &&
+        (!feed(ends.in, input) || (input.empty() && !hold_input)))
       close_end(ends.in);
+    if (hold_input && interrupt_due(options, result.out, console_crlf)) {
+      ::kill(child, SIGINT);
+      hold_input = false;
+      close_end(ends.in);
+    }
     if (ends.terminal >= 0 && (fds[3].revents & POLLOUT) != 0) feed(ends.terminal, keys);
     // A terminal whose other side has closed reports EIO.
     if (ends.terminal >= 0 && (fds[3].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
@@ -194,14 +178,58 @@ RunOptions in_dir(const TempDir& dir, const std::string& term) {
   return options;
 }
 
-std::string tazel_path() {
-  return TAZEL_BINARY_PATH;
+namespace {
+
+std::string hex(const std::string& bytes) {
+  static constexpr char k_digits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char c : bytes) {
+    text.push_back(k_digits[c >> 4]);
+    text.push_back(k_digits[c & 15]);
+  }
+  return text;
 }
 
+bool has_high_bytes(const std::vector<std::string>& words) {
+  for (const std::string& word : words)
+    for (unsigned char c : word)
+      if (c >= 128) return true;
+  return false;
+}
+
+// The command line of one run: the built program and its arguments, or the wrapper with the
+// Windows program, started through the launcher when it runs under another name or takes
+// bytes above 127 (support/launcher_windows.cpp).
+std::vector<std::string> command_words(const std::vector<std::string>& args,
+                                       const RunOptions& options) {
+  std::vector<std::string> words;
+  if (!options.program.empty() || !testing_windows_program()) {
+    std::string program = options.program.empty() ? TAZEL_BINARY_PATH : options.program;
+    words = {options.argv0.empty() ? program : options.argv0};
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+  }
+  const WindowsProgram& windows = windows_program();
+  if (options.argv0.empty() && !has_high_bytes(args)) {
+    words = {windows.wrapper, windows.program};
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+  }
+  const std::string program = wine_name(windows.program);
+  words = {windows.wrapper, windows.launcher, program,
+           hex(options.argv0.empty() ? program : options.argv0)};
+  for (const std::string& arg : args) words.push_back(hex(arg));
+  return words;
+}
+
+}  // namespace
+
 RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& options) {
-  std::string program = options.program.empty() ? tazel_path() : options.program;
-  std::vector<std::string> argv_texts{options.argv0.empty() ? program : options.argv0};
-  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+  std::vector<std::string> argv_texts = command_words(args, options);
+  const bool wrapped = options.program.empty() && testing_windows_program();
+  std::string program = wrapped ? argv_texts[0]
+                        : options.program.empty() ? std::string(TAZEL_BINARY_PATH)
+                                                  : options.program;
   std::vector<std::string> env_texts = child_environment(options);
   std::vector<char*> argv = c_strings(argv_texts);
   std::vector<char*> envp = c_strings(env_texts);
@@ -222,13 +250,16 @@ RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& opti
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], tty})
       if (fd > 2) ::close(fd);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-    if (options.unprivileged && ::geteuid() == 0) {
+    if (options.unprivileged && !wrapped && ::geteuid() == 0) {
       const gid_t nogroup = 65534;
       const uid_t nobody = 65534;
       if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobody) != 0)
         ::_exit(125);
     }
     ::execve(program.c_str(), argv.data(), envp.data());
+    const char* why = std::strerror(errno);
+    for (const char* part : {"cannot start the program: ", why, "\n"})
+      if (::write(2, part, std::strlen(part)) < 0) break;
     ::_exit(127);
   }
   ::close(in_pipe[0]);
@@ -240,10 +271,15 @@ RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& opti
   if (options.terminal.output) close_end(ends.out);
   if (options.terminal.error) close_end(ends.err);
   RunResult result;
-  exchange(ends, options, child, result);
+  exchange(ends, options, child, wrapped, result);
   int status = 0;
   ::waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (wrapped) {
+    result.out = without_console_line_ends(result.out);
+    result.err = without_console_line_ends(result.err);
+    result.terminal = without_console_line_ends(result.terminal);
+  }
   return result;
 }
 

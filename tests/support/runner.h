@@ -1,5 +1,5 @@
-// Test helpers: a temporary directory removed at the end of a test, small file helpers,
-// and a runner that starts the built program there and captures what it prints.
+// Test helpers: a runner that starts the built program in a temporary directory
+// (support/temp_dir.h) and captures what it prints.
 #pragma once
 
 #include <filesystem>
@@ -7,36 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/program.h"
+#include "support/temp_dir.h"
+
 namespace tazel::testing {
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& relative) const { return (path_ / relative).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
-
-// Runs the function with the process's working directory set to `dir`, restoring it after.
-// The program's caches of folders are forgotten on both changes: the program itself never
-// changes its working directory.
-class ScopedCwd {
- public:
-  explicit ScopedCwd(const std::filesystem::path& dir);
-  ~ScopedCwd();
-
- private:
-  std::filesystem::path previous_;
-};
 
 struct RunResult {
   int status = -1;
@@ -69,13 +43,19 @@ struct RunOptions {
   std::string program;                     // path of the program; the built tazel
   std::string argv0;                       // position 0; the program path when empty
   // Run as the unprivileged user "nobody" when the tests run as the superuser, who may
-  // write to any file: for tests of files the program must not be able to write.
+  // write to any file: for tests of files the program must not be able to write. The
+  // Windows program runs as it is: Wine gives a file that no one may write the read-only
+  // attribute, which the program honours for the superuser too.
   bool unprivileged = false;
   // Streams on a terminal; `input` is then typed on it when standard input is one.
   TerminalStreams terminal;
   std::vector<Keystrokes> typed;
   // A run that has not ended after this many seconds is killed (status 128 + 9).
   int timeout_seconds = 120;
+  // Ctrl-C from the console: SIGINT once standard output has shown this text, standard input
+  // kept open until then (so the run can wait at a question). Wine hands SIGINT to the
+  // Windows program as the console's Ctrl-C.
+  std::string interrupt_after;
 };
 
 // Options that run the program in `dir`, with TERM set (to "xterm" by default, which keeps
@@ -85,9 +65,6 @@ RunOptions in_dir(const TempDir& dir, const std::string& term = "xterm");
 // `options` with the streams given on a terminal: "in", "out", "err" in any combination,
 // such as "in,err".
 RunOptions on_terminal(RunOptions options, const std::string& streams = "in,out,err");
-
-// The path of the built program.
-std::string tazel_path();
 
 RunResult run_tazel(const std::vector<std::string>& args, const RunOptions& options);
 

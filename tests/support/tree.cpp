@@ -10,7 +10,7 @@ std::map<std::string, std::string> tree_snapshot(const std::string& root,
                                                  const std::set<std::string>& skipped) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string relative = std::filesystem::relative(entry.path(), root).string();
+    std::string relative = std::filesystem::relative(entry.path(), root).generic_string();
     bool skip = false;
     for (const std::string& prefix : skipped) skip = skip || relative.rfind(prefix, 0) == 0;
     if (skip) continue;

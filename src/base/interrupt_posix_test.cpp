@@ -1,5 +1,3 @@
-#include "base/interrupt.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "base/interrupt.h"
 #include "support/runner.h"
 
 namespace tazel {
