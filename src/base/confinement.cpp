@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "base/bytes.h"
+#include "base/error.h"
 #include "base/paths.h"
+#include "base/platform.h"
 
 namespace tazel {
 namespace {
@@ -67,13 +69,20 @@ std::optional<std::string> real_location(const std::string& path) {
       continue;
     }
     fs::path next = done / part;
-    if (!fs::is_symlink(fs::symlink_status(next, error))) {
+    // The platform's links: symbolic links here, links and junctions on Windows.
+    std::optional<std::string> link;
+    try {
+      link = link_target(next.string());
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+    if (!link) {
       done = std::move(next);
       continue;
     }
     if (++hops > k_max_link_hops) return std::nullopt;
-    const std::string target = fs::read_symlink(next, error).generic_string();
-    if (error || target.empty()) return std::nullopt;
+    const std::string& target = *link;
+    if (target.empty()) return std::nullopt;
     const fs::path to(target);
     std::deque<std::string> more = components(to.relative_path().generic_string());
     left.insert(left.begin(), more.begin(), more.end());

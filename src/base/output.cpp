@@ -59,11 +59,14 @@ void DescriptorSink::put(std::string_view bytes) {
   buffer_.append(bytes);
 }
 
+// The buffer keeps its room for the next bytes; what a failed write leaves in it is dropped.
 void DescriptorSink::flush() {
   if (buffer_.empty()) return;
-  std::string pending;
-  pending.swap(buffer_);
-  write_out(pending);
+  struct Emptied {
+    std::string& buffer;
+    ~Emptied() { buffer.clear(); }
+  } emptied{buffer_};
+  write_out(buffer_);
 }
 
 void DescriptorSink::sync() {
@@ -116,7 +119,9 @@ void OutputChannel::write(std::string_view bytes) {
   if (closed_) throw SystemError(EBADF, path_);
   std::size_t newline = mode_ == WriteMode::Text ? bytes.find('\n') : std::string_view::npos;
   if (newline == std::string_view::npos) return sink_->put(bytes);
-  std::string text;
+  // One buffer serves every write of the channel: a text file is written in many pieces.
+  std::string& text = text_;
+  text.clear();
   text.reserve(bytes.size() + bytes.size() / 16);
   std::size_t start = 0;
   for (; newline != std::string_view::npos; newline = bytes.find('\n', start)) {

@@ -85,6 +85,7 @@ class OutputChannel {
   WriteMode mode_;
   bool console_;
   bool closed_ = false;
+  std::string text_;  // a text-mode write with its line ends made CR LF
 };
 
 // Reads one line from standard input (the installer's questions and the pauses); nothing at

@@ -165,11 +165,13 @@ void unmap_view(const char* data, std::size_t size);
 // returns, the view is as it was.
 int detach_view(const char* data, std::size_t size);
 
-// The target of the symbolic link `path`, or nothing when it is no link.
+// The target of the symbolic link `path`, or nothing when it is no link. On Windows, which
+// follows links and junctions itself, the place the system finds `path` at when that is
+// not where its letters say; a link whose target is missing counts as no link there.
 std::optional<std::string> link_target(const std::string& path);
 
-// The canonical path of an existing file or folder (links followed, "." and ".." gone),
-// or nothing.
+// The canonical path of an existing file or folder (links followed, "." and ".." gone; on
+// Windows also in the letter case on disk), or nothing.
 std::optional<std::string> canonical_path(const std::string& path);
 
 // Whether `path` names a place independently of the current folder ("/x"; on Windows
@@ -224,7 +226,8 @@ void write_unbuffered(int fd, std::string_view text);
 using InterruptAction = void (*)();
 
 // From now on SIGINT and SIGTERM (Ctrl-C, Ctrl-Break and closing the console on Windows) run
-// `action` and then end the process as the interrupt would have.
+// `action` and then end the process as the interrupt would have. On Windows the action runs
+// in the thread that handles the console's events, with the calling thread stopped first.
 void catch_interrupts(InterruptAction action);
 
 // Interrupts take their default action again.

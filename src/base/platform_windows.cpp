@@ -347,7 +347,9 @@ int replace_file(const std::string& from, const std::string& to) {
   return errno_of(error);
 }
 
-bool open_files_can_be_replaced() { return false; }
+bool open_files_can_be_replaced() {
+  return false;
+}
 
 int link_file(const std::string& existing, const std::string& name) {
   return CreateHardLinkA(name.c_str(), existing.c_str(), nullptr) ? 0 : last_errno();
@@ -414,16 +416,44 @@ int detach_view(const char*, std::size_t) {
   return 0;
 }
 
-std::optional<std::string> link_target(const std::string&) {
-  return std::nullopt;
+namespace {
+
+// Where the system finds an existing file or folder, every link and junction on the way
+// followed: "C:/x" or "//server/share/x". Nothing when it cannot be opened.
+std::optional<std::string> final_path(const std::string& path) {
+  HANDLE handle = CreateFileA(path.c_str(), 0, k_share_all, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string buffer(MAX_PATH, '\0');
+  DWORD length = GetFinalPathNameByHandleA(handle, buffer.data(), MAX_PATH, 0);
+  if (length >= MAX_PATH) {
+    buffer.resize(length + 1);
+    length = GetFinalPathNameByHandleA(handle, buffer.data(), length + 1, 0);
+  }
+  CloseHandle(handle);
+  if (length == 0 || length >= buffer.size()) return std::nullopt;
+  buffer.resize(length);
+  if (buffer.compare(0, 8, "\\\\?\\UNC\\") == 0)
+    buffer = "\\" + buffer.substr(7);
+  else if (buffer.compare(0, 4, "\\\\?\\") == 0)
+    buffer = buffer.substr(4);
+  return with_slashes(buffer);
+}
+
+}  // namespace
+
+// The system follows links and junctions itself; a path that it finds elsewhere than where
+// the path's own letters say (in any letter case) leads there through one.
+std::optional<std::string> link_target(const std::string& path) {
+  std::optional<std::string> found = final_path(path);
+  std::string absolute;
+  if (!found || absolute_path(path, absolute) != 0 || equal_upper(*found, absolute))
+    return std::nullopt;
+  return found;
 }
 
 std::optional<std::string> canonical_path(const std::string& path) {
-  std::string absolute;
-  if (absolute_path(path.empty() ? "." : path, absolute) != 0) return std::nullopt;
-  if (GetFileAttributesA(absolute.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-  // One folder has many spellings here; the upper-cased one stands for them all.
-  return to_upper(absolute);
+  return final_path(path.empty() ? "." : path);
 }
 
 bool is_absolute_path(const std::string& path) {
@@ -531,11 +561,19 @@ void end_process_now(int status) {
 void write_unbuffered(int fd, std::string_view text) {
   HANDLE handle = handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return;
-  // The console streams are in text mode, as everything else printed there.
-  std::string bytes(text);
-  if (fd == 1 || fd == 2) bytes = replace_literal(bytes, "\n", "\r\n");
-  DWORD written = 0;
-  WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  // The console streams are in text mode, as everything else printed there. Nothing is
+  // allocated: the thread that handles Ctrl-C writes here while the program is stopped.
+  const bool console = fd == 1 || fd == 2;
+  while (!text.empty()) {
+    std::size_t line = console ? text.find('\n') : std::string_view::npos;
+    std::string_view piece = text.substr(0, line);
+    DWORD written = 0;
+    if (!piece.empty())
+      WriteFile(handle, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr);
+    if (line == std::string_view::npos) return;
+    WriteFile(handle, "\r\n", 2, &written, nullptr);
+    text.remove_prefix(line + 1);
+  }
 }
 
 // ---- Interrupts ----
@@ -548,6 +586,7 @@ struct InterruptLock {
   InterruptLock() { InitializeCriticalSection(&section); }
   CRITICAL_SECTION section;
   std::atomic<InterruptAction> action{nullptr};
+  HANDLE program = nullptr;  // the thread that runs the program's work
 };
 
 InterruptLock& interrupt_lock() {
@@ -568,6 +607,9 @@ BOOL WINAPI on_console_event(DWORD event) {
   }
   InterruptLock& lock = interrupt_lock();
   EnterCriticalSection(&lock.section);
+  // The program stops where it is, as a signal would stop it: its console read returns on
+  // Ctrl-C, and it must not go on to report that.
+  if (lock.program != nullptr) SuspendThread(lock.program);
   if (InterruptAction action = lock.action.load()) action();
   // The status of a console program that Ctrl-C ends.
   end_process_now(static_cast<int>(STATUS_CONTROL_C_EXIT));
@@ -576,7 +618,11 @@ BOOL WINAPI on_console_event(DWORD event) {
 }  // namespace
 
 void catch_interrupts(InterruptAction action) {
-  interrupt_lock().action = action;
+  InterruptLock& lock = interrupt_lock();
+  lock.action = action;
+  if (lock.program == nullptr)
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &lock.program,
+                    THREAD_SUSPEND_RESUME, FALSE, 0);
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 

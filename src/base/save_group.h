@@ -1,6 +1,8 @@
 // Whole saves: a file is written to a uniquely named temporary beside it, flushed to disk
 // and renamed over the old file, so that a failure or a crash leaves the old file or the
-// new one, never a part. A SaveGroup puts several such files in place together.
+// new one, never a part. A SaveGroup puts several such files in place together, flushing
+// them as one batch. A writer that keeps the old files on disk itself may leave the flush
+// of its new files for later (LaterFlushes).
 #pragma once
 
 #include <memory>

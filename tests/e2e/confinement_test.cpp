@@ -192,8 +192,6 @@ TEST_F(Confined, UninstallListLinesOutsideTheGameAreRefused) {
       {"LNK\\v2.txt", "leads out through a symbolic link"},
   };
   for (const auto& [line, reason] : cases) {
-    // Wine shows the system's links to the Windows program as plain folders.
-    if (testing_windows_program() && reason.find("link") != std::string::npos) continue;
     write_file(in_game(list), genuine + line + "\n");
     RunResult r = run({"mymod/mymod.tp2", "--uninstall"});
     EXPECT_EQ(1, r.status) << line;
@@ -349,27 +347,31 @@ TEST_F(Confined, PatchesThatWouldPassTheSizeLimitFailTheirComponent) {
 // leads out of the game folder is written through by the install, with a warning, and the
 // uninstall refuses to reach through it.
 TEST_F(Confined, LinksInOverrideAreFollowedAndKept) {
-  if (testing_windows_program()) GTEST_SKIP() << "Wine shows the system's links to the Windows program as plain folders";
-  fs::create_directories(dir.path() / "game/store");
-  write_file(in_game("store/OLD.ITM"), "old item");
-  fs::create_symlink("../store/NEW.ITM", in_game("override/NEW.ITM"));
-  fs::create_symlink("../store/OLD.ITM", in_game("override/OLD.ITM"));
-  write_file(in_game("mymod/a.itm"), "mod item");
-  script("BEGIN ~A~ COPY ~mymod/a.itm~ ~override/NEW.ITM~ COPY ~mymod/a.itm~ ~override/OLD.ITM~\n");
-  ASSERT_EQ(0, run({"mymod/mymod.tp2", "--yes"}).status);
-  EXPECT_EQ("mod item", read_file(in_game("store/NEW.ITM")));
-  EXPECT_EQ("mod item", read_file(in_game("store/OLD.ITM")));
-  RunResult r = run({"mymod/mymod.tp2", "--uninstall"});
-  EXPECT_EQ(0, r.status) << r.out;
-  EXPECT_FALSE(fs::exists(in_game("store/NEW.ITM")));
-  EXPECT_EQ("old item", read_file(in_game("store/OLD.ITM")));
-  EXPECT_TRUE(fs::is_symlink(in_game("override/NEW.ITM")));
-  EXPECT_TRUE(fs::is_symlink(in_game("override/OLD.ITM")));
+  // On Windows a link whose target is missing is no link: this first part is Linux's.
+  if (!testing_windows_program()) {
+    fs::create_directories(dir.path() / "game/store");
+    write_file(in_game("store/OLD.ITM"), "old item");
+    fs::create_symlink("../store/NEW.ITM", in_game("override/NEW.ITM"));
+    fs::create_symlink("../store/OLD.ITM", in_game("override/OLD.ITM"));
+    write_file(in_game("mymod/a.itm"), "mod item");
+    script(
+        "BEGIN ~A~ COPY ~mymod/a.itm~ ~override/NEW.ITM~ COPY ~mymod/a.itm~ ~override/OLD.ITM~\n");
+    ASSERT_EQ(0, run({"mymod/mymod.tp2", "--yes"}).status);
+    EXPECT_EQ("mod item", read_file(in_game("store/NEW.ITM")));
+    EXPECT_EQ("mod item", read_file(in_game("store/OLD.ITM")));
+    RunResult r = run({"mymod/mymod.tp2", "--uninstall"});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_FALSE(fs::exists(in_game("store/NEW.ITM")));
+    EXPECT_EQ("old item", read_file(in_game("store/OLD.ITM")));
+    EXPECT_TRUE(fs::is_symlink(in_game("override/NEW.ITM")));
+    EXPECT_TRUE(fs::is_symlink(in_game("override/OLD.ITM")));
+  }
 
+  write_file(in_game("mymod/a.itm"), "mod item");
   write_file(dir.file("kept/OUT.ITM"), "kept elsewhere");
   fs::create_symlink("../../kept/OUT.ITM", in_game("override/OUT.ITM"));
   script("BEGIN ~B~ COPY ~mymod/a.itm~ ~override/OUT.ITM~\n");
-  r = run({"mymod/mymod.tp2", "--yes"});
+  RunResult r = run({"mymod/mymod.tp2", "--yes"});
   EXPECT_EQ(0, r.status) << r.out;
   EXPECT_TRUE(contains(r.out,
                        "WARNING: [override/OUT.ITM] leads out through a symbolic link: "
