@@ -64,6 +64,20 @@ ls override
 ../tazel --string 1 | grep '^String'
 rm -f setup-sample-mod
 
+echo "== a mod in the later form of the .TP2 language: functions, recursion, macros"
+# Its script is later-functions/setup-later-functions.tp2, found from the setup program's name.
+cp -r ../../samples/later-functions .
+mkdir -p later-functions/backup
+cp -r . ../sample-game-later-before
+ln -sf ../tazel setup-later-functions
+printf '\n' | ./setup-later-functions --yes | grep -E 'Installing|SUCCESS|costs|is [0-9]|macro'
+printf '\n' | ./setup-later-functions --uninstall | grep -E 'Removing|REMOVED'
+rm -f setup-later-functions
+diff -r --exclude=backup --exclude=dialog.tlk --exclude=Tazel.log --exclude='*.DEBUG' \
+  --exclude=tazel.lock ../sample-game-later-before . &&
+  echo "every file is as it was before the later-form mod"
+rm -rf ../sample-game-later-before
+
 echo "== compiling shopkeeper.d into override/, new strings appended to dialog.tlk"
 cp ../../samples/sample-mod/shopkeeper.d ../../samples/sample-mod/english/shopkeeper.tra .
 ../tazel shopkeeper.tra shopkeeper.d --out override --tlkout dialog.tlk --dot graphs

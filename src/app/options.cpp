@@ -8,6 +8,7 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/files.h"
+#include "base/paths.h"
 #include "base/messages.h"
 #include "base/version.h"
 #include "game/from_index.h"
@@ -492,6 +493,13 @@ std::vector<std::string> setup_scripts(const std::string& base) {
   if (file_size(base + ".TP2") > 0) return {base + ".TP2"};
   if (dash != std::string::npos && file_size(second_piece + ".TP2") > 0)
     return {second_piece + ".TP2"};
+  // Published mods keep their script in their folder: mymod/setup-mymod.tp2, else
+  // mymod/mymod.tp2. The log names it by the path it was found at.
+  if (dash != std::string::npos) {
+    const std::string mod = base.substr(dash + 1);
+    for (const std::string& candidate : {mod + "/" + base + ".TP2", mod + "/" + mod + ".TP2"})
+      if (file_size(candidate) > 0) return {resolve_path(candidate)};
+  }
   // Each script goes in front of those found before it: the last listed runs first.
   std::vector<std::string> chosen;
   for (const auto& entry : list_files(".")) {

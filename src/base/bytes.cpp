@@ -134,13 +134,20 @@ std::optional<long long> parse_integer(std::string_view text) {
   return notation->negative ? -signed_value : signed_value;
 }
 
-std::optional<std::int32_t> parse_wrapping_int32(std::string_view text) {
+std::optional<std::int64_t> parse_wrapping_int64(std::string_view text) {
   const std::optional<IntegerNotation> notation = read_integer_notation(text);
   if (!notation) return std::nullopt;
-  std::uint32_t value = 0;
+  std::uint64_t value = 0;
   for (char c : notation->digits) value = value * notation->base + digit_value(c);
   if (notation->negative) value = 0u - value;
-  return static_cast<std::int32_t>(value);
+  return static_cast<std::int64_t>(value);
+}
+
+// The low 32 bits of the value modulo 2^64 are the value modulo 2^32.
+std::optional<std::int32_t> parse_wrapping_int32(std::string_view text) {
+  const std::optional<std::int64_t> value = parse_wrapping_int64(text);
+  if (!value) return std::nullopt;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(*value));
 }
 
 bool contains_literal(std::string_view text, std::string_view needle) {

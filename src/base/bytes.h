@@ -46,6 +46,9 @@ std::string printable(std::string_view text);
 // Nothing for a text that is not in the notation.
 std::optional<std::int32_t> parse_wrapping_int32(std::string_view text);
 
+// The same modulo 2^64, as a 64-bit two's-complement value.
+std::optional<std::int64_t> parse_wrapping_int64(std::string_view text);
+
 // Whether `needle` occurs in `text` (bytes compared exactly); an empty needle always does.
 // Linear in the sizes of both.
 bool contains_literal(std::string_view text, std::string_view needle);

@@ -12,8 +12,15 @@
 #include "base/save_group.h"
 #include "dialog/compiler.h"
 #include "dialog/translations.h"
+#include "base/timers.h"
+#include "eval/expand.h"
+#include "install/buffer_patches.h"
 #include "install/file_actions.h"
 #include "install/kits.h"
+#include "install/later_files.h"
+#include "install/statements.h"
+#include "install/table_patches.h"
+#include "lang/parse.h"
 #include "install/scripts.h"
 #include "install/string_set.h"
 #include "install/tables.h"
@@ -21,48 +28,84 @@
 namespace tazel {
 namespace {
 
-// Every "%s" of a translation path stands for the chosen language's folder.
-std::string with_language_folder(const RunContext& ctx, const std::string& path) {
-  if (!ctx.current_language) return path;
-  const std::string& folder = ctx.current_language->directory;
-  std::string result;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 1 < path.size() && path[i + 1] == 's') {
-      result += folder;
-      ++i;
-    } else {
-      result += path[i];
-    }
-  }
-  return result;
-}
-
 std::string base_name_without_extension(const std::string& path) {
   auto slash = path.find_last_of("/\\");
   std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
   return last.find('.') == std::string::npos ? last : split_ext(last).base;
 }
 
-void load_auto_tra_files(const RunContext& ctx, const std::string& d_file) {
+void load_auto_tra_files(RunContext& ctx, const std::string& d_file) {
   for (const TpFlag& flag : ctx.tp->flags) {
     if (const auto* auto_tra = std::get_if<tp::AUTO_TRA>(&flag))
-      ctx.translations.load_tra_file(with_language_folder(ctx, auto_tra->directory) + "/" +
-                    base_name_without_extension(d_file) + ".TRA");
+      load_translations(ctx, language_path(ctx, auto_tra->directory) + "/" +
+                                 base_name_without_extension(d_file) + ".TRA");
   }
+}
+
+// The text of a source as a text-mode read gives it: CR LF becomes LF.
+std::string source_text(std::string bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  return text;
+}
+
+// A .D file of a COMPILE: an inline file or a file on disk, expanded first under
+// EVALUATE_BUFFER.
+void queue_d_file(RunContext& ctx, DBatch& batch, const std::string& d_file, bool evaluate,
+                  const TextHooks& hooks) {
+  if (!evaluate && !ctx.script->inline_files.find(d_file)) {
+    batch.queue_file(d_file, hooks);
+    return;
+  }
+  try {
+    std::string text = source_text(read_mod_file(*ctx.script, d_file));
+    if (evaluate) text = expand(text, ctx.script->environment);
+    std::vector<DAction> actions =
+        timed("parsing .D files", [&] { return parse_d(d_file, text, hooks); });
+    log_or_print("[%s] parsed\n", d_file);
+    batch.queue_actions(std::move(actions));
+  } catch (const std::exception& e) {
+    log_and_print("ERROR: problem parsing D file [%s]: %s\n", d_file, describe_exception(e));
+    throw;
+  }
+}
+
+// The files a COMPILE names, expanded; a folder stands for the .d files in it.
+std::vector<std::string> compiled_files(RunContext& ctx, const tp::COMPILE& action) {
+  std::vector<std::string> files;
+  for (const std::string& written : action.d_files) {
+    const std::string file = expand(written, ctx.script->environment);
+    if (!is_directory(file)) {
+      files.push_back(file);
+      continue;
+    }
+    for (const std::string& entry : list_files(file))
+      if (to_upper(entry).ends_with(".D")) files.push_back(file + "/" + entry);
+  }
+  return files;
 }
 
 void compile(RunContext& ctx, const tp::COMPILE& action) {
   std::vector<std::string> d_files;
   std::vector<std::string> script_files;
-  for (const std::string& file : action.d_files)
+  for (const std::string& file : compiled_files(ctx, action))
     (is_script_source(file) ? script_files : d_files).push_back(file);
   const bool has_dialogues = !d_files.empty() || script_files.empty();
   if (has_dialogues) log_and_print("Compiling %d dialogue(s) ...\n", d_files.size());
   if (!script_files.empty()) log_and_print("Compiling %d script(s) ...\n", script_files.size());
-  // The action's translations are gone when it ends, also when it fails.
-  TranslationScope scope(ctx.translations);
-  for (const std::string& file : action.tra_files)
-    ctx.translations.load_tra_file(with_language_folder(ctx, file));
+  // The action's translations are gone when it ends, also when it fails. In the later form
+  // the dialogues see the entries in place before it (LOAD_TRA's among them) too.
+  std::optional<TranslationScope> scope;
+  std::optional<TranslationLayer> layer;
+  if (ctx.script->later_form)
+    layer.emplace(ctx.translations);
+  else
+    scope.emplace(ctx.translations);
+  for (const std::string& file : action.tra_files) load_translations(ctx, language_path(ctx, file));
   // The scripts are written as they are compiled, before the dialogues.
   for (const std::string& file : script_files) load_auto_tra_files(ctx, file);
   compile_script_files(ctx, script_files);
@@ -72,7 +115,7 @@ void compile(RunContext& ctx, const tp::COMPILE& action) {
   const TextHooks translating = translating_hooks(ctx.game, ctx.translations);
   for (const std::string& d_file : d_files) {
     load_auto_tra_files(ctx, d_file);
-    batch.queue_file(d_file, translating);
+    queue_d_file(ctx, batch, d_file, action.evaluate_buffer, translating);
   }
   log_and_print("Processing %d dialogue(s) ... (please be patient)\n", d_files.size());
   // The dialogues are in place when the action ends, for the actions after it to read.
@@ -88,16 +131,14 @@ void register_exit_command(const std::string& command) {
     queue_exit_command(prepared);
 }
 
-}  // namespace
-
-void run_action(RunContext& ctx, const TpAction& action) {
+void dispatch(RunContext& ctx, const TpAction& action) {
   auto run_actions = [&ctx](const std::vector<TpAction>& actions) {
     for (const TpAction& a : actions) run_action(ctx, a);
   };
   std::visit(Overloaded{
                  [&](const tp::COPY& a) { run_copy(ctx, a); },
                  [&](const tp::COMPILE& a) { compile(ctx, a); },
-                 [](const tp::MKDIR& a) { run_mkdir(a); },
+                 [&](const tp::MKDIR& a) { run_mkdir(ctx, a); },
                  [&](const tp::REQUIRE_FILE& a) { run_require_file(ctx, a); },
                  [&](const tp::FORBID_FILE& a) { run_forbid_file(ctx, a); },
                  [&](const tp::APPEND& a) { run_append(ctx, a); },
@@ -117,8 +158,15 @@ void run_action(RunContext& ctx, const TpAction& action) {
                  [&](const tp::ADD_KIT& a) { run_add_kit(ctx, a, run_actions); },
                  [&](const tp::ADD_MUSIC& a) { run_add_music(ctx, a, run_actions); },
                  [&](const tp::STRING_SET& a) { run_string_set(ctx, a); },
+                 [&](const auto& a) { run_later_action(ctx, a); },
              },
              action.value);
+}
+
+}  // namespace
+
+void run_action(RunContext& ctx, const TpAction& action) {
+  located(ctx, action.source, [&] { dispatch(ctx, action); });
 }
 
 }  // namespace tazel

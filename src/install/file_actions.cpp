@@ -6,17 +6,32 @@
 #include "base/messages.h"
 #include "base/overloaded.h"
 #include "base/regexp.h"
+#include "game/key.h"
 #include "dialog/translations.h"
+#include "eval/expand.h"
+#include "install/expression_host.h"
 #include "install/game_files.h"
 #include "install/patches.h"
+#include "install/statements.h"
+
+#include <unordered_set>
 
 namespace tazel {
 namespace {
 
-std::string copy_source(Game& game, bool from_game, const std::string& source) {
-  if (!from_game) return load_file(source);
+const Environment& variables(const RunContext& context) { return context.script->environment; }
+
+// The source's bytes, or nothing when it is missing and the copy says IF_EXISTS.
+std::optional<std::string> copy_source(RunContext& context, const tp::COPY& action,
+                                       const std::string& source) {
+  if (!action.from_game) {
+    if (action.if_exists && !mod_file_exists(*context.script, source)) return std::nullopt;
+    return read_mod_file(*context.script, source);
+  }
   const SplitName name = split_ext(source);
-  return load_resource(game, Lookup::SearchFolders, name.base, name.ext).bytes;
+  if (action.if_exists && !resource_exists(context.game, to_upper(name.base), to_upper(name.ext)))
+    return std::nullopt;
+  return load_resource(context.game, Lookup::SearchFolders, name.base, name.ext).bytes;
 }
 
 void note_condition_failed(const CopyCondition& condition, std::string_view contents,
@@ -50,11 +65,12 @@ bool condition_holds(const CopyCondition& condition, std::string_view contents) 
 }
 
 // The condition that fails is noted.
-bool copy_conditions_hold(const std::vector<CopyCondition>& conditions, std::string_view contents,
+bool copy_conditions_hold(RunContext& context, const tp::COPY& action, std::string_view contents,
                           const std::string& source, const std::string& destination) {
-  return conditions_hold(conditions, contents, [&](const CopyCondition& condition, bool holds) {
-    if (!holds) note_condition_failed(condition, contents, source, destination);
-  });
+  return conditions_hold(context, action.conditions, action.condition_mode, contents,
+                         [&](const CopyCondition& condition, bool holds) {
+                           if (!holds) note_condition_failed(condition, contents, source, destination);
+                         });
 }
 
 std::string patched_copy(RunContext& context, std::string contents, const tp::COPY& action,
@@ -73,13 +89,50 @@ std::string output_path(const std::string& source, const std::string& destinatio
   return destination + "/" + last_path_component(source);
 }
 
+// SOURCE_ and DEST_ followed by DIRECTORY, FILESPEC, FILE, RES and EXT, for the patches.
+void set_file_variables(RunContext& context, const std::string& prefix, const std::string& path,
+                        bool with_directory) {
+  Environment& environment = context.script->environment;
+  const std::string file = last_path_component(path);
+  std::string directory;
+  if (with_directory && file.size() < path.size()) directory = path.substr(0, path.size() - file.size() - 1);
+  const std::size_t dot = file.rfind('.');
+  environment.set(prefix + "DIRECTORY", Value(directory));
+  environment.set(prefix + "FILESPEC", Value(path));
+  environment.set(prefix + "FILE", Value(file));
+  environment.set(prefix + "RES", Value(dot == std::string::npos ? file : file.substr(0, dot)));
+  environment.set(prefix + "EXT",
+                  Value(dot == std::string::npos ? std::string() : file.substr(dot + 1)));
+}
+
+void write_copy(RunContext& context, const tp::COPY& action, const std::string& output,
+                const std::string& contents) {
+  if (context.script->inline_files.find(output)) {
+    context.script->inline_files.replace(output, contents);
+    return;
+  }
+  const FileWriter writer =
+      action.mode == tp::CopyMode::NoBackup ? FileWriter() : context.transaction.writer();
+  write_game_file(writer, output, contents);
+}
+
 void copy_one_file(RunContext& context, const tp::COPY& action, const std::string& source,
                    const std::string& destination) {
-  std::string contents = copy_source(context.game, action.from_game, source);
-  if (!copy_conditions_hold(action.conditions, contents, source, destination)) return;
-  contents = patched_copy(context, std::move(contents), action, source, destination);
+  std::optional<std::string> read = copy_source(context, action, source);
+  if (!read) return;
+  std::string contents = std::move(*read);
+  if (!copy_conditions_hold(context, action, contents, source, destination)) return;
   const std::string output = output_path(source, destination);
-  write_game_file(context.transaction.writer(), output, contents);
+  set_file_variables(context, "SOURCE_", source, !action.from_game);
+  set_file_variables(context, "DEST_", output, true);
+  const std::string original = action.but_only ? contents : std::string();
+  contents = patched_copy(context, std::move(contents), action, source, destination);
+  if (action.mode == tp::CopyMode::ReadOnly) return;
+  if (action.but_only && contents == original) {
+    log_only("Not copying [%s] to [%s] because it did not change\n", source, output);
+    return;
+  }
+  write_copy(context, action, output, contents);
   log_only("Copied [%s] to [%s]\n", source, output);
 }
 
@@ -89,6 +142,36 @@ void copy_directory(RunContext& context, const tp::COPY& action, const std::stri
   for (const std::string& entry : list_files(source)) {
     const std::string file = source + "/" + entry;
     if (!is_directory(file)) copy_one_file(context, action, file, destination + "/" + entry);
+  }
+}
+
+// Every resource of the game (the KEY's, then those only in override) as NAME.EXT, each
+// once.
+std::vector<std::string> game_resource_names(const Game& game) {
+  std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
+  auto add = [&](std::string name) {
+    if (seen.insert(name).second) names.push_back(std::move(name));
+  };
+  for (const ResourceRef& resource : game.key.resources())
+    add(to_upper(resource.name) + "." + ext_of_type(resource.type));
+  const std::string override_dir =
+      game.game_dir.empty() ? std::string("override") : game.game_dir + "/override";
+  for (const std::string& file : list_files(override_dir)) {
+    if (file == "." || file == ".." || file.find('.') == std::string::npos) continue;
+    if (file_size(override_dir + "/" + file) > 0) add(to_upper(file));
+  }
+  return names;
+}
+
+// COPY_EXISTING_REGEXP: every resource whose whole NAME.EXT matches, case ignored.
+void copy_matching_resources(RunContext& context, const tp::COPY& action,
+                             const std::string& pattern, const std::string& destination) {
+  const Regexp& regexp = context.script->regexps.get(pattern, true);
+  for (const std::string& name : game_resource_names(context.game)) {
+    const std::optional<Match> match = regexp.match_at(name, 0);
+    if (!match || static_cast<std::size_t>(match->end()) != name.size()) continue;
+    copy_one_file(context, action, name, destination);
   }
 }
 
@@ -108,13 +191,35 @@ bool exists_in_game(Game& game, const std::string& file) {
 
 void run_copy(RunContext& context, const tp::COPY& action) {
   log_and_print("Copying %d file(s) ...\n", action.files.size());
-  for (const auto& [source, destination] : action.files) {
-    if (is_directory(source)) {
+  for (const auto& [written_source, written_destination] : action.files) {
+    const std::string source = expand(written_source, variables(context));
+    const std::string destination = expand(written_destination, variables(context));
+    if (action.by_regexp) {
+      copy_matching_resources(context, action, source, destination);
+    } else if (!action.from_game && is_directory(source)) {
       copy_directory(context, action, source, destination);
     } else {
       copy_one_file(context, action, source, destination);
     }
   }
+}
+
+bool condition_holds(RunContext& context, const CopyCondition& condition, tp::SearchMode mode,
+                     std::string_view contents) {
+  if (mode.literal && !mode.ignore_case) return condition_holds(condition, contents);
+  auto found = [&](const std::string& pattern) {
+    std::string expanded = expand(pattern, variables(context));
+    if (mode.literal) expanded = literal_pattern(expanded);
+    return context.script->regexps.get(expanded, mode.ignore_case).found_in(contents);
+  };
+  return std::visit(Overloaded{
+                        [&](const tp::IF& c) { return found(c.pattern); },
+                        [&](const tp::UNLESS& c) { return !found(c.pattern); },
+                        [&](const tp::IF_SIZE_IS& c) {
+                          return static_cast<std::int64_t>(contents.size()) == std::int64_t{c.size};
+                        },
+                    },
+                    condition);
 }
 
 bool conditions_hold(const std::vector<CopyCondition>& conditions, std::string_view contents,
@@ -127,9 +232,35 @@ bool conditions_hold(const std::vector<CopyCondition>& conditions, std::string_v
   return true;
 }
 
+bool conditions_hold(RunContext& context, const std::vector<CopyCondition>& conditions,
+                     tp::SearchMode mode, std::string_view contents, const ConditionNote& note) {
+  for (const CopyCondition& condition : conditions) {
+    const bool holds = condition_holds(context, condition, mode, contents);
+    note(condition, holds);
+    if (!holds) return false;
+  }
+  return true;
+}
+
 void run_mkdir(const tp::MKDIR& action) {
   log_and_print("Creating %d directories\n", action.directories.size());
   for (const std::string& directory : action.directories) make_directory(directory);
+}
+
+// Each directory with the ones above it; one that cannot be created is passed over.
+void run_mkdir(RunContext& context, const tp::MKDIR& action) {
+  if (!context.script->later_form) {
+    run_mkdir(action);
+    return;
+  }
+  log_and_print("Creating %d directories\n", action.directories.size());
+  for (const std::string& written : action.directories) {
+    const std::string directory = replace_all(expand(written, variables(context)), '\\', '/');
+    for (std::size_t slash = directory.find('/', 1); slash != std::string::npos;
+         slash = directory.find('/', slash + 1))
+      if (!is_directory(directory.substr(0, slash))) make_directory(directory.substr(0, slash));
+    make_directory(directory);
+  }
 }
 
 void run_require_file(RunContext& context, const tp::REQUIRE_FILE& action) {
@@ -153,14 +284,19 @@ void run_forbid_file(RunContext& context, const tp::FORBID_FILE& action) {
   log_or_print("[%s] not found (as desired)\n", action.file);
 }
 
+// Messages are expanded (%name% of a set variable), as every text of a script is.
+std::string message_text(RunContext& context, const TlkString& message) {
+  return expand(display_text(context.game, context.translations, message), variables(context));
+}
+
 void run_fail(RunContext& context, const tp::FAIL& action) {
-  const std::string text = display_text(context.game, context.translations, action.message);
+  const std::string text = message_text(context, action.message);
   log_and_print("FAILURE:\n%s\n", text);
   throw Failure(text);
 }
 
 void run_print(RunContext& context, const tp::PRINT& action) {
-  log_and_print("\n%s\n", display_text(context.game, context.translations, action.message));
+  log_and_print("\n%s\n", message_text(context, action.message));
 }
 
 bool evaluate_predicate(RunContext& context, const TpPredicate& predicate) {
@@ -173,11 +309,19 @@ bool evaluate_predicate(RunContext& context, const TpPredicate& predicate) {
             return evaluate_predicate(context, *p.left) || evaluate_predicate(context, *p.right);
           },
           [&](const tp::NOT& p) { return !evaluate_predicate(context, *p.operand); },
-          [&](const tp::FILE_EXISTS& p) { return file_size(p.file) > 0; },
-          [&](const tp::FILE_EXISTS_IN_GAME& p) { return exists_in_game(context.game, p.file); },
-          [&](const tp::FILE_SIZE& p) { return file_size(p.file) == std::int64_t{p.size}; },
+          [&](const tp::FILE_EXISTS& p) {
+            return mod_file_exists(*context.script, expand(p.file, variables(context)));
+          },
+          [&](const tp::FILE_EXISTS_IN_GAME& p) {
+            return exists_in_game(context.game, expand(p.file, variables(context)));
+          },
+          [&](const tp::FILE_SIZE& p) {
+            return InstallerHost(context).file_size(expand(p.file, variables(context))) ==
+                   std::int64_t{p.size};
+          },
           [&](const tp::FILE_CONTAINS& p) {
-            return Regexp(p.pattern, true).found_in(load_file(p.file));
+            return Regexp(p.pattern, true)
+                .found_in(read_mod_file(*context.script, expand(p.file, variables(context))));
           },
       },
       predicate.value);
@@ -185,7 +329,13 @@ bool evaluate_predicate(RunContext& context, const TpPredicate& predicate) {
 
 void run_action_if(RunContext& context, const tp::ACTION_IF& action,
                    const RunActions& run_actions) {
-  const bool holds = evaluate_predicate(context, *action.condition);
+  bool holds = false;
+  if (action.expression) {
+    Evaluation evaluation(context, nullptr);
+    holds = evaluation->truth(*action.expression);
+  } else {
+    holds = evaluate_predicate(context, *action.condition);
+  }
   log_or_print("IF evaluates to %s\n", holds ? "true" : "false");
   run_actions(holds ? action.then_actions : action.else_actions);
 }

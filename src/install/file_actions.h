@@ -12,11 +12,13 @@
 
 namespace tazel {
 
-// COPY (files of the mod, read with load_file) and COPY_EXISTING (game resources, through
-// load_resource): each source that is a directory stands for the files directly inside
-// it. A file whose conditions fail is skipped with a logged note; the others are patched
-// and written to the destination, or into it when it is a directory. Fails on the first
-// file that cannot be read, patched or written.
+// COPY (files of the mod, read with load_file, inline files first) and COPY_EXISTING (game
+// resources, through load_resource; COPY_EXISTING_REGEXP: every resource whose name
+// matches): each source that is a directory stands for the files directly inside it. A
+// file whose conditions fail is skipped with a logged note; the others are patched and
+// written to the destination, or into it when it is a directory (COPY + without backup,
+// COPY - not at all, BUT_ONLY only when they changed). Fails on the first file that cannot
+// be read, patched or written.
 void run_copy(RunContext& context, const tp::COPY& action);
 
 // Told of each condition checked, with whether it holds, so that the action notes why.
@@ -27,14 +29,25 @@ using ConditionNote = std::function<void(const CopyCondition& condition, bool ho
 // that fails ends the check.
 bool conditions_hold(const std::vector<CopyCondition>& conditions, std::string_view contents,
                      const ConditionNote& note);
+// The same as a script asks them: IF and UNLESS search their text (expanded) as `mode`
+// says.
+bool conditions_hold(RunContext& context, const std::vector<CopyCondition>& conditions,
+                     tp::SearchMode mode, std::string_view contents, const ConditionNote& note);
+bool condition_holds(RunContext& context, const CopyCondition& condition, tp::SearchMode mode,
+                     std::string_view contents);
 
 // Creates each directory in turn; one that cannot be created is passed over.
 void run_mkdir(const tp::MKDIR& action);
+// In a script of the later form, each (expanded) directory with those above it.
+void run_mkdir(RunContext& context, const tp::MKDIR& action);
 
 // Fails, with the action's message shown, unless the file is present (more than 0 bytes).
 void run_require_file(RunContext& context, const tp::REQUIRE_FILE& action);
 // Fails, with the action's message shown, when the file is present.
 void run_forbid_file(RunContext& context, const tp::FORBID_FILE& action);
+
+// The text of a message of a script: shown as display_text shows it, %name% expanded.
+std::string message_text(RunContext& context, const TlkString& message);
 
 // Shows the message after "FAILURE:" and fails with it.
 [[noreturn]] void run_fail(RunContext& context, const tp::FAIL& action);

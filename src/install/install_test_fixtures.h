@@ -16,7 +16,9 @@
 #include "dialog/translations.h"
 #include "game/game.h"
 #include "game/settings.h"
+#include "install/patches.h"
 #include "install/run_context.h"
+#include "lang/parse.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
 
@@ -49,6 +51,26 @@ inline TpPredicatePtr predicate(decltype(TpPredicate::value) value) {
 
 inline LocalString local(const std::string& text) {
   return LocalString{text, "", text, ""};
+}
+
+// The buffer after the patches of `source` (a patch file's text), or "error: " and the
+// message they fail with.
+inline std::string run_patch_text(RunContext& context, const std::string& source,
+                                  const std::string& buffer) {
+  PatchTarget target{buffer, static_cast<std::int64_t>(buffer.size()), true};
+  try {
+    for (const TpPatch& patch : parse_tpp("t.tpp", source).patches)
+      run_patch(context, target, patch);
+  } catch (const Failure& failure) {
+    return "error: " + failure.message();
+  }
+  return target.buffer;
+}
+
+// The text of a variable of the run, or "(unset)".
+inline std::string variable_text(const RunContext& context, const std::string& name) {
+  const Value* value = context.script->environment.find(name);
+  return value ? value->text() : "(unset)";
 }
 
 class InstallTest : public ::testing::Test {

@@ -138,6 +138,8 @@ std::string log_text(const std::vector<LogEntry>& entries, LogMoment moment) {
     switch (entry.status) {
       case LogStatus::Installed:
         text += entry_line("", entry);
+        if (!entry.version.empty())
+          text += fmt::sprintf("// %s: %s\n", entry.tp2_file, entry.version);
         break;
       case LogStatus::Permanently_Uninstalled:
         text += entry_line("// Recently Uninstalled: ", entry);
@@ -159,6 +161,30 @@ std::string log_text(const std::vector<LogEntry>& entries, LogMoment moment) {
   return text;
 }
 
+// The VERSION comment that follows an entry's line ("// FILE: VERSION") goes back to the
+// entry, so that the next save writes it again.
+void attach_versions(std::string_view text, std::vector<LogEntry>& log) {
+  std::size_t entry = 0;
+  bool after_entry = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.starts_with("~") || line.starts_with("\"")) {
+      ++entry;
+      after_entry = true;
+      continue;
+    }
+    if (after_entry && entry <= log.size()) {
+      const std::string prefix = "// " + log[entry - 1].tp2_file + ": ";
+      if (line.starts_with(prefix)) log[entry - 1].version = std::string(line.substr(prefix.size()));
+    }
+    after_entry = false;
+  }
+}
+
 }  // namespace
 
 std::vector<LogEntry> load_installed_log(UnreadableLog unreadable) {
@@ -171,6 +197,7 @@ std::vector<LogEntry> load_installed_log(UnreadableLog unreadable) {
   }
   try {
     std::vector<LogEntry> log = parse_log_text(text);
+    attach_versions(text, log);
     log_or_print("[%s] parsed\n", k_installed_log_file);
     return merged_duplicates(std::move(log));
   } catch (const std::exception& e) {

@@ -25,6 +25,8 @@ struct LogEntry {
   int language = 0;
   int component = 0;
   LogStatus status = LogStatus::Installed;
+  // The script's VERSION, written as a comment after the entry; empty when it has none.
+  std::string version = {};
 };
 
 inline constexpr const char* k_installed_log_file = "Tazel.log";

@@ -11,8 +11,12 @@
 #include "base/regexp.h"
 #include "base/variables.h"
 #include "dialog/translations.h"
+#include "eval/expand.h"
+#include "install/buffer_patches.h"
 #include "install/locations.h"
 #include "install/scripts.h"
+#include "install/statements.h"
+#include "install/table_patches.h"
 
 namespace tazel {
 namespace {
@@ -58,8 +62,40 @@ TlkIndex resolve_patch_text(RunContext& context, const TlkString& text, const ch
   }
 }
 
-std::int32_t value_of(const std::string& value) {
-  return integer_value(substitute_variables(value));
+// A value of the older form: expanded, then an integer or, in a script of the later form,
+// a variable holding one.
+std::int32_t value_of(RunContext& context, const std::string& value) {
+  const std::string text = substitute_variables(expand(value, context.script->environment));
+  if (std::optional<std::int32_t> number = parse_wrapping_int32(text)) return *number;
+  try {
+    Evaluation evaluation(context, nullptr);
+    return static_cast<std::int32_t>(evaluation->word_integer(text));
+  } catch (const Error&) {
+    return integer_value(text);
+  }
+}
+
+// A location of the older form: a symbolic name, an integer, or a variable holding one;
+// anything else lists the symbolic names.
+std::int32_t location_of(RunContext& context, const std::string& location) {
+  if (symbolic_location(location) || parse_wrapping_int32(location))
+    return resolve_location(location);
+  const std::string text = expand(location, context.script->environment);
+  if (std::optional<std::int32_t> number = parse_wrapping_int32(text)) return *number;
+  if (const Value* value = context.script->environment.find(text)) {
+    if (std::optional<std::int64_t> number = value->integer())
+      return static_cast<std::int32_t>(*number);
+  }
+  return resolve_location(location);
+}
+
+// A literal text of the older form, expanded under AUTO_EVAL_STRINGS.
+TlkString older_tlk_text(RunContext& context, const TlkString& text) {
+  const auto* local = std::get_if<LocalString>(&text);
+  if (!local || !context.script->auto_eval_strings) return text;
+  return LocalString{older_text(context, std::string(local->male_text())), local->male_sound(),
+                     older_text(context, std::string(local->female_text())),
+                     local->female_sound()};
 }
 
 // A replacement template as one text. Each occurrence of a literal search text is the
@@ -71,22 +107,33 @@ std::string expand_for_literal(std::string_view templ, std::string_view matched)
 }
 
 std::string say(RunContext& context, std::string buffer, const tp::SAY& patch) {
-  const std::int32_t offset = resolve_location(patch.location);
-  const TlkIndex strref = resolve_patch_text(context, patch.text, "SAY");
+  const std::int32_t offset = location_of(context, patch.location);
+  const TlkIndex strref = resolve_patch_text(context, older_tlk_text(context, patch.text), "SAY");
   write_bytes(buffer, "SAY", offset, write_int32(strref.strref));
   return buffer;
 }
 
 std::string replace(RunContext& context, const std::string& buffer, const tp::REPLACE& patch) {
-  const TlkIndex strref = resolve_patch_text(context, patch.text, "REPLACE");
+  const TlkIndex strref =
+      resolve_patch_text(context, older_tlk_text(context, patch.text), "REPLACE");
   return replace_within_limit("REPLACE", buffer, patch.search, std::to_string(strref.strref));
 }
 
-// The template fails on a final backslash whether or not the search text occurs.
-std::string replace_textually(const std::string& buffer, const tp::REPLACE_TEXTUALLY& patch) {
-  const std::string replacement =
-      expand_for_literal(substitute_variables(patch.replacement), patch.search);
-  return replace_within_limit("REPLACE_TEXTUALLY", buffer, patch.search, replacement);
+// The template fails on a final backslash whether or not the search text occurs. A script
+// searches a regular expression unless it says EXACT_MATCH; both texts are expanded.
+std::string replace_textually(RunContext& context, const std::string& buffer,
+                              const tp::REPLACE_TEXTUALLY& patch) {
+  const Environment& environment = context.script->environment;
+  const std::string replacement = substitute_variables(expand(patch.replacement, environment));
+  if (patch.mode.literal && !patch.mode.ignore_case) {
+    const std::string search = expand(patch.search, environment);
+    return replace_within_limit("REPLACE_TEXTUALLY", buffer, search,
+                                expand_for_literal(replacement, search));
+  }
+  if (patch.search.empty()) return buffer;
+  const Regexp& regexp =
+      patch_regexp(context, patch.search, patch.mode.literal, patch.mode.ignore_case);
+  return replace_all_matches(regexp, buffer, replacement);
 }
 
 // An empty old block would match everywhere and nowhere in particular, so it counts as
@@ -104,31 +151,32 @@ std::string replace_bcs_block(RunContext& context, std::string buffer,
                               expand_for_literal(new_block, old_block));
 }
 
-std::string write_byte(std::string buffer, const tp::WRITE_BYTE& patch) {
-  const std::int32_t offset = resolve_location(patch.location);
-  const std::int32_t value = value_of(patch.value);
+std::string write_byte(RunContext& context, std::string buffer, const tp::WRITE_BYTE& patch) {
+  const std::int32_t offset = location_of(context, patch.location);
+  const std::int32_t value = value_of(context, patch.value);
   if (value < 0 || value > 255)
     throw Failure(fmt::sprintf("WRITE_BYTE: value %d is not between 0 and 255", value));
   write_bytes(buffer, "WRITE_BYTE", offset, std::string(1, static_cast<char>(value)));
   return buffer;
 }
 
-std::string write_short(std::string buffer, const tp::WRITE_SHORT& patch) {
-  const std::int32_t offset = resolve_location(patch.location);
-  const std::int32_t value = value_of(patch.value);
+std::string write_short(RunContext& context, std::string buffer, const tp::WRITE_SHORT& patch) {
+  const std::int32_t offset = location_of(context, patch.location);
+  const std::int32_t value = value_of(context, patch.value);
   write_bytes(buffer, "WRITE_SHORT", offset, write_uint16(static_cast<std::uint32_t>(value)));
   return buffer;
 }
 
-std::string write_long(std::string buffer, const tp::WRITE_LONG& patch) {
-  const std::int32_t offset = resolve_location(patch.location);
-  const std::int32_t value = value_of(patch.value);
+std::string write_long(RunContext& context, std::string buffer, const tp::WRITE_LONG& patch) {
+  const std::int32_t offset = location_of(context, patch.location);
+  const std::int32_t value = value_of(context, patch.value);
   write_bytes(buffer, "WRITE_LONG", offset, write_int32(value));
   return buffer;
 }
 
-std::string write_ascii(std::string buffer, const tp::WRITE_ASCII& patch) {
-  write_bytes(buffer, "WRITE_ASCII", resolve_location(patch.location), patch.value);
+std::string write_ascii(RunContext& context, std::string buffer, const tp::WRITE_ASCII& patch) {
+  write_bytes(buffer, "WRITE_ASCII", location_of(context, patch.location),
+              older_text(context, patch.value));
   return buffer;
 }
 
@@ -157,37 +205,86 @@ std::string delete_bytes(std::string buffer, const tp::DELETE_BYTES& patch) {
   return buffer;
 }
 
+// The patches that only read the buffer, which keeps what is derived from it.
+bool reads_only(const TpPatch& patch) {
+  return std::holds_alternative<tp::READ_INTEGER>(patch) ||
+         std::holds_alternative<tp::READ_ASCII>(patch) ||
+         std::holds_alternative<tp::READ_STRREF>(patch) || std::holds_alternative<tp::SET>(patch) ||
+         std::holds_alternative<tp::SPRINT>(patch) ||
+         std::holds_alternative<tp::COUNT_2DA_ROWS>(patch) ||
+         std::holds_alternative<tp::COUNT_2DA_COLS>(patch) ||
+         std::holds_alternative<tp::READ_2DA_ENTRY>(patch) ||
+         std::holds_alternative<tp::READ_2DA_ENTRIES_NOW>(patch) ||
+         std::holds_alternative<tp::READ_2DA_ENTRY_FORMER>(patch) ||
+         std::holds_alternative<tp::SET_2DA_ENTRY_LATER>(patch);
+}
+
+void dispatch_patch(RunContext& context, PatchTarget& target, const TpPatch& patch) {
+  std::string& buffer = target.buffer;
+  auto older = [&](auto&& step) {
+    if (!target.has_buffer) throw Failure("this patch is only valid in a patch");
+    buffer = step();
+  };
+  std::visit(
+      Overloaded{
+          [&](const tp::SAY& p) { older([&] { return say(context, std::move(buffer), p); }); },
+          [&](const tp::REPLACE& p) { older([&] { return replace(context, buffer, p); }); },
+          [&](const tp::REPLACE_TEXTUALLY& p) {
+            older([&] { return replace_textually(context, buffer, p); });
+          },
+          [&](const tp::REPLACE_BCS_BLOCK& p) {
+            older([&] { return replace_bcs_block(context, std::move(buffer), p); });
+          },
+          [&](const tp::WRITE_BYTE& p) {
+            older([&] { return write_byte(context, std::move(buffer), p); });
+          },
+          [&](const tp::WRITE_SHORT& p) {
+            older([&] { return write_short(context, std::move(buffer), p); });
+          },
+          [&](const tp::WRITE_LONG& p) {
+            older([&] { return write_long(context, std::move(buffer), p); });
+          },
+          [&](const tp::WRITE_ASCII& p) {
+            older([&] { return write_ascii(context, std::move(buffer), p); });
+          },
+          [&](const tp::INSERT_BYTES& p) {
+            older([&] { return insert_bytes(std::move(buffer), p); });
+          },
+          [&](const tp::DELETE_BYTES& p) {
+            older([&] { return delete_bytes(std::move(buffer), p); });
+          },
+          [&](const tp::DECOMPILE_AND_PATCH& p) {
+            older([&] { return decompile_and_patch(context, std::move(buffer), p.patches->patches); });
+          },
+          [&](const auto& p) { run_later_patch(context, target, p); },
+      },
+      static_cast<const TpPatch::variant&>(patch));
+}
+
 }  // namespace
 
+void run_patch(RunContext& context, PatchTarget& target, const TpPatch& patch) {
+  located(context, patch.source, [&] {
+    dispatch_patch(context, target, patch);
+    // The patches that can grow a buffer check before they build it; this holds for any.
+    check_patched_size("patch", target.buffer.size());
+  });
+  if (!reads_only(patch)) ++target.generation;
+}
+
 std::string apply_patch(RunContext& context, std::string buffer, const TpPatch& patch) {
-  std::string patched =
-      std::visit(Overloaded{
-                     [&](const tp::SAY& p) { return say(context, std::move(buffer), p); },
-                     [&](const tp::REPLACE& p) { return replace(context, buffer, p); },
-                     [&](const tp::REPLACE_TEXTUALLY& p) { return replace_textually(buffer, p); },
-                     [&](const tp::REPLACE_BCS_BLOCK& p) {
-                       return replace_bcs_block(context, std::move(buffer), p);
-                     },
-                     [&](const tp::WRITE_BYTE& p) { return write_byte(std::move(buffer), p); },
-                     [&](const tp::WRITE_SHORT& p) { return write_short(std::move(buffer), p); },
-                     [&](const tp::WRITE_LONG& p) { return write_long(std::move(buffer), p); },
-                     [&](const tp::WRITE_ASCII& p) { return write_ascii(std::move(buffer), p); },
-                     [&](const tp::INSERT_BYTES& p) { return insert_bytes(std::move(buffer), p); },
-                     [&](const tp::DELETE_BYTES& p) { return delete_bytes(std::move(buffer), p); },
-                     [&](const tp::DECOMPILE_AND_PATCH& p) {
-                       return decompile_and_patch(context, std::move(buffer), p.patches->patches);
-                     },
-                 },
-                 patch);
-  // The patches that can grow a buffer check before they build it; this holds for any.
-  check_patched_size("patch", patched.size());
-  return patched;
+  PatchTarget target{std::move(buffer), 0, true};
+  target.source_size = static_cast<std::int64_t>(target.buffer.size());
+  run_patch(context, target, patch);
+  return std::move(target.buffer);
 }
 
 std::string apply_patches(RunContext& context, std::string buffer,
                           const std::vector<TpPatch>& patches) {
-  for (const TpPatch& patch : patches) buffer = apply_patch(context, std::move(buffer), patch);
-  return buffer;
+  PatchTarget target{std::move(buffer), 0, true};
+  target.source_size = static_cast<std::int64_t>(target.buffer.size());
+  for (const TpPatch& patch : patches) run_patch(context, target, patch);
+  return std::move(target.buffer);
 }
 
 }  // namespace tazel

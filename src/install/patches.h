@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "install/run_context.h"
+#include "install/statements.h"
 #include "lang/tp2_syntax.h"
 
 namespace tazel {
+
+// Runs one patch of either form on `target`: the dispatcher over every kind of patch.
+void run_patch(RunContext& context, PatchTarget& target, const TpPatch& patch);
 
 // The buffer after `patch`. Fails with an error naming what is wrong (an offset outside
 // the buffer, a value that is no integer or does not fit, an unknown location, a text

@@ -12,7 +12,9 @@
 #include "install/actions.h"
 #include "install/backup.h"
 #include "install/changed_strings.h"
+#include "install/components.h"
 #include "install/installed_log.h"
+#include "install/statements.h"
 #include "install/uninstall.h"
 #include "lang/parse.h"
 
@@ -78,6 +80,29 @@ void commit(RunContext& ctx, const std::vector<LogEntry>& log) {
 
 void commit(RunContext& ctx) { commit(ctx, ctx.installer.installed_log); }
 
+// The later form's state of a script's run: its inline files, its header's settings and
+// the built-in variables.
+void start_script(RunContext& ctx, const TpFile& tp) {
+  ScriptState& script = *ctx.script;
+  script.files = {ctx.tp2_file};
+  script.later_form = tp.later_form;
+  script.auto_eval_strings = tp.auto_eval_strings;
+  for (const InlineFile& file : tp.inline_files) script.inline_files.define(file);
+  set_run_variables(ctx);
+}
+
+// A component of the script being run: its position in the file and its number (its
+// DESIGNATED number, else its position), which the log, the backup folder and the questions
+// use.
+struct Offered {
+  std::size_t index;
+  int number;
+};
+
+Offered offered(const TpFile& tp, std::size_t index) {
+  return Offered{index, component_number(tp, index)};
+}
+
 // When the old installation cannot be removed, the component fails with the reason and
 // nothing of the new one is written.
 void remove_old_installation(RunContext& ctx, int n, const std::string& name) {
@@ -91,11 +116,16 @@ void roll_back(RunContext& ctx, const TpFile& tp, int n, const std::string& name
   ctx.transaction.roll_back(ctx, tp, n);
 }
 
-void run_component_actions(RunContext& ctx, const TpFile& tp, int n, const std::string& name) {
+// The script's ALWAYS blocks, then the component's actions; a failure rolls back what they
+// did.
+void run_component_actions(RunContext& ctx, const TpFile& tp, Offered component,
+                           const std::string& name) {
   try {
-    for (const TpAction& action : tp.components[n].actions) run_action(ctx, action);
+    ctx.script->environment.set("COMPONENT_NUMBER", Value(std::int64_t{component.number}));
+    for (const TpAction& action : tp.always) run_action(ctx, action);
+    for (const TpAction& action : tp.components[component.index].actions) run_action(ctx, action);
   } catch (...) {
-    roll_back(ctx, tp, n, name);
+    roll_back(ctx, tp, component.number, name);
     throw;
   }
 }
@@ -132,32 +162,37 @@ void refuse_shared_list(RunContext& ctx, const TpFile& tp, int n) {
   }
 }
 
-// Runs component n of `tp` (ctx.tp), which Tazel.log marks already, and commits it with
+// Runs a component of `tp` (ctx.tp), which Tazel.log marks already, and commits it with
 // `log` as what Tazel.log is to say then. A commit that fails puts the component back: its
 // files would name strings that are not on disk, or a log that does not name them.
-void install_component(RunContext& ctx, const TpFile& tp, int n, const std::string& name,
-                       const std::vector<LogEntry>& log) {
-  refuse_shared_list(ctx, tp, n);
-  ctx.transaction.begin(tp.backup, n);
+void install_component(RunContext& ctx, const TpFile& tp, Offered component,
+                       const std::string& name, const std::vector<LogEntry>& log) {
+  refuse_shared_list(ctx, tp, component.number);
+  ctx.transaction.begin(tp.backup, component.number);
   log_and_print("\nInstalling [%s]\n", name);
-  run_component_actions(ctx, tp, n, name);
+  ctx.script->warned = false;
+  run_component_actions(ctx, tp, component, name);
   try {
     ctx.transaction.commit(log);
   } catch (const UnfinishedWork&) {
     throw;
   } catch (...) {
-    roll_back(ctx, tp, n, name);
+    roll_back(ctx, tp, component.number, name);
     throw;
   }
   log_and_print("\n\n");
   auto& messages = ctx.installer.success_messages;
-  messages.insert(messages.begin(), fmt::sprintf("\nSUCCESSFULLY INSTALLED [%s]\n", name));
+  messages.insert(messages.begin(),
+                  fmt::sprintf(ctx.script->warned ? "\nINSTALLED WITH WARNINGS [%s]\n"
+                                                  : "\nSUCCESSFULLY INSTALLED [%s]\n",
+                               name));
 }
 
-// Installs component n of `tp` as the newest entry of the log, first removing an earlier
+// Installs a component of `tp` as the newest entry of the log, first removing an earlier
 // installation of it. Tazel.log marks it as being installed before its first write.
-void install_new_entry(RunContext& ctx, const TpFile& tp, int n, const std::string& name,
-                       Presence presence) {
+void install_new_entry(RunContext& ctx, const TpFile& tp, Offered component,
+                       const std::string& name, Presence presence) {
+  const int n = component.number;
   if (presence == Presence::Installed) {
     remove_old_installation(ctx, n, name);
     // The log must stop marking the removed components before their lists and copies go and
@@ -165,13 +200,14 @@ void install_new_entry(RunContext& ctx, const TpFile& tp, int n, const std::stri
     commit(ctx);
   }
   std::vector<LogEntry>& log = ctx.installer.installed_log;
-  const LogEntry entry{ctx.tp2_file, ctx.current_language_number, n, LogStatus::Installing};
+  const LogEntry entry{ctx.tp2_file, ctx.current_language_number, n, LogStatus::Installing,
+                       tp.version};
   log.push_back(entry);
   try {
     save_installed_log_progress(log);
     std::vector<LogEntry> installed = log;
     installed.back().status = LogStatus::Installed;
-    install_component(ctx, tp, n, name, installed);
+    install_component(ctx, tp, component, name, installed);
     log.back().status = LogStatus::Installed;
   } catch (...) {
     log.pop_back();
@@ -205,7 +241,7 @@ std::string take_answer(const InstallerState& state, Presence presence, const st
 }
 
 // Acts on one answer; true when the component is finished.
-bool act_on_answer(RunContext& ctx, const TpFile& tp, int n, const std::string& answer,
+bool act_on_answer(RunContext& ctx, const TpFile& tp, Offered component, const std::string& answer,
                    const std::string& name, Presence presence) {
   if (answer == "N") {
     log_and_print("\nSkipping [%s]\n", name);
@@ -214,10 +250,10 @@ bool act_on_answer(RunContext& ctx, const TpFile& tp, int n, const std::string& 
   if (answer != "U" && answer != "Y" && answer != "R") return false;
   try {
     if (answer == "U") {
-      uninstall_answer(ctx, n, name);
+      uninstall_answer(ctx, component.number, name);
       commit(ctx);
     } else {
-      install_new_entry(ctx, tp, n, name, presence);
+      install_new_entry(ctx, tp, component, name, presence);
     }
     return true;
   } catch (const UnfinishedWork&) {
@@ -226,11 +262,14 @@ bool act_on_answer(RunContext& ctx, const TpFile& tp, int n, const std::string& 
     InstallerState& state = ctx.installer;
     ++state.failed_components;
     log_and_print("ERROR: %s\n", describe_exception(e));
+    // SUPPORT gives the contact when AUTHOR does not.
+    const std::string& contact = tp.author.empty() ? tp.support : tp.author;
     if (log_file_name().empty())
-      log_and_print("PLEASE email the console output to %s\n", tp.author);
+      log_and_print("PLEASE email the console output to %s\n", contact);
     else
-      log_and_print("PLEASE email the file %s to %s\n", log_file_name(), tp.author);
+      log_and_print("PLEASE email the file %s to %s\n", log_file_name(), contact);
     commit(ctx);
+    if (dynamic_cast<const AbortRun*>(&e)) throw;
     // Without a person to answer, the same answer would fail again: go on with the next.
     bool automatic = state.always_yes || state.always_uninstall;
     if (automatic) log_and_print("Automatically Skipping [%s] because of error.\n", name);
@@ -239,16 +278,115 @@ bool act_on_answer(RunContext& ctx, const TpFile& tp, int n, const std::string& 
   }
 }
 
-void offer_component(RunContext& ctx, const TpFile& tp, int n) {
+std::string component_name(RunContext& ctx, const TpFile& tp, std::size_t index) {
+  return display_text(ctx.game, ctx.translations, tp.components[index].name);
+}
+
+// A component whose requirement does not hold is skipped with the requirement's message,
+// without a question.
+bool skipped_for_requirement(RunContext& ctx, const TpFile& tp, std::size_t index) {
+  const std::optional<std::string> unmet = unmet_requirement(ctx, tp.components[index]);
+  if (!unmet) return false;
+  log_and_print("\nSkipping [%s]\n%s\n", component_name(ctx, tp, index), *unmet);
+  return true;
+}
+
+void offer_component(RunContext& ctx, const TpFile& tp, Offered component) {
+  if (tp.components[component.index].deprecated) return;
+  if (skipped_for_requirement(ctx, tp, component.index)) return;
   for (;;) {
-    std::string name = display_text(ctx.game, ctx.translations, tp.components[n].name);
-    const Presence presence = is_installed(ctx.installer.installed_log, ctx.tp2_file, n)
-                                  ? Presence::Installed
-                                  : Presence::NotInstalled;
+    std::string name = component_name(ctx, tp, component.index);
+    const Presence presence =
+        is_installed(ctx.installer.installed_log, ctx.tp2_file, component.number)
+            ? Presence::Installed
+            : Presence::NotInstalled;
     note_installed_log(ctx.installer.installed_log);
-    std::string answer = take_answer(ctx.installer, presence, name);
-    if (act_on_answer(ctx, tp, n, answer, name, presence)) return;
+    std::string answer;
+    if (tp.components[component.index].install_by_default && presence == Presence::NotInstalled)
+      answer = "Y";
+    else
+      answer = take_answer(ctx.installer, presence, name);
+    if (act_on_answer(ctx, tp, component, answer, name, presence)) return;
   }
+}
+
+// The members of a choice group that may be offered.
+struct Group {
+  std::string name;
+  bool forced = false;
+  std::vector<Offered> members;
+  std::vector<std::string> names;
+};
+
+// The answer for a group: "N", "R", "U", or a member's number from 1.
+std::string take_group_answer(RunContext& ctx, const Group& group, std::optional<std::size_t> installed) {
+  const InstallerState& state = ctx.installer;
+  if (state.always_yes) return installed ? "R" : "1";
+  if (state.always_uninstall) return installed ? "U" : "N";
+  if (installed)
+    log_and_print("\n[R]e-Install [%s], [N]o Change, [U]ninstall, or choose one:\n", group.name);
+  else if (group.forced)
+    log_and_print("\nInstall Component [%s]\nChoose one:\n", group.name);
+  else
+    log_and_print("\nInstall Component [%s]\n[N]o, or choose one:\n", group.name);
+  for (std::size_t i = 0; i < group.names.size(); ++i)
+    log_and_print(" %d] %s\n", i + 1, group.names[i]);
+  log_and_print("? ");
+  return to_upper(read_answer());
+}
+
+// One question for the whole group: at most one member is installed.
+void offer_group(RunContext& ctx, const TpFile& tp, const Group& group) {
+  for (;;) {
+    std::optional<std::size_t> installed;
+    for (std::size_t i = 0; i < group.members.size() && !installed; ++i)
+      if (is_installed(ctx.installer.installed_log, ctx.tp2_file, group.members[i].number))
+        installed = i;
+    note_installed_log(ctx.installer.installed_log);
+    const std::string answer = take_group_answer(ctx, group, installed);
+    if (answer == "N") {
+      // A forced group that nothing holds yet has no answer "No".
+      if (group.forced && !installed && !ctx.installer.always_uninstall) continue;
+      log_and_print("\nSkipping [%s]\n", group.name);
+      return;
+    }
+    if (installed && (answer == "R" || answer == "U")) {
+      const std::size_t m = *installed;
+      if (act_on_answer(ctx, tp, group.members[m], answer, group.names[m], Presence::Installed))
+        return;
+      continue;
+    }
+    const std::optional<std::int32_t> chosen = parse_wrapping_int32(answer);
+    if (!chosen || *chosen < 1 || static_cast<std::size_t>(*chosen) > group.members.size())
+      continue;
+    const std::size_t k = static_cast<std::size_t>(*chosen) - 1;
+    if (installed && *installed != k &&
+        !act_on_answer(ctx, tp, group.members[*installed], "U", group.names[*installed],
+                       Presence::Installed))
+      continue;
+    const Presence presence =
+        installed && *installed == k ? Presence::Installed : Presence::NotInstalled;
+    if (act_on_answer(ctx, tp, group.members[k], "Y", group.names[k], presence)) return;
+  }
+}
+
+// The group that component `index` opens, or none when it is no group's first member.
+std::optional<Group> group_at(RunContext& ctx, const TpFile& tp, std::size_t index,
+                              const std::vector<std::optional<std::string>>& group_names,
+                              std::vector<bool>& finished) {
+  if (!group_names[index] || finished[index]) return std::nullopt;
+  Group group;
+  group.name = *group_names[index];
+  for (std::size_t i = index; i < tp.components.size(); ++i) {
+    if (group_names[i] != group_names[index]) continue;
+    finished[i] = true;
+    const TpComponent& component = tp.components[i];
+    if (!is_offered(ctx, component) || unmet_requirement(ctx, component)) continue;
+    group.forced = group.forced || component.subcomponent->forced;
+    group.members.push_back(offered(tp, i));
+    group.names.push_back(component_name(ctx, tp, i));
+  }
+  return group;
 }
 
 // A component that is not installed but still has a record of changed strings was removed
@@ -258,7 +396,7 @@ void offer_component(RunContext& ctx, const TpFile& tp, int n) {
 void put_back_strings_left(RunContext& ctx, const TpFile& tp) {
   bool changed = false;
   for (std::size_t n = 0; n < tp.components.size(); ++n) {
-    int component = static_cast<int>(n);
+    int component = component_number(tp, n);
     if (is_installed(ctx.installer.installed_log, ctx.tp2_file, component)) continue;
     if (has_string_record(tp.backup, component)) {
       log_and_print(
@@ -287,6 +425,8 @@ void reinstall(RunContext& ctx, const LogEntry& entry, const std::vector<LogEntr
   RunContext other = ctx;
   other.tp2_file = entry.tp2_file;
   other.tp = &tp;
+  // The component's own script: its variables, functions and inline files start afresh.
+  other.script = std::make_shared<ScriptState>();
   try {
     other.current_language = language_of(tp, entry.language);
     other.current_language_number = entry.language;
@@ -297,10 +437,12 @@ void reinstall(RunContext& ctx, const LogEntry& entry, const std::vector<LogEntr
     other.current_language.reset();
     other.current_language_number = 0;
   }
-  if (entry.component < 0 || static_cast<std::size_t>(entry.component) >= tp.components.size())
+  start_script(other, tp);
+  const std::optional<std::size_t> index = component_index(tp, entry.component);
+  if (!index)
     throw Failure(fmt::sprintf("%s has no component %d", entry.tp2_file, entry.component));
-  std::string name = display_text(ctx.game, ctx.translations, tp.components[entry.component].name);
-  install_component(other, tp, entry.component, name, installed);
+  std::string name = display_text(ctx.game, ctx.translations, tp.components[*index].name);
+  install_component(other, tp, Offered{*index, entry.component}, name, installed);
 }
 
 // What Tazel.log says while the pass is at entry i: the entries kept, those not reached yet,
@@ -327,7 +469,8 @@ void reinstall_pass(RunContext& ctx) {
     if (entry.status == LogStatus::Installed) kept.push_back(entry);
     if (entry.status != LogStatus::Temporarily_Uninstalled) continue;
     log_and_print("\nRe-Installing [%s] component %d\n", entry.tp2_file, entry.component);
-    const LogEntry again{entry.tp2_file, entry.language, entry.component, LogStatus::Installed};
+    const LogEntry again{entry.tp2_file, entry.language, entry.component, LogStatus::Installed,
+                         entry.version};
     try {
       reinstall(ctx, entry, progress_log(kept, entries, i, reinstalled, &again));
       reinstalled.push_back(again);
@@ -347,17 +490,32 @@ void reinstall_pass(RunContext& ctx) {
   ctx.installer.installed_log = std::move(kept);
 }
 
-// Offers every component; false when the console input ended before all were answered.
-bool offer_components(RunContext& ctx, const TpFile& tp) {
+// How the offering of the components ended.
+enum class Offering { Answered, InputEnded, Aborted };
+
+// Offers every component, the members of a choice group with one question at the group's
+// first member.
+Offering offer_components(RunContext& ctx, const TpFile& tp, std::optional<AbortRun>& abort) {
   ProgressTask progress("components", tp.components.size());
+  std::vector<std::optional<std::string>> group_names(tp.components.size());
+  for (std::size_t i = 0; i < tp.components.size(); ++i)
+    if (tp.components[i].subcomponent) group_names[i] = group_name(ctx, tp.components[i]);
+  std::vector<bool> finished(tp.components.size(), false);
   try {
     for (std::size_t n = 0; n < tp.components.size(); ++n) {
-      offer_component(ctx, tp, static_cast<int>(n));
+      if (std::optional<Group> group = group_at(ctx, tp, n, group_names, finished)) {
+        if (!group->members.empty()) offer_group(ctx, tp, *group);
+      } else if (!group_names[n]) {
+        offer_component(ctx, tp, offered(tp, n));
+      }
       progress.advance();
     }
-    return true;
+    return Offering::Answered;
   } catch (const InputEnded&) {
-    return false;
+    return Offering::InputEnded;
+  } catch (const AbortRun& e) {
+    abort = e;
+    return Offering::Aborted;
   }
 }
 
@@ -401,7 +559,9 @@ void run_tp2(Game& game, Translations& translations, InstallerState& installer,
     fail_input_ended();
   }
   load_language(ctx);
-  bool answered = offer_components(ctx, tp);
+  start_script(ctx, tp);
+  std::optional<AbortRun> abort;
+  const Offering offering = offer_components(ctx, tp, abort);
   ctx.interaction = Interaction::Unattended;
   reinstall_pass(ctx);
   try {
@@ -410,7 +570,8 @@ void run_tp2(Game& game, Translations& translations, InstallerState& installer,
     log_and_print("ERROR: %s\n", describe_exception(e));
     throw UnfinishedWork("Tazel.log could not be saved at the end of the run", e);
   }
-  if (!answered) fail_input_ended();
+  if (offering == Offering::InputEnded) fail_input_ended();
+  if (offering == Offering::Aborted) throw *abort;
 }
 
 }  // namespace tazel

@@ -11,6 +11,7 @@
 #include "dialog/translations.h"
 #include "game/game.h"
 #include "install/installed_log.h"
+#include "install/script_state.h"
 #include "install/transaction.h"
 #include "lang/tp2_syntax.h"
 #include "script/ids_library.h"
@@ -58,6 +59,8 @@ struct RunContext {
   // The game's IDS files for the scripts the run compiles and decompiles: made when first
   // needed, and read again where a component changed them (install/scripts).
   std::shared_ptr<IdsLibrary> script_ids{};
+  // The variables, functions and inline files of the script being run.
+  std::shared_ptr<ScriptState> script = std::make_shared<ScriptState>();
 };
 
 }  // namespace tazel

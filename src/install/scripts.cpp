@@ -7,6 +7,7 @@
 #include "base/timers.h"
 #include "dialog/compiler.h"
 #include "dialog/emitter.h"
+#include "eval/expand.h"
 #include "game/dlg.h"
 #include "install/game_files.h"
 #include "install/patches.h"
@@ -48,7 +49,7 @@ std::string compiled_script(RunContext& context, const std::string& file, std::s
 
 std::string patched_mod_script(RunContext& context, const std::string& file,
                                const std::string& script, const std::vector<TpPatch>& patches) {
-  std::string bytes = load_file(file);
+  std::string bytes = read_mod_file(*context.script, file);
   try {
     bytes = apply_patches(context, std::move(bytes), patches);
   } catch (const std::exception&) {
@@ -135,11 +136,15 @@ std::string strip_script_frame(std::string_view script) {
 }
 
 void run_extend_top(RunContext& context, const tp::EXTEND_TOP& action) {
-  extend_script(context, action.script, action.file, action.patches, Placement::Top);
+  const Environment& variables = context.script->environment;
+  extend_script(context, expand(action.script, variables), expand(action.file, variables),
+                action.patches, Placement::Top);
 }
 
 void run_extend_bottom(RunContext& context, const tp::EXTEND_BOTTOM& action) {
-  extend_script(context, action.script, action.file, action.patches, Placement::Bottom);
+  const Environment& variables = context.script->environment;
+  extend_script(context, expand(action.script, variables), expand(action.file, variables),
+                action.patches, Placement::Bottom);
 }
 
 bool is_script_source(const std::string& file) {

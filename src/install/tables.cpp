@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/overloaded.h"
+#include "eval/expand.h"
 #include "install/file_actions.h"
 #include "install/game_files.h"
 #include "install/locations.h"
@@ -21,9 +22,11 @@ bool is_line_break(char c) {
 
 // Notes why each IF or UNLESS holds or fails; `subject` is what is appended and where, as
 // the notes show it.
-bool append_conditions_hold(const std::vector<CopyCondition>& conditions, std::string_view contents,
+bool append_conditions_hold(RunContext& context, const std::vector<CopyCondition>& conditions,
+                            tp::SearchMode mode, std::string_view contents,
                             const std::string& subject) {
-  return conditions_hold(conditions, contents, [&](const CopyCondition& condition, bool holds) {
+  return conditions_hold(context, conditions, mode, contents,
+                         [&](const CopyCondition& condition, bool holds) {
     std::visit(Overloaded{
                    [&](const tp::IF& c) {
                      log_only(holds ? "May append %s because it DOES contain [%s]\n"
@@ -153,14 +156,36 @@ std::string table_with_column_set(const std::vector<std::string_view>& lines,
   return out;
 }
 
+// APPEND to a game resource, written into override; APPEND_OUTER to any file, in place.
+// The text is the action's (expanded) or, for APPEND_FILE, the contents of a file.
 void run_append(RunContext& context, const tp::APPEND& action) {
   log_and_print("Appending game text ...\n");
-  const std::string table = read_game_resource(context.game, action.file);
-  const std::string subject =
-      fmt::sprintf("[%s...] to [%s]", action.text.substr(0, 10), action.file);
-  if (!append_conditions_hold(action.conditions, table, subject)) return;
-  write_game_file(context.transaction.writer(), "override/" + action.file, table_with_row(table, action.text));
-  log_or_print("Appended text to [%s]\n", action.file);
+  const Environment& variables = context.script->environment;
+  const std::string file = expand(action.file, variables);
+  const bool outer = action.target == tp::AppendTarget::OuterFile;
+  const std::string table = outer ? (mod_file_exists(*context.script, file)
+                                         ? read_mod_file(*context.script, file)
+                                         : std::string())
+                                  : read_game_resource(context.game, file);
+  const std::string text = action.from == tp::AppendFrom::File
+                               ? read_mod_file(*context.script, expand(action.text, variables))
+                               : expand(action.text, variables);
+  const std::string subject = fmt::sprintf("[%s...] to [%s]", text.substr(0, 10), file);
+  if (!append_conditions_hold(context, action.conditions, action.condition_mode, table, subject))
+    return;
+  std::string result;
+  if (outer && table.empty()) {
+    result = text + "\r\n";
+  } else if (action.keep_crlf) {
+    result = table;
+    if (!result.empty() && !is_line_break(result.back())) result += "\r\n";
+    result += text + "\r\n";
+  } else {
+    result = table_with_row(table, text);
+  }
+  const FileWriter writer = action.no_backup ? FileWriter() : context.transaction.writer();
+  write_game_file(writer, outer ? file : "override/" + file, result);
+  log_or_print("Appended text to [%s]\n", file);
 }
 
 void run_append_col(RunContext& context, const tp::APPEND_COL& action) {
@@ -168,7 +193,8 @@ void run_append_col(RunContext& context, const tp::APPEND_COL& action) {
   const std::optional<std::string> table = table_to_change(context.game, action.file);
   if (!table) return;
   const std::string subject = fmt::sprintf("cols to [%s]", action.file);
-  if (!append_conditions_hold(action.conditions, *table, subject)) return;
+  if (!append_conditions_hold(context, action.conditions, action.condition_mode, *table, subject))
+    return;
   const auto lines = lines_for_items(*table, action.file, action.items.size(), "append");
   write_game_file(context.transaction.writer(), "override/" + action.file, table_with_column(lines, action.items));
   log_or_print("Appended text to [%s] column-wise\n", action.file);

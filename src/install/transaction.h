@@ -86,6 +86,10 @@ class ComponentTransaction {
   // components only the user's backup sees them.
   FileWriter writer();
 
+  // Records a file that the component is about to change in another way than writing it
+  // (deleting or moving it), backing it up first as the writer does.
+  void before_change(const std::string& path) { journals_.before_write(path); }
+
   // Whether `list` is the uninstall list of a component this transaction began: a list of
   // the run's own writes, not one that a mod's files brought along.
   bool wrote_list(const std::string& list) const { return own_lists_.count(list) != 0; }

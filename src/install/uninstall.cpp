@@ -173,9 +173,9 @@ Undone put_back_listed(RunContext& context, const TpFile& tp, const std::string&
   if (put_back_files(context, f, n, listed) == Undone::Nothing) return Undone::Nothing;
   bool whole = true;
   try {
-    if (n < 0 || static_cast<std::size_t>(n) >= tp.components.size())
-      throw Failure(fmt::sprintf("%s has no component %d", f, n));
-    run_uninstall_commands(tp.components[n], interaction);
+    const std::optional<std::size_t> index = component_index(tp, n);
+    if (!index) throw Failure(fmt::sprintf("%s has no component %d", f, n));
+    run_uninstall_commands(tp.components[*index], interaction);
     log_and_print("Uninstalled    %d files for [%s] component %d.\n", listed.lines.size(), f, n);
   } catch (const std::exception& e) {
     report_uninstall_error(f, n, e);

@@ -88,9 +88,11 @@ void ParseContext::enter_open_block() {
   if (++open_blocks_ > k_max_open_blocks) report_too_deep(k_max_open_blocks);
 }
 
-void ParseContext::report_too_deep(int limit) {
-  report_error("nesting deeper than " + std::to_string(limit) + " levels");
+std::string too_deep_message(int limit) {
+  return "nesting deeper than " + std::to_string(limit) + " levels";
 }
+
+void ParseContext::report_too_deep(int limit) { report_error(too_deep_message(limit)); }
 
 void ParseContext::report_error(const std::string& message) const {
   report_parse_error(lexer, message);
@@ -158,5 +160,264 @@ std::vector<std::string> split_items(const std::string& text) {
     items.push_back(word == "$" ? std::string() : std::string(word));
   return items;
 }
+
+}  // namespace tazel
+
+namespace tazel {
+namespace {
+
+std::shared_ptr<TpExpr> node(ExprOp op) {
+  auto result = std::make_shared<TpExpr>();
+  result->op = op;
+  return result;
+}
+
+int deepest(const std::vector<TpExprPtr>& operands) {
+  int depth = 0;
+  for (const TpExprPtr& operand : operands)
+    if (operand) depth = std::max(depth, operand->depth);
+  return depth;
+}
+
+bool is_word(const TpExprPtr& expression) {
+  return expression && !expression->parenthesized &&
+         (expression->op == ExprOp::Word || expression->op == ExprOp::Number);
+}
+
+// The operands of a chain of AND and OR written without parentheses, in source order, with
+// the operators between them.
+void flatten_chain(const TpExpr& expression, bool top, std::vector<const TpExpr*>& operands,
+                   std::vector<ExprOp>& operators) {
+  const bool chain = expression.op == ExprOp::And || expression.op == ExprOp::Or;
+  if (chain && (top || !expression.parenthesized)) {
+    flatten_chain(*expression.operands[0], false, operands, operators);
+    operators.push_back(expression.op);
+    flatten_chain(*expression.operands[1], false, operands, operators);
+  } else {
+    operands.push_back(&expression);
+  }
+}
+
+TpPredicatePtr older_tree(const TpExpr& expression);
+
+TpPredicatePtr predicate_of(tp::AND value) {
+  return std::make_shared<const TpPredicate>(TpPredicate{std::move(value)});
+}
+TpPredicatePtr predicate_of(tp::OR value) {
+  return std::make_shared<const TpPredicate>(TpPredicate{std::move(value)});
+}
+
+// The older grouping: NOT binds most tightly, then OR, then AND, which binds most loosely;
+// AND and OR group from the left.
+TpPredicatePtr older_chain(const TpExpr& expression) {
+  std::vector<const TpExpr*> operands;
+  std::vector<ExprOp> operators;
+  flatten_chain(expression, true, operands, operators);
+  TpPredicatePtr all;
+  TpPredicatePtr group = older_tree(*operands[0]);
+  for (std::size_t i = 0; i < operators.size(); ++i) {
+    TpPredicatePtr next = older_tree(*operands[i + 1]);
+    if (operators[i] == ExprOp::Or) {
+      group = predicate_of(tp::OR{group, next});
+      continue;
+    }
+    all = all ? predicate_of(tp::AND{all, group}) : group;
+    group = next;
+  }
+  return all ? predicate_of(tp::AND{all, group}) : group;
+}
+
+TpPredicatePtr older_tree(const TpExpr& expression) {
+  auto leaf_of = [](auto value) {
+    return std::make_shared<const TpPredicate>(TpPredicate{std::move(value)});
+  };
+  switch (expression.op) {
+    case ExprOp::And:
+    case ExprOp::Or:
+      return older_chain(expression);
+    case ExprOp::Not:
+      return leaf_of(tp::NOT{older_tree(*expression.operands[0])});
+    case ExprOp::FileExists:
+      return leaf_of(tp::FILE_EXISTS{expression.operands[0]->text});
+    case ExprOp::FileExistsInGame:
+      return leaf_of(tp::FILE_EXISTS_IN_GAME{expression.operands[0]->text});
+    case ExprOp::FileSize:
+      return leaf_of(tp::FILE_SIZE{expression.operands[0]->text,
+                                   static_cast<std::int32_t>(expression.number)});
+    default:
+      return leaf_of(tp::FILE_CONTAINS{expression.operands[0]->text, expression.operands[1]->text});
+  }
+}
+
+}  // namespace
+
+// Words and numbers count no depth, so that a predicate of words is one level deep as the
+// older predicates were.
+TpExprPtr ParseContext::word(Span text) const {
+  auto result = node(ExprOp::Word);
+  result->depth = 0;
+  result->text = text.str();
+  if (result->text.find('%') == std::string::npos) {
+    if (std::optional<std::int64_t> number = parse_wrapping_int64(result->text)) {
+      result->op = ExprOp::Number;
+      result->number = *number;
+    }
+  }
+  return result;
+}
+
+TpExprPtr ParseContext::word_number(std::int32_t number) const {
+  auto result = node(ExprOp::Number);
+  result->depth = 0;
+  result->number = number;
+  result->text = std::to_string(number);
+  return result;
+}
+
+TpExprPtr ParseContext::unary(ExprOp op, TpExprPtr operand, bool older_spelling) const {
+  auto result = node(op);
+  result->older_form = older_spelling && operand->older_form;
+  result->depth = operand->depth + 1;
+  result->operands.push_back(std::move(operand));
+  if (result->depth > k_max_nesting) report_error(too_deep_message(k_max_nesting));
+  return result;
+}
+
+TpExprPtr ParseContext::binary(ExprOp op, TpExprPtr left, TpExprPtr right,
+                               bool older_spelling) const {
+  auto result = node(op);
+  result->older_form = older_spelling && left->older_form && right->older_form;
+  result->depth = std::max(left->depth, right->depth) + 1;
+  result->operands.push_back(std::move(left));
+  result->operands.push_back(std::move(right));
+  if (result->depth > k_max_nesting) report_error(too_deep_message(k_max_nesting));
+  return result;
+}
+
+TpExprPtr ParseContext::conditional(TpExprPtr condition, TpExprPtr then_value,
+                                    TpExprPtr else_value) const {
+  return function(ExprOp::Conditional,
+                  {std::move(condition), std::move(then_value), std::move(else_value)});
+}
+
+TpExprPtr ParseContext::function(ExprOp op, std::vector<TpExprPtr> operands) const {
+  auto result = node(op);
+  result->depth = deepest(operands) + 1;
+  result->operands = std::move(operands);
+  if (result->depth > k_max_nesting) report_error(too_deep_message(k_max_nesting));
+  return result;
+}
+
+TpExprPtr ParseContext::text_function(ExprOp op, TlkString text,
+                                      std::vector<TpExprPtr> operands) const {
+  auto result = std::const_pointer_cast<TpExpr>(function(op, std::move(operands)));
+  result->tlk = std::move(text);
+  return result;
+}
+
+TpExprPtr ParseContext::search_function(ExprOp op, std::uint32_t flags,
+                                        std::vector<TpExprPtr> operands) const {
+  auto result = std::const_pointer_cast<TpExpr>(function(op, std::move(operands)));
+  result->flags = static_cast<std::uint8_t>(flags);
+  return result;
+}
+
+TpExprPtr ParseContext::variable(ExprOp op, VarRef variable) const {
+  auto result = node(op);
+  result->depth = op == ExprOp::Variable ? 0 : 1;
+  result->variable = std::move(variable);
+  return result;
+}
+
+TpExprPtr ParseContext::older_predicate(ExprOp op, Span file, Span second) const {
+  auto result = node(op);
+  result->older_form = true;
+  result->operands.push_back(word(file));
+  if (op == ExprOp::FileSize) result->number = number_value(second.view());
+  if (op == ExprOp::FileContains) result->operands.push_back(word(second));
+  return result;
+}
+
+tp::ACTION_IF ParseContext::action_if(TpExprPtr condition, std::vector<TpAction> then_actions,
+                                      std::vector<TpAction> else_actions) const {
+  if (condition->older_form)
+    return tp::ACTION_IF{older_tree(*condition), std::move(then_actions), std::move(else_actions),
+                         nullptr};
+  return tp::ACTION_IF{nullptr, std::move(then_actions), std::move(else_actions),
+                       std::move(condition)};
+}
+
+TpPatch ParseContext::say(TpExprPtr location, TlkString text) const {
+  if (is_word(location)) return tp::SAY{location->text, std::move(text)};
+  return tp::SAY_AT{std::move(location), std::move(text), false};
+}
+
+TpPatch ParseContext::write_integer(tp::IntWidth width, TpExprPtr offset, TpExprPtr value) const {
+  if (is_word(offset) && is_word(value)) {
+    switch (width) {
+      case tp::IntWidth::Byte:
+        return tp::WRITE_BYTE{offset->text, value->text};
+      case tp::IntWidth::Short:
+        return tp::WRITE_SHORT{offset->text, value->text};
+      case tp::IntWidth::Long:
+        return tp::WRITE_LONG{offset->text, value->text};
+    }
+  }
+  return tp::WRITE_INTEGER{width, std::move(offset), std::move(value)};
+}
+
+TpPatch ParseContext::write_text(tp::AsciiForm form, TpExprPtr offset, Span text,
+                                 TpExprPtr length) const {
+  if (form == tp::AsciiForm::Plain && is_word(offset) && !length)
+    return tp::WRITE_ASCII{offset->text, text.str()};
+  return tp::WRITE_TEXT{form, std::move(offset), text.str(), std::move(length)};
+}
+
+TpPatch ParseContext::resize_bytes(tp::Resize how, TpExprPtr offset, TpExprPtr count) const {
+  const bool numbers = is_word(offset) && is_word(count) &&
+                       parse_wrapping_int32(offset->text) && parse_wrapping_int32(count->text);
+  if (numbers) {
+    const std::int32_t amount = number_value(count->text);
+    const std::int32_t at = number_value(offset->text);
+    if (how == tp::Resize::Insert) return tp::INSERT_BYTES{at, amount};
+    return tp::DELETE_BYTES{at, amount};
+  }
+  return tp::RESIZE_BYTES{how, std::move(offset), std::move(count)};
+}
+
+TpAction ParseContext::stamp(const SourceMark& mark, TpAction action) const {
+  action.source = StatementSource{mark.line, mark.keyword};
+  return action;
+}
+
+TpPatch ParseContext::stamp(const SourceMark& mark, TpPatch patch) const {
+  patch.source = StatementSource{mark.line, mark.keyword};
+  return patch;
+}
+
+VarRef plain_variable(Span name) {
+  VarRef variable;
+  variable.name = name.str();
+  return variable;
+}
+
+TpExprPtr parenthesized(TpExprPtr expression) {
+  if (expression->parenthesized) return expression;
+  auto result = std::make_shared<TpExpr>(*expression);
+  result->parenthesized = true;
+  return result;
+}
+
+TpPatch read_integer(tp::IntWidth width, tp::Signedness sign, TpExprPtr offset, VarRef target) {
+  return tp::READ_INTEGER{width, sign, std::move(offset), std::move(target)};
+}
+
+tp::SearchMode condition_search() { return tp::SearchMode{false, true}; }
+
+tp::SearchMode replace_search(std::uint32_t flags) {
+  return tp::SearchMode{(flags & k_regexp_exact) != 0, (flags & k_regexp_case_insensitive) != 0};
+}
+
+TpText literal_text(Span text) { return TpText{LocalString{text.view(), {}}, 0}; }
 
 }  // namespace tazel

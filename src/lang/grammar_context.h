@@ -35,7 +35,10 @@ inline constexpr int k_max_open_blocks = 100000;
 // could otherwise ask for a text of its size squared.
 inline constexpr std::size_t k_max_branch_text = std::size_t{1} << 26;
 
-enum class SourceKind { D, TRA, TP2, LOG };
+// The message of a parse error for nesting deeper than `limit`.
+std::string too_deep_message(int limit);
+
+enum class SourceKind { D, TRA, TP2, LOG, TPA, TPP };
 
 // A predicate with the depth of its tree.
 struct PredicateNode {
@@ -133,6 +136,13 @@ struct OptionalNumber {
   }
 };
 
+// Where a symbol starts, for the messages of a statement's run-time errors: the line of its
+// first token and, when that token is a keyword, the keyword.
+struct SourceMark {
+  int line = 0;
+  std::string_view keyword;
+};
+
 using GrammarValues =
     ValueStore<TlkString, DAction, ChainHeader, ChainEnding, TransitionPtr, NextTarget, ChainLine,
                Chain2Lines, TpFlag, TpAction, TpPatch, CopyCondition, PredicateNode, KitDefinition,
@@ -142,7 +152,15 @@ using GrammarValues =
                std::vector<TpLanguage>, std::vector<TpComponent>, std::vector<TpAction>,
                std::vector<std::pair<std::string, std::string>>, std::vector<TpPatch>,
                std::vector<CopyCondition>, std::optional<TextFilter>, std::vector<std::int32_t>,
-               std::vector<TransitionChange>>;
+               std::vector<TransitionChange>,
+               // The later .TP2 form.
+               TpExprPtr, VarRef, TpText, TpComponent, tp::COPY, tp::APPEND, tp::LAUNCH_FUNCTION,
+               std::vector<TpExprPtr>, std::vector<tp::AssociativeEntry>,
+               std::vector<tp::IntParameter>, std::vector<tp::StrParameter>,
+               std::vector<tp::IntArgument>, std::vector<tp::StrArgument>,
+               std::vector<tp::ReturnBinding>, std::vector<tp::MatchCase<TpAction>>,
+               std::vector<tp::MatchCase<TpPatch>>, tp::COMPILE, tp::SET,
+               std::optional<TlkString>>;
 
 class ParseContext {
  public:
@@ -202,6 +220,39 @@ class ParseContext {
   void leave_not() { --not_depth_; }
   void enter_parentheses();
   void leave_parentheses() { --open_blocks_; }
+  // A block of statements (BEGIN ... END) read and not yet closed.
+  void enter_block() { enter_action_if(); }
+  void leave_block() { leave_action_if(); }
+
+  // Expressions of the later form. Each checks the depth of what it builds.
+  TpExprPtr word(Span text) const;
+  TpExprPtr word_number(std::int32_t number) const;
+  // `older_spelling`: written AND, OR or NOT (not &&, || or !), as the older form did.
+  TpExprPtr unary(ExprOp op, TpExprPtr operand, bool older_spelling = false) const;
+  TpExprPtr binary(ExprOp op, TpExprPtr left, TpExprPtr right, bool older_spelling = false) const;
+  TpExprPtr conditional(TpExprPtr condition, TpExprPtr then_value, TpExprPtr else_value) const;
+  TpExprPtr function(ExprOp op, std::vector<TpExprPtr> operands) const;
+  TpExprPtr text_function(ExprOp op, TlkString text, std::vector<TpExprPtr> operands) const;
+  TpExprPtr search_function(ExprOp op, std::uint32_t flags, std::vector<TpExprPtr> operands) const;
+  TpExprPtr variable(ExprOp op, VarRef variable) const;
+  // An older predicate (FILE_EXISTS ~f~, FILE_SIZE ~f~ 10, ...), whose size is read now.
+  TpExprPtr older_predicate(ExprOp op, Span file, Span second) const;
+
+  // ACTION_IF: an older predicate keeps the older grouping, anything else stays an
+  // expression.
+  tp::ACTION_IF action_if(TpExprPtr condition, std::vector<TpAction> then_actions,
+                          std::vector<TpAction> else_actions) const;
+  // SAY and the WRITE patches: the older records when every operand is one word, so that
+  // the older form keeps its exact meaning.
+  TpPatch say(TpExprPtr location, TlkString text) const;
+  TpPatch write_integer(tp::IntWidth width, TpExprPtr offset, TpExprPtr value) const;
+  TpPatch write_text(tp::AsciiForm form, TpExprPtr offset, Span text, TpExprPtr length) const;
+  TpPatch resize_bytes(tp::Resize how, TpExprPtr offset, TpExprPtr count) const;
+
+  // The statement with where it starts.
+  TpAction stamp(const SourceMark& mark, TpAction action) const;
+  TpPatch stamp(const SourceMark& mark, TpPatch patch) const;
+
   template <typename Variant>
   PredicateNode combine(Variant value, const PredicateNode& left, const PredicateNode& right) {
     const int depth = std::max(left.depth, right.depth) + 1;
@@ -219,6 +270,8 @@ class ParseContext {
   std::vector<TraEntry> tra;
   TpFile tp;
   std::vector<LogLine> log;
+  TpActionFile tpa;
+  TpPatchFile tpp;
 
  private:
   [[noreturn]] void report_too_deep(int limit = k_max_nesting);
@@ -254,5 +307,17 @@ template <typename Variant>
 PredicateNode leaf(Variant value) {
   return PredicateNode{std::make_shared<const TpPredicate>(TpPredicate{std::move(value)}), 1};
 }
+
+// A variable named by a word, as written.
+VarRef plain_variable(Span name);
+// The expression, marked as written in parentheses.
+TpExprPtr parenthesized(TpExprPtr expression);
+TpPatch read_integer(tp::IntWidth width, tp::Signedness sign, TpExprPtr offset, VarRef target);
+// The search of IF, UNLESS and REPLACE_TEXTUALLY in a script: a regular expression, its
+// case ignored for the conditions of a copy.
+tp::SearchMode condition_search();
+tp::SearchMode replace_search(std::uint32_t flags);
+// A text operand written as a literal.
+TpText literal_text(Span text);
 
 }  // namespace tazel

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 
 namespace tazel {
 namespace {
+
+#define TAZEL_KEYWORD_ENTRY(name) {#name, TokenKind::name},
 
 // The keywords by length, each length's few compared directly: a lookup per bare word costs
 // a handful of byte comparisons rather than a hash of the word.
@@ -29,12 +32,20 @@ struct KeywordTable {
   }
 };
 
+KeywordTable table_of(std::span<const KeywordTable::Entry> words) {
+  KeywordTable keywords;
+  for (const auto& entry : words) {
+    if (entry.word.size() >= keywords.by_length.size())
+      keywords.by_length.resize(entry.word.size() + 1);
+    keywords.by_length[entry.word.size()].push_back(entry);
+  }
+  return keywords;
+}
+
 const KeywordTable& keyword_table() {
   static const KeywordTable table = [] {
     const KeywordTable::Entry words[] = {
-#define TAZEL_KEYWORD_ENTRY(name) {#name, TokenKind::name},
         TAZEL_KEYWORD_TOKENS(TAZEL_KEYWORD_ENTRY)
-#undef TAZEL_KEYWORD_ENTRY
         // Short forms the parser cannot tell from the long ones.
         {"A_S_T", TokenKind::ADD_STATE_TRIGGER},
         {"A_T_T", TokenKind::ADD_TRANS_TRIGGER},
@@ -50,13 +61,31 @@ const KeywordTable& keyword_table() {
         {"R_S_T", TokenKind::REPLACE_STATE_TRIGGER},
         {"R_T_T", TokenKind::REPLACE_TRIGGER_TEXT},
     };
-    KeywordTable keywords;
-    for (const auto& entry : words) {
-      if (entry.word.size() >= keywords.by_length.size())
-        keywords.by_length.resize(entry.word.size() + 1);
-      keywords.by_length[entry.word.size()].push_back(entry);
-    }
-    return keywords;
+    return table_of(words);
+  }();
+  return table;
+}
+
+// The keywords that only the later .TP2 form knows, with their short forms.
+const KeywordTable& tp2_keyword_table() {
+  static const KeywordTable table = [] {
+    const KeywordTable::Entry words[] = {
+        TAZEL_TP2_KEYWORD_TOKENS(TAZEL_KEYWORD_ENTRY)
+        {"ACTION_INCLUDE", TokenKind::INCLUDE},
+        {"BUT_ONLY_IF_IT_CHANGES", TokenKind::BUT_ONLY},
+        {"LAF", TokenKind::LAUNCH_ACTION_FUNCTION},
+        {"LAM", TokenKind::LAUNCH_ACTION_MACRO},
+        {"LPF", TokenKind::LAUNCH_PATCH_FUNCTION},
+        {"LPM", TokenKind::LAUNCH_PATCH_MACRO},
+        {"NULL", TokenKind::NULL_WORD},
+        {"OUTER_INNER_PATCH", TokenKind::OUTER_PATCH},
+        {"OUTER_INNER_PATCH_SAVE", TokenKind::OUTER_PATCH_SAVE},
+        {"PATCH_PHP_EACH", TokenKind::PHP_EACH},
+        {"STR_CMP", TokenKind::STRING_COMPARE_CASE},
+        {"STR_EQ", TokenKind::STRING_EQUAL_CASE},
+        {"WRITE_EVALUATED_ASCII", TokenKind::WRITE_ASCIIE},
+    };
+    return table_of(words);
   }();
   return table;
 }
@@ -88,6 +117,12 @@ bool is_digit(char c) {
 
 constexpr std::string_view k_long_delimiter = "~~~~~";
 constexpr std::string_view k_byte_order_mark = "\xEF\xBB\xBF";
+constexpr std::string_view k_inline_start = "<<<<<<<<";
+constexpr std::string_view k_inline_end = ">>>>>>>>";
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
 
 // Decimal digits to an integer, wrapping around instead of overflowing.
 std::int32_t decimal_value(std::string_view digits, bool negative) {
@@ -99,8 +134,36 @@ std::int32_t decimal_value(std::string_view digits, bool negative) {
 
 }  // namespace
 
-Lexer::Lexer(std::string file_name, std::string_view input) : input_(input) {
+std::string_view keyword_name(TokenKind kind) {
+  static constexpr std::string_view names[] = {
+#define TAZEL_KEYWORD_TEXT(name) #name,
+      TAZEL_KEYWORD_TOKENS(TAZEL_KEYWORD_TEXT) TAZEL_TP2_KEYWORD_TOKENS(TAZEL_KEYWORD_TEXT)
+#undef TAZEL_KEYWORD_TEXT
+  };
+  const auto index = static_cast<std::size_t>(kind);
+  return index < std::size(names) ? names[index] : std::string_view();
+}
+
+Lexer::Lexer(std::string file_name, std::string_view input, LexerDialect dialect)
+    : input_(input), dialect_(dialect) {
   position_.file_name = std::move(file_name);
+}
+
+TokenKind Lexer::peek_kind() {
+  const std::size_t pos = pos_;
+  const std::size_t lexeme_start = lexeme_start_;
+  const SourcePosition position = position_;
+  const bool counted = counted_;
+  const bool later_form = later_form_;
+  const std::size_t inline_count = inline_files_.size();
+  const TokenKind kind = next().kind;
+  pos_ = pos;
+  lexeme_start_ = lexeme_start;
+  position_ = position;
+  counted_ = counted;
+  later_form_ = later_form;
+  inline_files_.resize(inline_count);
+  return kind;
 }
 
 std::string Lexer::near_text() const {
@@ -120,9 +183,9 @@ void Lexer::report_error(const std::string& message) const {
 }
 
 // A UTF-8 byte-order mark at the start of a source is no part of its text.
-Lexer start_lexing(const std::string& file_name, std::string_view input) {
+Lexer start_lexing(const std::string& file_name, std::string_view input, LexerDialect dialect) {
   if (input.starts_with(k_byte_order_mark)) input.remove_prefix(k_byte_order_mark.size());
-  return Lexer(file_name, input);
+  return Lexer(file_name, input, dialect);
 }
 
 // Each LF advances the line, every other byte the column and the token length, counted
@@ -155,6 +218,15 @@ Token Lexer::next() {
       return Token{TokenKind::END_OF_INPUT, {}, 0};
     }
     const char c = input_[pos_];
+    const bool later = dialect_ == LexerDialect::Tp2;
+    if (later) {
+      if (c == '<' && input_.substr(pos_, k_inline_start.size()) == k_inline_start) {
+        skip_inline_file();
+        continue;
+      }
+      Token token;
+      if (lex_later_token(c, token)) return token;
+    }
     switch (c) {
       case '/': {
         const char following = pos_ + 1 < input_.size() ? input_[pos_ + 1] : '\0';
@@ -202,10 +274,130 @@ Token Lexer::next() {
       case '@':
         return lex_reference(TokenKind::TRANS_REF);
       default:
-        if (is_alnum(c)) return lex_bare_word();
+        if (is_alnum(c) || (later && c == '_')) return lex_bare_word();
         invalid_character();
     }
   }
+}
+
+// The tokens that only the later .TP2 form has. Comments and the older tokens are left to
+// the caller.
+bool Lexer::lex_later_token(char c, Token& token) {
+  const char following = pos_ + 1 < input_.size() ? input_[pos_ + 1] : '\0';
+  switch (c) {
+    case '/':
+      if (following == '*' || following == '/') return false;
+      token = following == '=' ? lex_operator(TokenKind::SLASHEQUALS, 2)
+                               : lex_operator(TokenKind::SLASH, 1);
+      return true;
+    case '*':
+      token = following == '=' ? lex_operator(TokenKind::STAREQUALS, 2)
+                               : lex_operator(TokenKind::STAR, 1);
+      return true;
+    case '-':
+      if (following == '-') token = lex_operator(TokenKind::MINUSMINUS, 2);
+      else if (following == '=') token = lex_operator(TokenKind::MINUSEQUALS, 2);
+      else token = lex_operator(TokenKind::MINUS, 1);
+      return true;
+    case '+':
+      if (following != '=') return false;
+      token = lex_operator(TokenKind::PLUSEQUALS, 2);
+      return true;
+    case '=':
+      if (following != '>') return false;
+      token = lex_operator(TokenKind::ARROW, 2);
+      return true;
+    case '!':
+      token = following == '=' ? lex_operator(TokenKind::NOTEQUALS, 2)
+                               : lex_operator(TokenKind::BANG, 1);
+      return true;
+    case '<':
+      if (following == '=') token = lex_operator(TokenKind::LESSEQUALS, 2);
+      else if (following == '<') token = lex_operator(TokenKind::SHIFTLEFT, 2);
+      else token = lex_operator(TokenKind::LESS, 1);
+      return true;
+    case '>':
+      if (following == '=') token = lex_operator(TokenKind::GREATEREQUALS, 2);
+      else if (following == '>') token = lex_operator(TokenKind::SHIFTRIGHT, 2);
+      else token = lex_operator(TokenKind::GREATER, 1);
+      return true;
+    case '&':
+    case '|':
+      if (following != c) return false;
+      token = lex_operator(c == '&' ? TokenKind::ANDAND : TokenKind::OROR, 2);
+      return true;
+    case '?':
+      token = lex_operator(TokenKind::QUESTION, 1);
+      return true;
+    case ':':
+      token = lex_operator(TokenKind::COLON, 1);
+      return true;
+    case ',':
+      token = lex_operator(TokenKind::COMMA, 1);
+      return true;
+    case ';':
+      token = lex_operator(TokenKind::SEMICOLON, 1);
+      return true;
+    case '$':
+      token = lex_operator(TokenKind::DOLLAR, 1);
+      return true;
+    case '%':
+      token = lex_percent_string();
+      return true;
+    default:
+      return false;
+  }
+}
+
+Token Lexer::lex_operator(TokenKind kind, int length) {
+  later_form_ = true;
+  lexeme_start_ = pos_;
+  pos_ += static_cast<std::size_t>(length);
+  count_token(length);
+  return Token{kind, {}, 0};
+}
+
+// A lone %name% is a string that keeps both percent signs, so that it expands like any
+// string; the name holds no "%" and no white space.
+Token Lexer::lex_percent_string() {
+  std::size_t end = pos_ + 1;
+  while (end < input_.size() && input_[end] != '%' && !is_blank(input_[end])) ++end;
+  if (end == pos_ + 1 || end >= input_.size() || input_[end] != '%') invalid_character();
+  const std::size_t start = pos_;
+  pos_ = end + 1;
+  lexeme_start_ = start;
+  count_token(static_cast<int>(pos_ - start));
+  later_form_ = true;
+  return Token{TokenKind::STRING, input_.substr(start, pos_ - start), 0};
+}
+
+// "<<<<<<<< name" to the end of its line, then the body up to ">>>>>>>>", which may stand
+// anywhere: the indentation before it stays in the body.
+void Lexer::skip_inline_file() {
+  const std::size_t start = pos_;
+  const std::size_t line_end = input_.find('\n', start);
+  const std::size_t marker = line_end == std::string_view::npos
+                                 ? std::string_view::npos
+                                 : input_.find(k_inline_end, line_end + 1);
+  if (marker == std::string_view::npos) {
+    lexeme_start_ = start;
+    pos_ = start + k_inline_start.size();
+    count_token(static_cast<int>(k_inline_start.size()));
+    report_error("unterminated inline file");
+  }
+  std::string_view name = input_.substr(start + k_inline_start.size(),
+                                        line_end - start - k_inline_start.size());
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t' || name.front() == '\r'))
+    name.remove_prefix(1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r'))
+    name.remove_suffix(1);
+  const std::size_t body_start = line_end + 1;
+  inline_files_.push_back(
+      InlineFile{std::string(name), std::string(input_.substr(body_start, marker - body_start))});
+  later_form_ = true;
+  pos_ = marker + k_inline_end.size();
+  lexeme_start_ = start;
+  count_literal(start);
 }
 
 // Spaces, form feeds and CRs are one-byte tokens each; a run of them is counted at once.
@@ -227,6 +419,12 @@ Token Lexer::lex_bare_word() {
   count_token(static_cast<int>(pos_ - start));
   std::string_view word = input_.substr(start, pos_ - start);
   if (std::optional<TokenKind> keyword = keyword_table().find(word)) return Token{*keyword, {}, 0};
+  if (dialect_ == LexerDialect::Tp2) {
+    if (std::optional<TokenKind> keyword = tp2_keyword_table().find(word)) {
+      later_form_ = true;
+      return Token{*keyword, {}, 0};
+    }
+  }
   return Token{TokenKind::STRING, word, 0};
 }
 
@@ -261,8 +459,8 @@ Token Lexer::lex_literal(TokenKind kind, std::size_t open_length, std::string_vi
 Token Lexer::lex_reference(TokenKind kind) {
   const std::size_t start = pos_;
   std::size_t digits = start + 1;
-  const bool negative =
-      kind == TokenKind::STRING_REF && digits < input_.size() && input_[digits] == '-';
+  const bool signed_kind = kind == TokenKind::STRING_REF || dialect_ == LexerDialect::Tra;
+  const bool negative = signed_kind && digits < input_.size() && input_[digits] == '-';
   if (negative) ++digits;
   std::size_t end = digits;
   while (end < input_.size() && is_digit(input_[end])) ++end;

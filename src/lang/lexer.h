@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
+#include "lang/tp2_keywords.h"
 
 namespace tazel {
 
@@ -37,6 +39,7 @@ namespace tazel {
 enum class TokenKind {
 #define TAZEL_KEYWORD_ENUMERATOR(name) name,
   TAZEL_KEYWORD_TOKENS(TAZEL_KEYWORD_ENUMERATOR)
+  TAZEL_TP2_KEYWORD_TOKENS(TAZEL_KEYWORD_ENUMERATOR)
 #undef TAZEL_KEYWORD_ENUMERATOR
   EQUALS,        // =
   EQUALSEQUALS,  // ==
@@ -49,8 +52,49 @@ enum class TokenKind {
   SOUND,       // a literal between square brackets: `text`
   STRING_REF,  // #N: `number`
   TRANS_REF,   // @N: `number`
+  // The operators of the later .TP2 form.
+  MINUS,         // -
+  MINUSMINUS,    // --
+  PLUSEQUALS,    // +=
+  MINUSEQUALS,   // -=
+  STAREQUALS,    // *=
+  SLASHEQUALS,   // /=
+  STAR,          // *
+  SLASH,         // /
+  NOTEQUALS,     // !=
+  BANG,          // !
+  LESS,          // <
+  LESSEQUALS,    // <=
+  GREATER,       // >
+  GREATEREQUALS, // >=
+  SHIFTLEFT,     // <<
+  SHIFTRIGHT,    // >>
+  ANDAND,        // &&
+  OROR,          // ||
+  QUESTION,      // ?
+  COLON,         // :
+  ARROW,         // =>
+  COMMA,         // ,
+  SEMICOLON,     // ;
+  DOLLAR,        // $
 };
 // clang-format on
+
+// Which source language a lexer reads: the older languages (.D files and installed-mods
+// logs), .TRA files (which may also hold @-N entries), or the later .TP2 form (.TP2 files
+// and the files they include), which adds its keywords, its operators, words starting with
+// "_", the lone %name% string and inline files.
+enum class LexerDialect { Classic, Tra, Tp2 };
+
+// An inline file of a .TP2 file: the lines between "<<<<<<<< name" and ">>>>>>>>".
+struct InlineFile {
+  std::string name;
+  std::string body;
+};
+
+// The keyword a token kind stands for (its long form), or the empty text for any other
+// kind. The text is static.
+std::string_view keyword_name(TokenKind kind);
 
 // A STRING or SOUND token's text is a view into the lexer's input.
 struct Token {
@@ -71,10 +115,20 @@ class Lexer {
  public:
   // Reads `input` (which must outlive the lexer) from its start, line 1 column 0, for
   // messages naming `file_name`.
-  Lexer(std::string file_name, std::string_view input);
+  Lexer(std::string file_name, std::string_view input,
+        LexerDialect dialect = LexerDialect::Classic);
 
   // The next token; END_OF_INPUT after the last one, on every call.
   Token next();
+  // The kind of the token after the next one would be, the lexer left as it was.
+  TokenKind peek_kind();
+
+  LexerDialect dialect() const { return dialect_; }
+  // The inline files read so far, in the order of the file.
+  std::vector<InlineFile> take_inline_files() { return std::move(inline_files_); }
+  // Whether a keyword, operator, %name% string or inline file of the later .TP2 form has
+  // been read.
+  bool read_later_form() const { return later_form_; }
 
   // The most recent token text: the last token matched, or the last blank, line end or
   // comment character skipped; empty at the end of the input.
@@ -93,6 +147,11 @@ class Lexer {
  private:
   Token lex_bare_word();
   Token lex_single_or_double(TokenKind single, TokenKind doubled);
+  // The later form's operators and literals, starting with `c`; false when `c` starts none.
+  bool lex_later_token(char c, Token& token);
+  Token lex_operator(TokenKind kind, int length);
+  Token lex_percent_string();
+  void skip_inline_file();
   bool opens_long_literal() const;
   Token lex_literal(TokenKind kind, std::size_t open_length, std::string_view close);
   Token lex_reference(TokenKind kind);
@@ -121,11 +180,15 @@ class Lexer {
   SourcePosition position_;
   // Whether a token has been counted yet: until then messages show no Near Text.
   bool counted_ = false;
+  LexerDialect dialect_;
+  std::vector<InlineFile> inline_files_;
+  bool later_form_ = false;
 };
 
 // A lexer reading `input` from its start, past a UTF-8 byte-order mark. The input must
 // outlive the lexer.
-Lexer start_lexing(const std::string& file_name, std::string_view input);
+Lexer start_lexing(const std::string& file_name, std::string_view input,
+                   LexerDialect dialect = LexerDialect::Classic);
 inline Token next_token(Lexer& lexer) {
   return lexer.next();
 }

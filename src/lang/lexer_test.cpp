@@ -15,6 +15,31 @@ std::string kind_name(TokenKind kind) {
   case TokenKind::name:          \
     return #name;
     TAZEL_KEYWORD_TOKENS(TAZEL_KEYWORD_NAME)
+    TAZEL_TP2_KEYWORD_TOKENS(TAZEL_KEYWORD_NAME)
+    TAZEL_KEYWORD_NAME(MINUS)
+    TAZEL_KEYWORD_NAME(MINUSMINUS)
+    TAZEL_KEYWORD_NAME(PLUSEQUALS)
+    TAZEL_KEYWORD_NAME(MINUSEQUALS)
+    TAZEL_KEYWORD_NAME(STAREQUALS)
+    TAZEL_KEYWORD_NAME(SLASHEQUALS)
+    TAZEL_KEYWORD_NAME(STAR)
+    TAZEL_KEYWORD_NAME(SLASH)
+    TAZEL_KEYWORD_NAME(NOTEQUALS)
+    TAZEL_KEYWORD_NAME(BANG)
+    TAZEL_KEYWORD_NAME(LESS)
+    TAZEL_KEYWORD_NAME(LESSEQUALS)
+    TAZEL_KEYWORD_NAME(GREATER)
+    TAZEL_KEYWORD_NAME(GREATEREQUALS)
+    TAZEL_KEYWORD_NAME(SHIFTLEFT)
+    TAZEL_KEYWORD_NAME(SHIFTRIGHT)
+    TAZEL_KEYWORD_NAME(ANDAND)
+    TAZEL_KEYWORD_NAME(OROR)
+    TAZEL_KEYWORD_NAME(QUESTION)
+    TAZEL_KEYWORD_NAME(COLON)
+    TAZEL_KEYWORD_NAME(ARROW)
+    TAZEL_KEYWORD_NAME(COMMA)
+    TAZEL_KEYWORD_NAME(SEMICOLON)
+    TAZEL_KEYWORD_NAME(DOLLAR)
 #undef TAZEL_KEYWORD_NAME
     case TokenKind::EQUALS:
       return "EQUALS";
@@ -53,8 +78,8 @@ std::string describe(const Token& token) {
 }
 
 // Every token up to EOF, space-separated; a lexer error ends the list with "ERROR".
-std::string lex_all(std::string_view input) {
-  Lexer lexer = start_lexing("t.d", input);
+std::string lex_all(std::string_view input, LexerDialect dialect = LexerDialect::Classic) {
+  Lexer lexer = start_lexing("t.d", input, dialect);
   std::string out;
   try {
     for (;;) {
@@ -134,6 +159,56 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{std::string("~a\0\xe9~", 5), std::string("STRING(a\0\xe9) EOF", 15)},
         LexCase{"begin_dialog", "STRING(begin_dialog) EOF"},
         LexCase{"BEGINX", "STRING(BEGINX) EOF"}));
+
+class LaterTp2Tokens : public ::testing::TestWithParam<LexCase> {};
+
+TEST_P(LaterTp2Tokens, GivesTheTokens) {
+  ::testing::internal::CaptureStdout();
+  std::string tokens = lex_all(GetParam().input, LexerDialect::Tp2);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(tokens, GetParam().tokens) << "input: " << GetParam().input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaterTp2Tokens,
+    ::testing::Values(
+        LexCase{"a+=1 b -=2 c*=3 d/=4", "STRING(a) PLUSEQUALS STRING(1) STRING(b) MINUSEQUALS "
+                                        "STRING(2) STRING(c) STAREQUALS STRING(3) STRING(d) "
+                                        "SLASHEQUALS STRING(4) EOF"},
+        LexCase{"x ++ -- - * / != ! < <= << > >= >> && || ? : => , ; $ = ==",
+                "STRING(x) PLUSPLUS MINUSMINUS MINUS STAR SLASH NOTEQUALS BANG LESS LESSEQUALS "
+                "SHIFTLEFT GREATER GREATEREQUALS SHIFTRIGHT ANDAND OROR QUESTION COLON ARROW "
+                "COMMA SEMICOLON DOLLAR EQUALS EQUALSEQUALS EOF"},
+        // Words may start with "_" and hold "-", so a binary minus needs blanks around it.
+        LexCase{"_x i-1 i - 1 -1", "STRING(_x) STRING(i-1) STRING(i) MINUS STRING(1) MINUS "
+                                   "STRING(1) EOF"},
+        LexCase{"%cls% ~%a%~ %a b%", "STRING(%cls%) STRING(%a%) ERROR"},
+        LexCase{"%%", "ERROR"}, LexCase{"& |", "ERROR"},
+        LexCase{"OUTER_SET LAF LPF STR_EQ BUT_ONLY_IF_IT_CHANGES NULL",
+                "OUTER_SET LAUNCH_ACTION_FUNCTION LAUNCH_PATCH_FUNCTION STRING_EQUAL_CASE "
+                "BUT_ONLY NULL_WORD EOF"},
+        LexCase{"/* a */ x // b\n/", "STRING(x) SLASH EOF"},
+        LexCase{"a <<<<<<<< f.txt\nbody\n>>>>>>>> b", "STRING(a) STRING(b) EOF"},
+        LexCase{"<<<<<<<< f.txt\nbody", "ERROR"}));
+
+// The later form's words and tokens belong to .TP2 files only; .TRA files may number their
+// entries below zero.
+TEST(Lexer, LaterFormsStayInTheirLanguages) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(lex_all("OUTER_SET LAF %x%"), "STRING(OUTER_SET) STRING(LAF) ERROR");
+  EXPECT_EQ(lex_all("@-5 = ~x~", LexerDialect::Tra), "TRANS_REF(-5) EQUALS STRING(x) EOF");
+  ::testing::internal::GetCapturedStdout();
+}
+
+TEST(Lexer, PeekingLeavesThePositionAlone) {
+  Lexer lexer = start_lexing("t.tp2", "x\n  += 1", LexerDialect::Tp2);
+  EXPECT_EQ(next_token(lexer).kind, TokenKind::STRING);
+  EXPECT_EQ(lexer.peek_kind(), TokenKind::PLUSEQUALS);
+  EXPECT_EQ(lexer.position().line, 1);
+  EXPECT_EQ(lexer.near_text(), "x");
+  EXPECT_EQ(next_token(lexer).kind, TokenKind::PLUSEQUALS);
+  EXPECT_EQ(lexer.position().line, 2);
+}
 
 TEST(Lexer, KeepsGivingEndOfInput) {
   Lexer lexer = start_lexing("t.d", "x");

@@ -27,10 +27,45 @@ int start_token(SourceKind kind) {
       return Tokens::TOK_START_TRA;
     case SourceKind::TP2:
       return Tokens::TOK_START_TP2;
+    case SourceKind::TPA:
+      return Tokens::TOK_START_TPA;
+    case SourceKind::TPP:
+      return Tokens::TOK_START_TPP;
     case SourceKind::LOG:
       break;
   }
   return Tokens::TOK_START_LOG;
+}
+
+LexerDialect dialect_of(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::TRA:
+      return LexerDialect::Tra;
+    case SourceKind::TP2:
+    case SourceKind::TPA:
+    case SourceKind::TPP:
+      return LexerDialect::Tp2;
+    case SourceKind::D:
+    case SourceKind::LOG:
+      break;
+  }
+  return LexerDialect::Classic;
+}
+
+// Whether a word followed by this token is the target of an assignment.
+bool assigns(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::EQUALS:
+    case TokenKind::PLUSEQUALS:
+    case TokenKind::MINUSEQUALS:
+    case TokenKind::STAREQUALS:
+    case TokenKind::SLASHEQUALS:
+    case TokenKind::PLUSPLUS:
+    case TokenKind::MINUSMINUS:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int grammar_token(const Token& token, Parser::semantic_type& value) {
@@ -39,7 +74,36 @@ int grammar_token(const Token& token, Parser::semantic_type& value) {
   case TokenKind::name:            \
     return Tokens::TOK_##name;
     TAZEL_KEYWORD_TOKENS(TAZEL_KEYWORD_SYMBOL)
+    TAZEL_TP2_KEYWORD_TOKENS(TAZEL_KEYWORD_SYMBOL)
 #undef TAZEL_KEYWORD_SYMBOL
+#define TAZEL_OPERATOR_SYMBOL(name) \
+  case TokenKind::name:             \
+    return Tokens::TOK_##name;
+    TAZEL_OPERATOR_SYMBOL(MINUS)
+    TAZEL_OPERATOR_SYMBOL(MINUSMINUS)
+    TAZEL_OPERATOR_SYMBOL(PLUSEQUALS)
+    TAZEL_OPERATOR_SYMBOL(MINUSEQUALS)
+    TAZEL_OPERATOR_SYMBOL(STAREQUALS)
+    TAZEL_OPERATOR_SYMBOL(SLASHEQUALS)
+    TAZEL_OPERATOR_SYMBOL(STAR)
+    TAZEL_OPERATOR_SYMBOL(SLASH)
+    TAZEL_OPERATOR_SYMBOL(NOTEQUALS)
+    TAZEL_OPERATOR_SYMBOL(BANG)
+    TAZEL_OPERATOR_SYMBOL(LESS)
+    TAZEL_OPERATOR_SYMBOL(LESSEQUALS)
+    TAZEL_OPERATOR_SYMBOL(GREATER)
+    TAZEL_OPERATOR_SYMBOL(GREATEREQUALS)
+    TAZEL_OPERATOR_SYMBOL(SHIFTLEFT)
+    TAZEL_OPERATOR_SYMBOL(SHIFTRIGHT)
+    TAZEL_OPERATOR_SYMBOL(ANDAND)
+    TAZEL_OPERATOR_SYMBOL(OROR)
+    TAZEL_OPERATOR_SYMBOL(QUESTION)
+    TAZEL_OPERATOR_SYMBOL(COLON)
+    TAZEL_OPERATOR_SYMBOL(ARROW)
+    TAZEL_OPERATOR_SYMBOL(COMMA)
+    TAZEL_OPERATOR_SYMBOL(SEMICOLON)
+    TAZEL_OPERATOR_SYMBOL(DOLLAR)
+#undef TAZEL_OPERATOR_SYMBOL
     case TokenKind::EQUALS:
       return Tokens::TOK_EQUALS;
     case TokenKind::EQUALSEQUALS:
@@ -87,8 +151,10 @@ bool is_log_number(std::string_view text) {
   return true;
 }
 
-// The first token selects the kind of file; the lexer gives the rest.
-int yylex(Parser::semantic_type* value, ParseContext& ctx) {
+// The first token selects the kind of file; the lexer gives the rest. In the later .TP2
+// form a word followed by an assignment is the assignment's target, which the grammar
+// could not tell from a file name otherwise (COPY ~a~ ~b~ x = 1).
+int yylex(Parser::semantic_type* value, Parser::location_type* location, ParseContext& ctx) {
   if (!ctx.start_sent) {
     ctx.start_sent = true;
     return start_token(ctx.kind);
@@ -97,7 +163,15 @@ int yylex(Parser::semantic_type* value, ParseContext& ctx) {
   if (ctx.kind == SourceKind::LOG && token.kind == TokenKind::STRING_REF &&
       !is_log_number(ctx.lexer.lexeme()))
     ctx.report_error("Number Out Of Range (0 to 2147483647)");
-  return grammar_token(token, *value);
+  const int kind = grammar_token(token, *value);
+  location->line = ctx.lexer.position().line;
+  location->keyword = keyword_name(token.kind);
+  if (kind == Tokens::TOK_STRING && ctx.lexer.dialect() == LexerDialect::Tp2 &&
+      assigns(ctx.lexer.peek_kind())) {
+    location->keyword = "SET";
+    return Tokens::TOK_TARGET;
+  }
+  return kind;
 }
 
 }  // namespace grammar
@@ -107,7 +181,7 @@ namespace {
 template <typename Result>
 Result run_parser(const std::string& file_name, std::string_view text, SourceKind kind,
                   const TextHooks& hooks, Result ParseContext::*result) {
-  Lexer lexer = start_lexing(file_name, text);
+  Lexer lexer = start_lexing(file_name, text, grammar::dialect_of(kind));
   ParseContext context(lexer, kind, hooks);
   grammar::Parser parser(context);
   // Errors throw from inside; a non-zero result is the parser giving up on its own.
@@ -134,6 +208,15 @@ std::vector<TraEntry> parse_tra_by_grammar(const std::string& file_name, std::st
 
 TpFile parse_tp2(const std::string& file_name, std::string_view text, const TextHooks& hooks) {
   return run_parser(file_name, text, SourceKind::TP2, hooks, &ParseContext::tp);
+}
+
+TpActionFile parse_tpa(const std::string& file_name, std::string_view text,
+                       const TextHooks& hooks) {
+  return run_parser(file_name, text, SourceKind::TPA, hooks, &ParseContext::tpa);
+}
+
+TpPatchFile parse_tpp(const std::string& file_name, std::string_view text, const TextHooks& hooks) {
+  return run_parser(file_name, text, SourceKind::TPP, hooks, &ParseContext::tpp);
 }
 
 std::vector<LogLine> parse_log(const std::string& file_name, std::string_view text) {

@@ -35,6 +35,11 @@ std::vector<TraEntry> parse_tra(const std::string& file_name, std::string_view t
 std::vector<TraEntry> parse_tra_by_grammar(const std::string& file_name, std::string_view text,
                                            const TextHooks& hooks = {});
 TpFile parse_tp2(const std::string& file_name, std::string_view text, const TextHooks& hooks = {});
+// The files that a .TP2 file includes: actions (.tpa, .tph) or patches (.tpp), no header.
+TpActionFile parse_tpa(const std::string& file_name, std::string_view text,
+                       const TextHooks& hooks = {});
+TpPatchFile parse_tpp(const std::string& file_name, std::string_view text,
+                      const TextHooks& hooks = {});
 std::vector<LogLine> parse_log(const std::string& file_name, std::string_view text);
 
 // A source file read in text mode: CR LF becomes LF.

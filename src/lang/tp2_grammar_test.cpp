@@ -109,15 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "[t.tp2] PARSE ERROR at line 1 column 0-5\nNear Text: AUTHOR\n\tsyntax error\n"},
         ErrorCase{"BACKUP ~b~ AUTHOR ~a~\nBEGIN ~c~\nCOPY ~a~ ~b~ ~c~\nMKDIR ~d~",
                   "[t.tp2] PARSE ERROR at line 4 column 1-5\nNear Text: MKDIR\n\tsyntax error\n"},
-        ErrorCase{"BACKUP ~b~ AUTHOR ~a~ BEGIN ~c~ COPY ~a~ ~b~ INSERT_BYTES 4 x",
-                  "[t.tp2] PARSE ERROR at line 1 column 60-60\nNear Text: x\n\tNot An Integer\n"},
+        ErrorCase{"BACKUP ~b~ AUTHOR ~a~ BEGIN ~c~ COPY ~a~ ~b~ INSERT_BYTES 4 )",
+                  "[t.tp2] PARSE ERROR at line 1 column 60-60\nNear Text: )\n\tsyntax error\n"},
         ErrorCase{"BACKUP ~b~ AUTHOR ~a~ BEGIN ~c~ COPY ~a~ ~b~ IF_SIZE_IS ~12 ~",
                   "[t.tp2] PARSE ERROR at line 1 column 56-60\nNear Text: ~12 ~\n\t"
                   "Not An Integer\n"},
         ErrorCase{"BACKUP ~b~ AUTHOR ~a~ BEGIN ~c~ ACTION_IF FILE_SIZE ~f~ big THEN BEGIN END",
                   "[t.tp2] PARSE ERROR at line 1 column 56-58\nNear Text: big\n\tNot An Integer\n"},
-        ErrorCase{"BACKUP ~b~ AUTHOR ~a~ BEGIN ~c~ ACTION_IF FILE_EXISTS ~f~ BEGIN END",
-                  "[t.tp2] PARSE ERROR at line 1 column 58-62\nNear Text: BEGIN\n\tsyntax error\n"},
+        ErrorCase{"BACKUP ~b~ AUTHOR ~a~ BEGIN ~c~ ACTION_IF FILE_EXISTS ~f~ THEN END",
+                  "[t.tp2] PARSE ERROR at line 1 column 63-65\nNear Text: END\n\tsyntax error\n"},
         ErrorCase{"", "[t.tp2] PARSE ERROR at line 1 column 0--1\nNear Text: ???\n\tsyntax error\n"}));
 
 TEST(Tp2Grammar, EveryActionInOrder) {

@@ -15,7 +15,7 @@ namespace {
 class TraScanner {
  public:
   TraScanner(const std::string& file_name, std::string_view text, const TextHooks& hooks)
-      : lexer_(start_lexing(file_name, text)), hooks_(hooks) {}
+      : lexer_(start_lexing(file_name, text, LexerDialect::Tra)), hooks_(hooks) {}
 
   std::vector<TraEntry> entries() {
     std::vector<TraEntry> entries;

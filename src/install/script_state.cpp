@@ -1,0 +1,40 @@
+#include "install/script_state.h"
+
+#include "base/bytes.h"
+#include "base/files.h"
+
+namespace tazel {
+
+std::string InlineFiles::key(std::string_view name) {
+  return to_upper(replace_all(name, '\\', '/'));
+}
+
+void InlineFiles::define(const InlineFile& file) {
+  bodies_[key(file.name)] = file.body;
+}
+
+void InlineFiles::replace(std::string_view name, std::string body) {
+  bodies_[key(name)] = std::move(body);
+}
+
+const std::string* InlineFiles::find(std::string_view path) const {
+  if (bodies_.empty()) return nullptr;
+  auto found = bodies_.find(key(path));
+  return found == bodies_.end() ? nullptr : &found->second;
+}
+
+const std::string& ScriptState::current_file() const {
+  static const std::string none;
+  return files.empty() ? none : files.back();
+}
+
+std::string read_mod_file(const ScriptState& script, const std::string& path) {
+  if (const std::string* body = script.inline_files.find(path)) return *body;
+  return load_file(path);
+}
+
+bool mod_file_exists(const ScriptState& script, const std::string& path) {
+  return script.inline_files.find(path) != nullptr || file_size(path) > 0;
+}
+
+}  // namespace tazel

@@ -1,0 +1,200 @@
+// The sample mods in the later .TP2 form, one per part of the language, end to end through
+// their setup programs: each is installed into the sample game, does what it says, and is
+// uninstalled again, leaving every file of the game folder as it was (the new strings stay
+// in dialog.tlk, which only grows).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/expected.h"
+#include "support/runner.h"
+#include "support/sample_game.h"
+#include "support/tree.h"
+
+namespace tazel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// The sample game with one of the sample mods copied in, as a player would set it up.
+struct LaterSample {
+  explicit LaterSample(const std::string& name) : mod(name) {
+    write_sample_game(dir.path().string(), SampleEdition::Classic);
+    fs::copy(fs::path(TAZEL_SOURCE_DIR) / "samples" / name, dir.path() / name,
+             fs::copy_options::recursive);
+    fs::create_directory(dir.path() / name / "backup");
+  }
+
+  RunResult setup(const std::vector<std::string>& args, const std::string& input = "\n") const {
+    RunOptions options = in_dir(dir);
+    options.input = input;
+    options.argv0 = "./setup-" + mod;
+    return run_tazel(args, options);
+  }
+  std::string file(const std::string& relative) const { return read_file(dir.file(relative)); }
+  bool exists(const std::string& relative) const { return fs::exists(dir.file(relative)); }
+
+  // Every file of the game folder but what a run keeps for itself: the installed-mods log,
+  // the run's log, the lock, the mod's backup folder, and the string tables (compared apart).
+  std::map<std::string, std::string> files() const {
+    auto snapshot = tree_snapshot(
+        dir.path().string(), {"Tazel.log", "SETUP-", "tazel.lock", mod + "/backup", "dialog.tlk"});
+    // Folders a mod creates stay, as MKDIR's always did; their files must be gone.
+    std::erase_if(snapshot, [](const auto& entry) { return entry.first.ends_with("/"); });
+    return snapshot;
+  }
+
+  TempDir dir;
+  std::string mod;
+};
+
+std::uint32_t field(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
+         static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24;
+}
+
+// The string table after an install and uninstall holds every entry it held before, byte
+// for byte, and perhaps new ones after them.
+void expect_table_only_grew(const std::string& before, const std::string& after) {
+  ASSERT_GE(after.size(), before.size());
+  const std::uint32_t count = field(before, 10);
+  const std::uint32_t texts = field(before, 14);
+  EXPECT_EQ(before.substr(18, 26 * count), after.substr(18, 26 * count));
+  EXPECT_EQ(before.substr(texts), after.substr(field(after, 14), before.size() - texts));
+}
+
+// Installs every component with --yes, checks what `check` checks, removes them all with
+// --uninstall and compares the game folder with what it was.
+template <typename Check>
+void install_check_and_remove(const std::string& name, Check&& check) {
+  LaterSample sample(name);
+  const auto before = sample.files();
+  const std::string table_before = sample.file("dialog.tlk");
+  const RunResult installed = sample.setup({"--yes"});
+  EXPECT_FALSE(contains(installed.out, "ERROR")) << installed.out;
+  check(sample, installed.out);
+  const RunResult removed = sample.setup({"--uninstall"});
+  EXPECT_FALSE(contains(removed.out, "ERROR")) << removed.out;
+  EXPECT_EQ("", tree_differences(before, sample.files()));
+  expect_table_only_grew(table_before, sample.file("dialog.tlk"));
+  EXPECT_EQ(installed_log_text(""), sample.file("Tazel.log"));
+}
+
+TEST(LaterSamples, LexicalForms) {
+  install_check_and_remove("later-lexical", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(contains(out, "\nwords: r1.2a mel01.cre i-1 _x\n")) << out;
+    EXPECT_TRUE(contains(out, "\nnumbers: 31 15 5 10 -3\n")) << out;
+    EXPECT_TRUE(contains(out, "\nquotes: say \"hi\" ~there~ now\n")) << out;
+    // The end marker's indentation stays in the body.
+    EXPECT_EQ("Inline file, line 1\n  indented line\n  ", s.file("override/inline.txt"));
+  });
+}
+
+TEST(LaterSamples, HeaderAndComponentFlags) {
+  install_check_and_remove("later-header", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(contains(out, "\nALWAYS ran 1 time(s)\n")) << out;
+    // The group's first member that may be offered; the fixes file renamed it.
+    EXPECT_TRUE(contains(out, "\nInstalling [A mage (corrected)]\n")) << out;
+    EXPECT_TRUE(contains(out,
+                         "\nSkipping [Needs a missing item]\n"
+                         "This needs what the game does not have.\n"))
+        << out;
+    EXPECT_TRUE(contains(out, "\nSkipping [Forbidden next to the base component]\n")) << out;
+    EXPECT_FALSE(contains(out, "[Old]")) << out;
+    EXPECT_EQ(installed_log_text("~later-header/setup-later-header.tp2~ #0 #100\n"
+                       "// later-header/setup-later-header.tp2: v2.1\n"
+                       "~later-header/setup-later-header.tp2~ #0 #200\n"
+                       "// later-header/setup-later-header.tp2: v2.1\n"
+                       "~later-header/setup-later-header.tp2~ #0 #303\n"
+                       "// later-header/setup-later-header.tp2: v2.1\n"),
+              s.file("Tazel.log"));
+    EXPECT_EQ("ITM V1  mage", s.file("override/npc.itm"));
+    EXPECT_TRUE(s.exists("override/default.itm"));
+    EXPECT_FALSE(s.exists("override/never.itm"));
+  });
+}
+
+TEST(LaterSamples, ValuesAndExpressions) {
+  install_check_and_remove("later-values", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(contains(out, "\nsum 5 bits 8 shifted 4 big 1 choice 10\n")) << out;
+    EXPECT_TRUE(contains(out, "\nmixed 1 compared 0 matches 0 contains 0\n")) << out;
+    EXPECT_TRUE(
+        contains(out, "\nlength 12 eval 42 path later-values/lang colours red,light blue\n"))
+        << out;
+    EXPECT_TRUE(contains(out, "\npos 7 p5 8 unset %nothing% literal 50%\n")) << out;
+    EXPECT_TRUE(contains(out, "\npredicates hold\n")) << out;
+    EXPECT_TRUE(contains(out, "\nfiles and mods: setup-later-values.tp2 component 0\n")) << out;
+    EXPECT_TRUE(contains(out, "\nLong Sword is string 1; the shopkeeper says it in state 1\n"))
+        << out;
+    EXPECT_TRUE(contains(out, "\nSW1H01.ITM SW1H01 ITM -> override values.itm\n")) << out;
+    EXPECT_TRUE(contains(out, "\nthe first component is installed\n")) << out;
+    EXPECT_EQ("\xFC\x01\x00\x00"s, s.file("override/values.itm").substr(0x34, 4));
+  });
+}
+
+TEST(LaterSamples, ControlFlow) {
+  install_check_and_remove("later-flow", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(contains(out, "\nmiddle: 7\n")) << out;
+    EXPECT_TRUE(contains(out, "\nitem [alpha]\n\nitem [beta gamma]\n\nitem [7]\n")) << out;
+    EXPECT_TRUE(contains(out, "\ntotal 48\n")) << out;
+    EXPECT_TRUE(contains(out, "\nname: 100\n")) << out;
+    EXPECT_TRUE(contains(out, "\na+b+c 121\n")) << out;
+    EXPECT_TRUE(contains(out, "\nWARNING: a warning that does not fail\n")) << out;
+    EXPECT_TRUE(contains(out, "\nINSTALLED WITH WARNINGS [Nesting]\n")) << out;
+    // The copies keep the names the array's keys give them.
+    EXPECT_EQ("\x64\x00\x00\x00"s, s.file("override/sw1h01.itm").substr(0x34, 4));
+    EXPECT_EQ("\x65\x00\x00\x00"s, s.file("override/inner.itm").substr(0x34, 4));
+    EXPECT_EQ("\xC8\x00\x00\x00"s, s.file("override/outer.itm").substr(0x34, 4));
+  });
+}
+
+TEST(LaterSamples, Patches) {
+  install_check_and_remove("later-patches", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(contains(out, "\n8 numbers\n")) << out;
+    const std::string item = s.file("override/patched.itm");
+    EXPECT_EQ("\x00\x01\x00\x00\x08\x00\x02\x00"s, item.substr(0x34, 8));
+    EXPECT_EQ("ITM V1  ", item.substr(0x54, 8));
+    EXPECT_EQ("Level[8) and Level[17); <one>, <two>\n", s.file("override/notes.txt"));
+    EXPECT_EQ(
+        "2DA V1.0\r\n-1\r\n          VALUE\r\nFIGHTER_X 29500000\r\nMAGE_X    2950000\r\n"
+        "ADDED     100\r\n",
+        s.file("override/XPCAP.2DA"));
+    EXPECT_FALSE(s.exists("override/KITLIST.2DA"));
+    EXPECT_FALSE(s.exists("override/K_F_H.2DA"));
+  });
+}
+
+TEST(LaterSamples, Actions) {
+  install_check_and_remove("later-actions", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(contains(out, "\nenglish text: @3 says hello\n")) << out;
+    EXPECT_TRUE(contains(out, "\nstring 1 is LONG SWORD\n")) << out;
+    EXPECT_TRUE(contains(out, "\nthe table was extended 2 times\n")) << out;
+    EXPECT_TRUE(s.exists("override/gem.itm"));
+    EXPECT_TRUE(s.exists("override/ring.itm"));
+    EXPECT_FALSE(s.exists("override/later-actions/deep/moved.itm"));
+    EXPECT_FALSE(s.exists("override/later-actions/scratch.itm"));
+    EXPECT_FALSE(s.exists("override/later-actions/temporary.itm"));
+    EXPECT_EQ("first line\r\nsecond line\r\n", s.file("override/later-actions/deep/notes/log.txt"));
+    EXPECT_TRUE(contains(s.file("override/LATERACT.DLG"), "Global(\"Chapter\",\"GLOBAL\",4)"));
+    const std::string table = s.file("override/XPCAP.2DA");
+    EXPECT_TRUE(contains(table, "THIEF    2950000\r\nINCLUDED1 4\r\nINCLUDED2 5\r\n")) << table;
+    EXPECT_EQ('\x07', s.file("override/SW1H01.ITM")[0x3b]);
+    EXPECT_EQ('\x07', s.file("override/sw1h02.itm")[0x3b]);
+  });
+}
+
+TEST(LaterSamples, FunctionsAndMacros) {
+  install_check_and_remove("later-functions", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(contains(out, "\nsword costs 21; the default costs 30; the rate is still 3\n"))
+        << out;
+    EXPECT_TRUE(contains(out, "\n10! is 3628800; squares 0:0 1:1 2:4 3:9\n")) << out;
+    EXPECT_TRUE(contains(out, "\nthe macro ran 3 times; step is back to 99\n")) << out;
+    EXPECT_EQ("\x2C\x0E\x00\x00"s, s.file("override/fnsword.itm").substr(0x34, 4));
+    EXPECT_EQ("MACRO\0\0\0"s, s.file("override/macro.itm").substr(8, 8));
+  });
+}
+
+}  // namespace
+}  // namespace tazel::testing
