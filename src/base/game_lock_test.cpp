@@ -55,7 +55,7 @@ TEST_F(GameLockTest, TheSameFolderByAnotherNameIsHeldAlready) {
   std::filesystem::create_directory_symlink(".", dir.path() / "self");
   EXPECT_NO_THROW(lock_game_folder(game + "/self"));
 #endif
-  EXPECT_EQ(game, locked_game_folder());
+  EXPECT_EQ(dir.path().generic_string(), locked_game_folder());
 }
 
 // A run without a game locks the folder of each table it saves.
