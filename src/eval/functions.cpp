@@ -6,7 +6,13 @@ void FunctionTable::define(std::shared_ptr<const tp::ActionFunction> function) {
   action_functions_[function->name] = std::move(function);
 }
 void FunctionTable::define(std::shared_ptr<const tp::PatchFunction> function) {
+  dimorphic_functions_.erase(function->name);
   patch_functions_[function->name] = std::move(function);
+}
+void FunctionTable::define_dimorphic(std::shared_ptr<const tp::ActionFunction> function) {
+  patch_functions_.erase(function->name);
+  action_functions_[function->name] = function;
+  dimorphic_functions_[function->name] = std::move(function);
 }
 void FunctionTable::define(std::shared_ptr<const tp::ActionMacro> macro) {
   action_macros_[macro->name] = std::move(macro);
@@ -23,6 +29,10 @@ std::shared_ptr<const tp::PatchFunction> FunctionTable::patch_function(
     std::string_view name) const {
   return find(patch_functions_, name);
 }
+std::shared_ptr<const tp::ActionFunction> FunctionTable::dimorphic_function(
+    std::string_view name) const {
+  return find(dimorphic_functions_, name);
+}
 std::shared_ptr<const tp::ActionMacro> FunctionTable::action_macro(std::string_view name) const {
   return find(action_macros_, name);
 }
@@ -35,6 +45,7 @@ void FunctionTable::clear() {
   patch_functions_.clear();
   action_macros_.clear();
   patch_macros_.clear();
+  dimorphic_functions_.clear();
 }
 
 }  // namespace tazel

@@ -17,12 +17,17 @@ class FunctionTable {
   void define(std::shared_ptr<const tp::PatchFunction> function);
   void define(std::shared_ptr<const tp::ActionMacro> macro);
   void define(std::shared_ptr<const tp::PatchMacro> macro);
+  // DEFINE_DIMORPHIC_FUNCTION: an action function that patches may call too; it replaces a
+  // patch function of its name, and a later patch function replaces it as a patch.
+  void define_dimorphic(std::shared_ptr<const tp::ActionFunction> function);
 
   // The definition of a name; null when there is none.
   std::shared_ptr<const tp::ActionFunction> action_function(std::string_view name) const;
   std::shared_ptr<const tp::PatchFunction> patch_function(std::string_view name) const;
   std::shared_ptr<const tp::ActionMacro> action_macro(std::string_view name) const;
   std::shared_ptr<const tp::PatchMacro> patch_macro(std::string_view name) const;
+  // The dimorphic function a patch may call by this name; null when there is none.
+  std::shared_ptr<const tp::ActionFunction> dimorphic_function(std::string_view name) const;
 
   // Forgets every definition (CLEAR_EVERYTHING).
   void clear();
@@ -40,6 +45,7 @@ class FunctionTable {
   ByName<tp::PatchFunction> patch_functions_;
   ByName<tp::ActionMacro> action_macros_;
   ByName<tp::PatchMacro> patch_macros_;
+  ByName<tp::ActionFunction> dimorphic_functions_;
 };
 
 }  // namespace tazel

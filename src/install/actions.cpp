@@ -18,6 +18,8 @@
 #include "install/file_actions.h"
 #include "install/kits.h"
 #include "install/later_files.h"
+#include "install/resource_additions.h"
+#include "install/scope_statements.h"
 #include "install/statements.h"
 #include "install/table_patches.h"
 #include "lang/parse.h"

@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include "base/bytes.h"
+#include "base/confinement.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/messages.h"
@@ -23,7 +24,16 @@ std::string expanded(const RunContext& ctx, const std::string& text) {
   return expand(text, ctx.script->environment);
 }
 
+// DELETE and MOVE change game files only: a path that leads out of the game folder fails.
+void require_inside(const std::string& path, const char* action) {
+  const Escape escape = escape_from(".", path);
+  if (escape != Escape::None)
+    throw Failure(fmt::sprintf("[%s] %s: %s changes only files inside the game folder",
+                               printable(path), escape_text(escape), action));
+}
+
 void delete_file(RunContext& ctx, const std::string& path, bool no_backup) {
+  require_inside(path, "DELETE");
   if (!is_regular_file(path)) return;
   if (!no_backup) ctx.transaction.before_change(path);
   if (int error = remove_file(path); error != 0 && error != ENOENT) throw SystemError(error, path);
@@ -80,6 +90,8 @@ void run_later_action(RunContext& ctx, const tp::MOVE& action) {
     const std::string from = expanded(ctx, from_written);
     std::string to = expanded(ctx, to_written);
     if (is_directory(to)) to += "/" + last_path_component(from);
+    require_inside(from, "MOVE");
+    require_inside(to, "MOVE");
     const std::string bytes = load_file(from);
     write_game_file(ctx.transaction.writer(), to, bytes);
     delete_file(ctx, from, false);

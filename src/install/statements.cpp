@@ -385,6 +385,11 @@ void launch_patch_function(RunContext& ctx, PatchTarget& target, const tp::LAUNC
     call_function(ctx, &target, *function, call);
     return;
   }
+  // A dimorphic function's actions run as INNER_ACTION's do, beside the buffer.
+  if (auto function = ctx.script->functions.dimorphic_function(call.name)) {
+    call_function(ctx, &target, *function, call);
+    return;
+  }
   Evaluation evaluation(ctx, &target);
   if (run_builtin_patch_function(ctx, target, call, *evaluation)) return;
   throw Failure(fmt::sprintf("no patch function named %s", call.name));

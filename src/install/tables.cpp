@@ -5,6 +5,7 @@
 #include <fmt/printf.h>
 
 #include "base/bytes.h"
+#include "base/confinement.h"
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/overloaded.h"
@@ -183,7 +184,16 @@ void run_append(RunContext& context, const tp::APPEND& action) {
   } else {
     result = table_with_row(table, text);
   }
-  const FileWriter writer = action.no_backup ? FileWriter() : context.transaction.writer();
+  // A file outside the game folder that APPEND_OUTER names is the mod's business: it is
+  // not recorded, since an uninstall list that names it could not be read back.
+  const Escape escape = outer ? escape_from(".", file) : Escape::None;
+  if (escape != Escape::None && !action.no_backup)
+    log_and_print("WARNING: [%s] %s: appended to without a backup, as uninstalling the "
+                  "component leaves files outside the game folder as they are\n",
+                  printable(file), escape_text(escape));
+  const FileWriter writer = action.no_backup || escape != Escape::None
+                                ? FileWriter()
+                                : context.transaction.writer();
   write_game_file(writer, outer ? file : "override/" + file, result);
   log_or_print("Appended text to [%s]\n", file);
 }

@@ -19,6 +19,7 @@
 #include "install/backup.h"
 #include "install/changed_strings.h"
 #include "install/installed_log.h"
+#include "install/resource_additions.h"
 #include "lang/parse.h"
 
 namespace tazel {
@@ -146,6 +147,7 @@ Undone put_back_files(RunContext& context, const std::string& f, int n, const Li
     report_uninstall_error(f, n, e);
     stop_partly_put_back(f, n);
   }
+  reload_key_if_put_back(context.game, listed.lines);
   context.transaction.uninstall_done(listed.backup, n);
   return Undone::Everything;
 }

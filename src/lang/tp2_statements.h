@@ -378,5 +378,53 @@ struct LAUNCH_MACRO {
   std::string name;
 };
 
+
+// Outside the ladder: scopes, folder loops, dimorphic functions and the additions of game
+// resources with their IDS entries.
+
+// WITH_SCOPE / PATCH_WITH_SCOPE BEGIN ... END: the variables set inside vanish at its end.
+template <typename S>
+struct WithScope {
+  std::vector<S> body;
+};
+using WITH_SCOPE = WithScope<TpAction>;
+using PATCH_WITH_SCOPE = WithScope<TpPatch>;
+// ACTION_BASH_FOR / PATCH_BASH_FOR dir re BEGIN ... END: the body once per file of the
+// folder whose name matches, with the BASH_FOR_* variables set.
+template <typename S>
+struct BashFor {
+  std::string directory;
+  std::string pattern;
+  std::vector<S> body;
+};
+using ACTION_BASH_FOR = BashFor<TpAction>;
+using PATCH_BASH_FOR = BashFor<TpPatch>;
+// DEFINE_DIMORPHIC_FUNCTION: a function of actions that LAF and LPF both call.
+struct DEFINE_DIMORPHIC_FUNCTION {
+  std::shared_ptr<const ActionFunction> function;
+};
+// DISABLE_FROM_KEY f+: the KEY no longer lists these resources.
+struct DISABLE_FROM_KEY {
+  std::vector<std::string> files;
+};
+// ADD_PROJECTILE f: the .PRO file with its PROJECTL.IDS entry.
+struct ADD_PROJECTILE {
+  std::string file;
+};
+// ADD_SECTYPE name text: a SECTYPE.IDS entry, its text added to the string table.
+struct ADD_SECTYPE {
+  std::string name;
+  TlkString text;
+};
+// ADD_SPELL f type level name patch*: the .SPL file in the first free slot of its kind,
+// with its SPELL.IDS entry.
+struct ADD_SPELL {
+  std::string file;
+  TpExprPtr type;
+  TpExprPtr level;
+  std::string ids_name;
+  std::vector<TpPatch> patches;
+};
+
 }  // namespace tp
 }  // namespace tazel

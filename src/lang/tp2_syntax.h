@@ -291,7 +291,9 @@ struct TpPatch
                    tp::COUNT_2DA_ROWS, tp::COUNT_2DA_COLS, tp::READ_2DA_ENTRY, tp::SET_2DA_ENTRY,
                    tp::READ_2DA_ENTRIES_NOW, tp::READ_2DA_ENTRY_FORMER, tp::SET_2DA_ENTRY_LATER,
                    tp::SET_2DA_ENTRIES_NOW, tp::INSERT_2DA_ROW, tp::PRETTY_PRINT_2DA,
-                   tp::LAUNCH_FUNCTION, tp::LAUNCH_MACRO, tp::INCLUDE> {
+                   tp::LAUNCH_FUNCTION, tp::LAUNCH_MACRO, tp::INCLUDE,
+                   // Outside the ladder.
+                   tp::PATCH_WITH_SCOPE, tp::PATCH_BASH_FOR> {
   using variant::variant;
   StatementSource source{};
 };
@@ -311,7 +313,10 @@ struct TpAction {
                tp::MOVE, tp::ADD_JOURNAL, tp::STRING_SET_EVALUATE, tp::LOAD_TRA, tp::WITH_TRA,
                tp::CLEAR_EVERYTHING, tp::CLEAR_IDS_MAP, tp::INCLUDE, tp::AT_NOW,
                tp::DEFINE_ACTION_FUNCTION, tp::DEFINE_PATCH_FUNCTION, tp::DEFINE_ACTION_MACRO,
-               tp::DEFINE_PATCH_MACRO, tp::LAUNCH_FUNCTION, tp::LAUNCH_MACRO>
+               tp::DEFINE_PATCH_MACRO, tp::LAUNCH_FUNCTION, tp::LAUNCH_MACRO,
+               // Outside the ladder.
+               tp::WITH_SCOPE, tp::ACTION_BASH_FOR, tp::DEFINE_DIMORPHIC_FUNCTION,
+               tp::DISABLE_FROM_KEY, tp::ADD_PROJECTILE, tp::ADD_SECTYPE, tp::ADD_SPELL>
       value;
   StatementSource source{};
 };

@@ -196,5 +196,41 @@ TEST(LaterSamples, FunctionsAndMacros) {
   });
 }
 
+TEST(LaterSamples, ActionsOutsideTheLadder) {
+  install_check_and_remove("later-more-actions", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(contains(out, "\ninside: kept 2, local 3\n\noutside: kept 1, local %local%\n"))
+        << out;
+    EXPECT_TRUE(contains(out, "\ntwice 42, price 100, scratch %scratch%\n")) << out;
+    const std::string scoped = s.file("override/scoped.itm");
+    EXPECT_EQ("\x64\x00\x00\x00"s, scoped.substr(0x34, 4));
+    EXPECT_EQ('\x07', scoped[0x3b]);
+    EXPECT_TRUE(contains(out,
+                         "\ngem.itm: gem itm, 15 bytes in later-more-actions/items\n"
+                         "Copying 1 file(s) ...\n\n"
+                         "ring.itm: ring itm, 16 bytes in later-more-actions/items\n"))
+        << out;
+    EXPECT_EQ(s.file("later-more-actions/items/gem.itm"), s.file("override/m_gem.itm"));
+    EXPECT_TRUE(s.exists("override/m_ring.itm"));
+    EXPECT_FALSE(s.exists("override/m_readme.txt"));
+    EXPECT_EQ('\x03', s.file("override/counted.itm")[0x3b]);
+    // The KEY lists one resource fewer, and only that one is gone.
+    EXPECT_TRUE(contains(out, "\nDisabled 1 resource(s) in [chitin.key]\n")) << out;
+    EXPECT_FALSE(s.exists("override/humeff.eff"));
+    EXPECT_TRUE(s.exists("override/stillkey.itm"));
+    EXPECT_TRUE(contains(out, "\nprojectile 4, secondary type 1, spells SPWI101 and SPWI112\n"))
+        << out;
+    EXPECT_EQ("IDS V1.0\r\n0 None\r\n1 Arrow\r\n2 Bolt\r\n3 mymissl\r\n",
+              s.file("override/projectl.ids"));
+    EXPECT_TRUE(s.exists("override/mymissl.PRO"));
+    EXPECT_EQ("IDS V1.0\r\n1 MYSECT\r\n", s.file("override/SECTYPE.IDS"));
+    EXPECT_TRUE(s.file("override/SPELL.IDS").ends_with("2211 WIZARD_INVISIBILITY\n2101 WIZARD_MY_SPELL\n"))
+        << s.file("override/SPELL.IDS");
+    const std::string spell = s.file("override/SPWI101.SPL");
+    EXPECT_EQ('\x01', spell[0x27]);
+    EXPECT_EQ("\x04\x00"s, spell.substr(0x70, 2));
+    EXPECT_EQ(s.file("later-more-actions/spells/myspell.spl"), s.file("override/SPWI112.SPL"));
+  });
+}
+
 }  // namespace
 }  // namespace tazel::testing
