@@ -1,6 +1,7 @@
 # The libraries of the Windows build, made from Debian's sources for the cross compiler: fmt
 # in its header-only form, GoogleTest built from the googletest package's sources, and the GNU
-# C library's regex engine from gnulib (the same engine and RE_SYNTAX_EMACS as on Linux).
+# C library's regex engine from gnulib (the same engine and RE_SYNTAX_EMACS as on Linux); zlib
+# is Debian's static build for mingw-w64 (libz-mingw-w64-dev).
 set(TAZEL_FMT_INCLUDE_DIR /usr/include CACHE PATH "Folder holding fmt/ (libfmt-dev)")
 set(TAZEL_GOOGLETEST_DIR /usr/src/googletest CACHE PATH "GoogleTest sources (googletest)")
 set(TAZEL_GNULIB_DIR /usr/share/gnulib CACHE PATH "gnulib sources (gnulib)")
@@ -44,3 +45,9 @@ target_include_directories(gnu_regex SYSTEM INTERFACE ${regex_root})
 target_compile_definitions(gnu_regex PRIVATE HAVE_CONFIG_H INTERFACE _GNU_SOURCE)
 set_target_properties(gnu_regex PROPERTIES C_STANDARD 11 C_EXTENSIONS ON)
 target_compile_options(gnu_regex PRIVATE -w)
+
+# zlib: the static library, so that tazel.exe needs no zlib1.dll.
+set(TAZEL_ZLIB_LIBRARY /usr/x86_64-w64-mingw32/lib/libz.a CACHE FILEPATH "zlib (libz-mingw-w64-dev)")
+add_library(ZLIB::ZLIB STATIC IMPORTED)
+set_target_properties(ZLIB::ZLIB PROPERTIES IMPORTED_LOCATION ${TAZEL_ZLIB_LIBRARY}
+                                            INTERFACE_INCLUDE_DIRECTORIES /usr/x86_64-w64-mingw32/include)

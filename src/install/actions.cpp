@@ -19,6 +19,7 @@
 #include "install/kits.h"
 #include "install/later_files.h"
 #include "install/resource_additions.h"
+#include "install/compressed_data.h"
 #include "install/scope_statements.h"
 #include "install/statements.h"
 #include "install/table_patches.h"

@@ -15,6 +15,7 @@
 #include "install/buffer_patches.h"
 #include "install/locations.h"
 #include "install/scripts.h"
+#include "install/compressed_data.h"
 #include "install/scope_statements.h"
 #include "install/statements.h"
 #include "install/table_patches.h"

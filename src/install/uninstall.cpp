@@ -18,6 +18,7 @@
 #include "base/save_group.h"
 #include "install/backup.h"
 #include "install/changed_strings.h"
+#include "install/compressed_data.h"
 #include "install/installed_log.h"
 #include "install/resource_additions.h"
 #include "lang/parse.h"
@@ -120,6 +121,7 @@ bool stays_inside(RunContext& context, const std::string& f, int n, const Listed
 // list itself is gone, so that a run killed part way can do the same again without losing an
 // original. A file that fails stops the work: Nothing when it was the first, else the run.
 Undone put_back_files(RunContext& context, const std::string& f, int n, const ListedFiles& listed) {
+  close_archives_if_put_back(context.game, listed.lines);
   BackupCopyNames names(listed.folder, n);
   std::set<std::string> folders;
   for (std::size_t i = 0; i < listed.lines.size(); ++i) {

@@ -416,6 +416,22 @@ struct ADD_SECTYPE {
   std::string name;
   TlkString text;
 };
+// DECOMPRESS_REPLACE_FILE o n size / DECOMPRESS_INTO_VAR o n size v inflate the zlib stream
+// of n bytes at o, which must hold size bytes; COMPRESS_REPLACE_FILE o n level /
+// COMPRESS_INTO_VAR o n level v deflate the n bytes at o. The result replaces the buffer, or
+// is stored in v.
+enum class Compression : std::uint8_t { Decompress, Compress };
+struct RECOMPRESS {
+  Compression way = Compression::Decompress;
+  TpExprPtr offset;
+  TpExprPtr length;
+  TpExprPtr size_or_level;
+  std::optional<VarRef> into;  // none: the buffer
+};
+// DECOMPRESS_BIFF f+: each compressed archive of the KEY named becomes the plain one.
+struct DECOMPRESS_BIFF {
+  std::vector<std::string> files;
+};
 // ADD_SPELL f type level name patch*: the .SPL file in the first free slot of its kind,
 // with its SPELL.IDS entry.
 struct ADD_SPELL {

@@ -293,7 +293,7 @@ struct TpPatch
                    tp::SET_2DA_ENTRIES_NOW, tp::INSERT_2DA_ROW, tp::PRETTY_PRINT_2DA,
                    tp::LAUNCH_FUNCTION, tp::LAUNCH_MACRO, tp::INCLUDE,
                    // Outside the ladder.
-                   tp::PATCH_WITH_SCOPE, tp::PATCH_BASH_FOR> {
+                   tp::PATCH_WITH_SCOPE, tp::PATCH_BASH_FOR, tp::RECOMPRESS> {
   using variant::variant;
   StatementSource source{};
 };
@@ -316,7 +316,8 @@ struct TpAction {
                tp::DEFINE_PATCH_MACRO, tp::LAUNCH_FUNCTION, tp::LAUNCH_MACRO,
                // Outside the ladder.
                tp::WITH_SCOPE, tp::ACTION_BASH_FOR, tp::DEFINE_DIMORPHIC_FUNCTION,
-               tp::DISABLE_FROM_KEY, tp::ADD_PROJECTILE, tp::ADD_SECTYPE, tp::ADD_SPELL>
+               tp::DISABLE_FROM_KEY, tp::ADD_PROJECTILE, tp::ADD_SECTYPE, tp::ADD_SPELL,
+               tp::DECOMPRESS_BIFF>
       value;
   StatementSource source{};
 };

@@ -198,6 +198,15 @@ TEST(LaterSamples, FunctionsAndMacros) {
 
 TEST(LaterSamples, ActionsOutsideTheLadder) {
   install_check_and_remove("later-more-actions", [](const LaterSample& s, const std::string& out) {
+    const std::string item = s.file("override/unpacked.itm");
+    EXPECT_EQ(s.file("override/scoped.itm").substr(0, 0x34), item.substr(0, 0x34));
+    const std::string size = std::to_string(item.size());
+    EXPECT_TRUE(contains(
+        out, "\n" + size + " bytes deflated and inflated, and " + size + " in the variable\n"))
+        << out;
+    // The archive compressed and made plain again is the archive it was.
+    EXPECT_TRUE(contains(out, "\nDecompressed [data/Rules.bif]\n")) << out;
+    EXPECT_TRUE(s.file("override/unpacked.2da").starts_with("2DA V1.0\r\n-1\r\n")) << out;
     EXPECT_TRUE(contains(out, "\ninside: kept 2, local 3\n\noutside: kept 1, local %local%\n"))
         << out;
     EXPECT_TRUE(contains(out, "\ntwice 42, price 100, scratch %scratch%\n")) << out;
@@ -223,7 +232,8 @@ TEST(LaterSamples, ActionsOutsideTheLadder) {
               s.file("override/projectl.ids"));
     EXPECT_TRUE(s.exists("override/mymissl.PRO"));
     EXPECT_EQ("IDS V1.0\r\n1 MYSECT\r\n", s.file("override/SECTYPE.IDS"));
-    EXPECT_TRUE(s.file("override/SPELL.IDS").ends_with("2211 WIZARD_INVISIBILITY\n2101 WIZARD_MY_SPELL\n"))
+    EXPECT_TRUE(
+        s.file("override/SPELL.IDS").ends_with("2211 WIZARD_INVISIBILITY\n2101 WIZARD_MY_SPELL\n"))
         << s.file("override/SPELL.IDS");
     const std::string spell = s.file("override/SPWI101.SPL");
     EXPECT_EQ('\x01', spell[0x27]);
