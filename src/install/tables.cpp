@@ -168,9 +168,14 @@ void run_append(RunContext& context, const tp::APPEND& action) {
                                          ? read_mod_file(*context.script, file)
                                          : std::string())
                                   : read_game_resource(context.game, file);
-  const std::string text = action.from == tp::AppendFrom::File
-                               ? read_mod_file(*context.script, expand(action.text, variables))
-                               : expand(action.text, variables);
+  std::string text = action.from == tp::AppendFrom::File
+                         ? read_mod_file(*context.script, expand(action.text, variables))
+                         : expand(action.text, variables);
+  // APPEND_FILE: the file's last line end is the one the append writes after it.
+  if (action.from == tp::AppendFrom::File && text.ends_with('\n')) {
+    text.pop_back();
+    if (text.ends_with('\r')) text.pop_back();
+  }
   const std::string subject = fmt::sprintf("[%s...] to [%s]", text.substr(0, 10), file);
   if (!append_conditions_hold(context, action.conditions, action.condition_mode, table, subject))
     return;

@@ -239,6 +239,8 @@ TEST(LaterSamples, ActionsOutsideTheLadder) {
     EXPECT_EQ('\x01', spell[0x27]);
     EXPECT_EQ("\x04\x00"s, spell.substr(0x70, 2));
     EXPECT_EQ(s.file("later-more-actions/spells/myspell.spl"), s.file("override/SPWI112.SPL"));
+    const std::string table = s.file("override/XPCAP.2DA");
+    EXPECT_TRUE(table.ends_with("MAGE    2950000\r\nTHIEF   1\r\nBARD    2\r\n")) << table;
   });
 }
 
