@@ -13,6 +13,7 @@
 #include "install/builtin_functions.h"
 #include "install/file_actions.h"
 #include "install/patches.h"
+#include "install/scripts.h"
 #include "lang/parse.h"
 
 namespace tazel {
@@ -267,6 +268,7 @@ void inner_patch_file(RunContext& ctx, PatchTarget* outer, const tp::INNER_PATCH
   PatchTarget target{load_resource(ctx.game, Lookup::SearchFolders, name.base, name.ext).bytes, 0,
                      true};
   target.source_size = static_cast<std::int64_t>(target.buffer.size());
+  target.file = resource;
   (void)outer;
   run_body(ctx, &target, inner.patches);
 }
@@ -514,6 +516,7 @@ void clear_everything(RunContext& ctx) {
   ctx.script->functions.clear();
   ctx.script->tables.clear();
   ctx.script->later_entries.clear();
+  forget_script_ids(ctx);
 }
 
 }  // namespace
