@@ -94,15 +94,17 @@ void compile(RunContext& ctx, const tp::COMPILE& action) {
     scope.emplace(ctx.translations);
   for (const std::string& file : action.tra_files) load_translations(ctx, language_path(ctx, file));
   // The scripts are written as they are compiled, before the dialogues.
-  for (const std::string& file : script_files) load_auto_translations(ctx, file);
-  compile_script_files(ctx, script_files,
-                       action.evaluate_buffer ? SourceExpansion::Expanded : SourceExpansion::AsWritten);
+  for (const std::string& file : script_files)
+    for (const std::string& tra : auto_translation_files(ctx, file)) load_translations(ctx, tra);
+  compile_script_files(
+      ctx, script_files,
+      action.evaluate_buffer ? SourceExpansion::Expanded : SourceExpansion::AsWritten);
   if (!has_dialogues) return;
   DBatch batch(ctx.game, ctx.translations);
   // Every @ reference of the D files becomes a strref as it is read.
   const TextHooks translating = translating_hooks(ctx.game, ctx.translations);
   for (const std::string& d_file : d_files) {
-    load_auto_translations(ctx, d_file);
+    for (const std::string& tra : auto_translation_files(ctx, d_file)) load_translations(ctx, tra);
     queue_d_file(ctx, batch, d_file, action.evaluate_buffer, translating);
   }
   log_and_print("Processing %d dialogue(s) ... (please be patient)\n", d_files.size());

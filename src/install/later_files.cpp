@@ -47,13 +47,15 @@ std::string language_path(const RunContext& ctx, const std::string& path) {
   return expanded(ctx, result);
 }
 
-void load_auto_translations(RunContext& ctx, const std::string& source) {
+std::vector<std::string> auto_translation_files(const RunContext& ctx, const std::string& source) {
   const std::string file = last_path_component(source);
   const std::string base = file.find('.') == std::string::npos ? file : split_ext(file).base;
+  std::vector<std::string> files;
   for (const TpFlag& flag : ctx.tp->flags) {
     if (const auto* auto_tra = std::get_if<tp::AUTO_TRA>(&flag))
-      load_translations(ctx, language_path(ctx, auto_tra->directory) + "/" + base + ".TRA");
+      files.push_back(language_path(ctx, auto_tra->directory) + "/" + base + ".TRA");
   }
+  return files;
 }
 
 TranslationLayer::TranslationLayer(Translations& translations)

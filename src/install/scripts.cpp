@@ -99,16 +99,15 @@ std::string decompiled_dialogue(RunContext& context, const std::string& bytes,
 }
 
 // The dialogue that a D text builds: the one named `name`, else the only one it has.
-std::string compiled_dialogue(RunContext& context, const std::string& text,
-                              const std::string& file, const std::string& name) {
+std::string compiled_dialogue(RunContext& context, const std::string& text, const std::string& file,
+                              const std::string& name) {
   DBatch batch(context.game, context.translations);
-  batch.process_actions(
-      parse_d(file, text, translating_hooks(context.game, context.translations)));
+  batch.process_actions(parse_d(file, text, translating_hooks(context.game, context.translations)));
   DialogueTable& table = batch.table();
   if (table.contains(name)) return dlg_image(table.dialogue(name));
   if (table.names().size() == 1) return dlg_image(table.dialogue(table.names().front()));
-  throw Failure(fmt::sprintf("[%s] builds %d dialogues and none named %s", file,
-                             table.names().size(), name));
+  throw Failure(
+      fmt::sprintf("[%s] builds %d dialogues and none named %s", file, table.names().size(), name));
 }
 
 std::string decompile_and_patch_script(RunContext& context, std::string_view bytes,
@@ -129,7 +128,9 @@ std::string decompile_and_patch_dialogue(RunContext& context, const std::string&
 bool is_compiled_script(std::string_view buffer) {
   return buffer.starts_with("SC\n") || buffer.starts_with("SC\r\n");
 }
-bool is_compiled_dialogue(std::string_view buffer) { return buffer.starts_with("DLG V1.0"); }
+bool is_compiled_dialogue(std::string_view buffer) {
+  return buffer.starts_with("DLG V1.0");
+}
 
 // The name that the single steps give a dialogue: the resource name of the buffer's file,
 // or, for a buffer of no file, a name no resource can have.
@@ -163,7 +164,8 @@ std::string framed(const std::string& game_body, const std::string& mod_body, Pl
 }
 
 // The action's translations (USING, and AUTO_TRA for a .BAF source) are added to those in
-// place before it, and are gone when it ends.
+// place before it, and are gone when it ends; without any, the translations stay as they
+// are (a table is copied only for an action that adds to it).
 template <typename Extend>
 void extend_script(RunContext& context, const Extend& action, Placement placement) {
   const Environment& variables = context.script->environment;
@@ -171,9 +173,17 @@ void extend_script(RunContext& context, const Extend& action, Placement placemen
   const std::string file = expand(action.file, variables);
   const std::vector<TpPatch>& patches = action.patches;
   log_and_print("Extending game scripts ...\n");
-  TranslationLayer translations(context.translations);
-  for (const std::string& tra : action.tra_files) load_translations(context, language_path(context, tra));
-  if (is_script_source(file)) load_auto_translations(context, file);
+  std::vector<std::string> tra_files;
+  for (const std::string& tra : action.tra_files) tra_files.push_back(language_path(context, tra));
+  if (is_script_source(file))
+    std::ranges::move(auto_translation_files(context, file), std::back_inserter(tra_files));
+  // A folder stays, for load_translations to refuse.
+  std::erase_if(tra_files, [&](const std::string& tra) {
+    return !mod_file_exists(*context.script, tra) && !is_directory(tra);
+  });
+  std::optional<TranslationLayer> translations;
+  if (!tra_files.empty()) translations.emplace(context.translations);
+  for (const std::string& tra : tra_files) load_translations(context, tra);
   const std::string old_script = read_game_resource(context.game, script);
   const std::string new_script = patched_mod_script(context, file, script, patches);
   const std::string game_body = strip_script_frame(old_script);

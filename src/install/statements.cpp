@@ -510,9 +510,14 @@ void include_patches(RunContext& ctx, PatchTarget& target, const tp::INCLUDE& in
   }
 }
 
+// The built-in variables stay, the component's number among them.
 void clear_everything(RunContext& ctx) {
+  const Value* number = ctx.script->environment.find("COMPONENT_NUMBER");
+  std::optional<Value> component_number;
+  if (number) component_number = *number;
   ctx.script->environment.reset();
   set_run_variables(ctx);
+  if (component_number) ctx.script->environment.set("COMPONENT_NUMBER", *component_number);
   ctx.script->functions.clear();
   ctx.script->tables.clear();
   ctx.script->later_entries.clear();
