@@ -103,6 +103,19 @@ TEST_F(ExtendTest, ScriptsThatAreNotCompiledScriptsWriteNothing) {
   EXPECT_EQ("Failure(\"resource NOTHERE.BCS not found\")", missing.error);
 }
 
+// Two states, the first leading to state 1 of `dialogue` with a trigger and an action.
+testing::TestDlg two_states_into(const std::string& dialogue) {
+  testing::TestDlg dlg;
+  dlg.states = {{0, 0, 2, 0}, {1, 2, 1, -1}};
+  dlg.transitions = {{0x1 | 0x4, 1, 0, 0, 0, dialogue, 1},
+                     {0x8 | 0x2, 0, 0, 0, 0, "", 0},
+                     {0x8, 0, 0, 0, 0, "", 0}};
+  dlg.state_triggers = {"NumTimesTalkedTo(0)"};
+  dlg.transition_triggers = {"Global(\"X\",\"GLOBAL\",1)"};
+  dlg.actions = {"SetGlobal(\"X\",\"GLOBAL\",2)"};
+  return dlg;
+}
+
 // A game with the sample game's IDS files and scripts.
 class ScriptActionsTest : public fixtures::InstallTest {
  protected:
@@ -198,14 +211,7 @@ TEST_F(ScriptActionsTest, DecompileAndPatchChangesOnlyWhatThePatchesChange) {
   EXPECT_EQ(expected.replace(at, 2, "180"), patched);
   EXPECT_EQ(sample("AR0100"), decompile_and_patch(context, sample("AR0100"), {}));
 
-  testing::TestDlg dialogue;
-  dialogue.states = {{0, 0, 2, 0}, {1, 2, 1, -1}};
-  dialogue.transitions = {{0x1 | 0x4, 1, 0, 0, 0, "SHOPKP", 1},
-                          {0x8 | 0x2, 0, 0, 0, 0, "", 0},
-                          {0x8, 0, 0, 0, 0, "", 0}};
-  dialogue.state_triggers = {"NumTimesTalkedTo(0)"};
-  dialogue.transition_triggers = {"Global(\"X\",\"GLOBAL\",1)"};
-  dialogue.actions = {"SetGlobal(\"X\",\"GLOBAL\",2)"};
+  testing::TestDlg dialogue = two_states_into("SHOPKP");
   const std::string bytes = testing::make_dlg(dialogue);
   EXPECT_EQ(bytes, decompile_and_patch(context, bytes, {}));
   dialogue.transition_triggers = {"Global(\"X\",\"GLOBAL\",5)"};
@@ -226,14 +232,8 @@ TEST_F(ScriptActionsTest, TheSingleStepsConvertTheBufferOfTheirFile) {
   const TpPatch to_bcs = step(tp::ScriptConversion::CompileBafToBcs);
   const TpPatch to_d = step(tp::ScriptConversion::DecompileDlgToD);
   const TpPatch to_dlg = step(tp::ScriptConversion::CompileDToDlg);
-  testing::TestDlg dialogue;
-  dialogue.states = {{0, 0, 2, 0}, {1, 2, 1, -1}};
-  dialogue.transitions = {{0x1 | 0x4, 1, 0, 0, 0, "XYDLG", 1},
-                          {0x8 | 0x2, 0, 0, 0, 0, "", 0},
-                          {0x1, 0, 0, 0, 0, "SHOPKP", 0}};
-  dialogue.state_triggers = {"NumTimesTalkedTo(0)"};
-  dialogue.transition_triggers = {"Global(\"X\",\"GLOBAL\",1)"};
-  dialogue.actions = {"SetGlobal(\"X\",\"GLOBAL\",2)"};
+  testing::TestDlg dialogue = two_states_into("XYDLG");
+  dialogue.transitions.back() = {0x1, 0, 0, 0, 0, "SHOPKP", 0};
   const std::string dlg = testing::make_dlg(dialogue);
   const fixtures::Printed printed = capture([&] {
     for (const auto& [name, source] : testing::sample_script_sources()) {
