@@ -90,30 +90,14 @@ constexpr std::array<RecordField, 16> k_record_fields{{
 // An item ability; byte 0 is its attack type, 0x1E-0x21 place its effects. The dice are one
 // byte each: the Enhanced Editions keep the school and secondary type in the next bytes.
 constexpr std::array<RecordField, 25> k_item_ability_fields{{
-    {"identify", 0x01, 1},
-    {"location", 0x02, 1},
-    {"icon", 0x04, 8, true},
-    {"target", 0x0C, 1},
-    {"target_count", 0x0D, 1},
-    {"range", 0x0E, 2},
-    {"launcher", 0x10, 1},
-    {"speed", 0x12, 1},
-    {"thac0_bonus", 0x14, 2},
-    {"dicesize", 0x16, 1},
-    {"school", 0x17, 1},
-    {"dicenumber", 0x18, 1},
-    {"sectype", 0x19, 1},
-    {"damage_bonus", 0x1A, 2},
-    {"damage_type", 0x1C, 2},
-    {"charges", 0x22, 2},
-    {"depletion", 0x24, 2},
-    {"flags", 0x26, 4},
-    {"projectile", 0x2A, 2},
-    {"overhand", 0x2C, 2},
-    {"backhand", 0x2E, 2},
-    {"thrust", 0x30, 2},
-    {"arrow", 0x32, 2},
-    {"bolt", 0x34, 2},
+    {"identify", 0x01, 1},   {"location", 0x02, 1},     {"icon", 0x04, 8, true},
+    {"target", 0x0C, 1},     {"target_count", 0x0D, 1}, {"range", 0x0E, 2},
+    {"launcher", 0x10, 1},   {"speed", 0x12, 1},        {"thac0_bonus", 0x14, 2},
+    {"dicesize", 0x16, 1},   {"school", 0x17, 1},       {"dicenumber", 0x18, 1},
+    {"sectype", 0x19, 1},    {"damage_bonus", 0x1A, 2}, {"damage_type", 0x1C, 2},
+    {"charges", 0x22, 2},    {"depletion", 0x24, 2},    {"flags", 0x26, 4},
+    {"projectile", 0x2A, 2}, {"overhand", 0x2C, 2},     {"backhand", 0x2E, 2},
+    {"thrust", 0x30, 2},     {"arrow", 0x32, 2},        {"bolt", 0x34, 2},
     {"bullet", 0x36, 2},
 }};
 
@@ -167,17 +151,18 @@ void check_list(const EffectList& list, std::size_t table_offset, std::size_t re
   const std::int64_t end = static_cast<std::int64_t>(list.first + list.count);
   if (!fits(static_cast<std::int64_t>(table_offset), end * static_cast<std::int64_t>(record_size),
             file_size))
-    fail_layout(fmt::sprintf("the %s effects (indexes %d to %d at offset 0x%X) lie outside the "
-                             "file of %d bytes",
-                             owner, list.first, end, table_offset, file_size));
+    fail_layout(
+        fmt::sprintf("the %s effects (indexes %d to %d at offset 0x%X) lie outside the "
+                     "file of %d bytes",
+                     owner, list.first, end, table_offset, file_size));
   if (table_offset < header_size)
     fail_layout(fmt::sprintf("the effect table at offset 0x%X lies over the header", table_offset));
 }
 
 EffectLayout read_item_layout(std::string_view bytes, EffectFileKind kind) {
   if (bytes.size() < ItemHeader::size)
-    fail_layout(fmt::sprintf("the file of %d bytes is too short for its header of %d",
-                             bytes.size(), ItemHeader::size));
+    fail_layout(fmt::sprintf("the file of %d bytes is too short for its header of %d", bytes.size(),
+                             ItemHeader::size));
   EffectLayout layout;
   layout.kind = kind;
   layout.form = EffectForm::Block;
@@ -191,8 +176,8 @@ EffectLayout read_item_layout(std::string_view bytes, EffectFileKind kind) {
     fail_layout(fmt::sprintf("its %d abilities at offset 0x%X lie outside the file of %d bytes",
                              layout.ability_count, layout.abilities_offset, bytes.size()));
   if (layout.ability_count > 0 && layout.abilities_offset < ItemHeader::size)
-    fail_layout(fmt::sprintf("its abilities at offset 0x%X lie over the header",
-                             layout.abilities_offset));
+    fail_layout(
+        fmt::sprintf("its abilities at offset 0x%X lie over the header", layout.abilities_offset));
   if (!fits(static_cast<std::int64_t>(layout.table_offset), 0, bytes.size()))
     fail_layout(fmt::sprintf("its effect table at offset 0x%X lies outside the file of %d bytes",
                              layout.table_offset, bytes.size()));
@@ -210,9 +195,10 @@ EffectLayout read_item_layout(std::string_view bytes, EffectFileKind kind) {
       table_end = std::max(table_end, layout.effect_offset(list.first + list.count));
   }
   // Writing an ability's index must never write over an effect, nor the reverse.
-  const std::size_t abilities_end = layout.abilities_offset + static_cast<std::size_t>(ability_bytes);
-  if (ability_bytes > 0 && table_end > layout.table_offset &&
-      layout.abilities_offset < table_end && layout.table_offset < abilities_end)
+  const std::size_t abilities_end =
+      layout.abilities_offset + static_cast<std::size_t>(ability_bytes);
+  if (ability_bytes > 0 && table_end > layout.table_offset && layout.abilities_offset < table_end &&
+      layout.table_offset < abilities_end)
     fail_layout(fmt::sprintf("its abilities at offset 0x%X overlap its effects at offset 0x%X",
                              layout.abilities_offset, layout.table_offset));
   return layout;
@@ -220,8 +206,8 @@ EffectLayout read_item_layout(std::string_view bytes, EffectFileKind kind) {
 
 EffectLayout read_creature_layout(std::string_view bytes) {
   if (bytes.size() < CreatureHeader::size)
-    fail_layout(fmt::sprintf("the file of %d bytes is too short for its header of %d",
-                             bytes.size(), CreatureHeader::size));
+    fail_layout(fmt::sprintf("the file of %d bytes is too short for its header of %d", bytes.size(),
+                             CreatureHeader::size));
   EffectLayout layout;
   layout.kind = EffectFileKind::Creature;
   const std::uint8_t version = read_uint8(bytes, CreatureHeader::effect_version);
@@ -285,11 +271,13 @@ void store_lists(std::string& bytes, const EffectLayout& layout,
   }
   for (const EffectList& list : lists) {
     const std::size_t first_at =
-        list.ability ? abilities_offset + *list.ability * layout.ability_size + AbilityEffects::first
-                     : ItemHeader::global_first;
+        list.ability
+            ? abilities_offset + *list.ability * layout.ability_size + AbilityEffects::first
+            : ItemHeader::global_first;
     const std::size_t count_at =
-        list.ability ? abilities_offset + *list.ability * layout.ability_size + AbilityEffects::count
-                     : ItemHeader::global_count;
+        list.ability
+            ? abilities_offset + *list.ability * layout.ability_size + AbilityEffects::count
+            : ItemHeader::global_count;
     store_u16(bytes, first_at, list.first, "effect index");
     store_u16(bytes, count_at, list.count, "effect count");
   }
@@ -354,8 +342,8 @@ std::string_view effect_record(std::string_view bytes, const EffectLayout& layou
   return bytes.substr(layout.effect_offset(index), layout.record_size());
 }
 
-EffectLayout replace_list_records(std::string& bytes, const EffectLayout& layout,
-                                  std::size_t list, std::string_view records) {
+EffectLayout replace_list_records(std::string& bytes, const EffectLayout& layout, std::size_t list,
+                                  std::string_view records) {
   const std::size_t record_size = layout.record_size();
   const EffectList& changed = layout.lists.at(list);
   if (records.size() % record_size != 0)
@@ -375,9 +363,9 @@ EffectLayout replace_list_records(std::string& bytes, const EffectLayout& layout
   const std::size_t new_end = start + records.size();
   std::vector<std::pair<std::size_t, std::size_t>> offsets;  // field, new offset
   for (const HeaderTable& table : header_tables(bytes, layout))
-    offsets.emplace_back(table.offset_field,
-                         moved_table_offset(table, read_uint32(bytes, table.offset_field), start,
-                                            end, new_end));
+    offsets.emplace_back(
+        table.offset_field,
+        moved_table_offset(table, read_uint32(bytes, table.offset_field), start, end, new_end));
 
   // Every check is done on a copy, so a failure leaves the file as it was.
   std::string result;

@@ -109,7 +109,7 @@ std::string_view effect_record(std::string_view bytes, const EffectLayout& layou
 // Replaces the records of list `list` with `records` (whole records, concatenated) and fixes
 // the file as the header comment says; returns the new layout. Fails with a Failure, leaving
 // `bytes` as it was, where the lists overlap or an index or count would not fit its field.
-EffectLayout replace_list_records(std::string& bytes, const EffectLayout& layout,
-                                  std::size_t list, std::string_view records);
+EffectLayout replace_list_records(std::string& bytes, const EffectLayout& layout, std::size_t list,
+                                  std::string_view records);
 
 }  // namespace tazel

@@ -63,7 +63,8 @@ TEST(AbilityLayout, BadFilesFailWithTheReason) {
       {"BAM V1  " + item.substr(8), "it is no item, spell or creature file"},
       {patched(item, 0x64, testing::le32(0x1000)),
        "its 3 abilities at offset 0x1000 lie outside the file of 474 bytes"},
-      {patched(item, 0x64, testing::le32(0x10)), "its abilities at offset 0x10 lie over the header"},
+      {patched(item, 0x64, testing::le32(0x10)),
+       "its abilities at offset 0x10 lie over the header"},
       {patched(item, 0x6A, testing::le32(0x1000)),
        "its effect table at offset 0x1000 lies outside the file of 474 bytes"},
       {patched(item, 0x72 + 0x20, testing::le16(5)),
@@ -84,7 +85,8 @@ TEST(AbilityLayout, ReplacingAListMovesTheListsAfterIt) {
   const EffectLayout layout = read_effect_layout(bytes);
   const std::string added = testing::effect_block({99, 9});
   // Ability 1 gets a third effect; the empty ability 2 and ability 3 move one index on.
-  const std::string records = testing::effect_block({12, 2}) + testing::effect_block({12, 3}) + added;
+  const std::string records =
+      testing::effect_block({12, 2}) + testing::effect_block({12, 3}) + added;
   replace_list_records(bytes, layout, 1, records);
   EXPECT_EQ(testing::make_ability_file(
                 "ITM V1  ", {{1, 1}}, {{1, {{12, 2}, {12, 3}, {99, 9}}}, {2, {}}, {2, {{139, 4}}}}),
@@ -122,7 +124,8 @@ TEST(AbilityLayout, CreatureTablesAfterTheEffectsMove) {
     auto record = form == CreatureEffects::Blocks ? testing::effect_block : testing::effect_record;
     std::string bytes = testing::make_creature({{12, 1}}, form);
     const EffectLayout layout = read_effect_layout(bytes);
-    EXPECT_EQ(form == CreatureEffects::Blocks ? EffectForm::Block : EffectForm::Record, layout.form);
+    EXPECT_EQ(form == CreatureEffects::Blocks ? EffectForm::Block : EffectForm::Record,
+              layout.form);
     replace_list_records(bytes, layout, 0, record({12, 1}) + record({233, 2}));
     // The spell tables before the effects stay; the items and their slots move.
     EXPECT_EQ(testing::make_creature({{12, 1}, {233, 2}}, form), bytes);

@@ -103,8 +103,8 @@ FieldValues given_fields(const Parameters& parameters, std::span<const RecordFie
     if (field.text) {
       if (std::optional<std::string> text = parameters.text(name)) {
         if (text->size() > field.width)
-          parameters.failure().fail(fmt::sprintf("the %s %s is longer than %d bytes", name,
-                                                 *text, field.width));
+          parameters.failure().fail(
+              fmt::sprintf("the %s %s is longer than %d bytes", name, *text, field.width));
         values.texts.emplace_back(&field, std::move(*text));
       }
     } else if (std::optional<std::int64_t> value = parameters.integer(name)) {
@@ -120,7 +120,8 @@ std::uint32_t field_mask(const RecordField& field) {
 
 bool fields_match(std::string_view record, const FieldValues& wanted) {
   for (const auto& [field, value] : wanted.integers)
-    if (read_record_integer(record, *field) != (static_cast<std::uint32_t>(value) & field_mask(*field)))
+    if (read_record_integer(record, *field) !=
+        (static_cast<std::uint32_t>(value) & field_mask(*field)))
       return false;
   for (const auto& [field, text] : wanted.texts)
     if (to_upper(read_record_text(record, *field)) != to_upper(text)) return false;
@@ -158,9 +159,8 @@ bool ability_chosen(std::string_view bytes, const EffectLayout& layout, std::siz
                     const ListChoice& choice) {
   if (!choice.abilities) return false;
   if (choice.header && *choice.header != static_cast<std::int64_t>(ability)) return false;
-  if (choice.header_type &&
-      read_uint8(bytes, layout.ability_offset(ability)) !=
-          (static_cast<std::uint32_t>(*choice.header_type) & 0xFF))
+  if (choice.header_type && read_uint8(bytes, layout.ability_offset(ability)) !=
+                                (static_cast<std::uint32_t>(*choice.header_type) & 0xFF))
     return false;
   return true;
 }
@@ -238,7 +238,8 @@ EffectLayout replace_list(std::string& bytes, const EffectLayout& layout, std::s
 
 std::string list_records(std::string_view bytes, const EffectLayout& layout,
                          const EffectList& list) {
-  return std::string(bytes.substr(layout.effect_offset(list.first), list.count * layout.record_size()));
+  return std::string(
+      bytes.substr(layout.effect_offset(list.first), list.count * layout.record_size()));
 }
 
 // What ALTER_EFFECT, DELETE_EFFECT and CLONE_EFFECT look at and match.
@@ -283,8 +284,7 @@ Insert insert_position(const Parameters& parameters) {
   if (word == "BELOW") return Insert::Below;
   if (word == "FIRST") return Insert::First;
   if (word == "LAST") return Insert::Last;
-  parameters.failure().fail(
-      fmt::sprintf("insert is %s, not above, below, first or last", *insert));
+  parameters.failure().fail(fmt::sprintf("insert is %s, not above, below, first or last", *insert));
 }
 
 // Rewrites each chosen list: `edit` gets each matching record (within the budget) and the
@@ -326,30 +326,30 @@ std::size_t clone_effects(std::string& bytes, const EffectLayout& layout,
                           const Parameters& parameters) {
   const FieldValues values = given_fields(parameters, effect_fields(layout.form), "");
   const Insert insert = insert_position(parameters);
-  return edit_matches(bytes, layout, parameters,
-                      [&](std::string_view record, std::string& front, std::string& kept,
-                          std::string& back) {
-                        std::string copy(record);
-                        write_fields(copy.data(), values);
-                        switch (insert) {
-                          case Insert::Above:
-                            kept += copy;
-                            kept += record;
-                            break;
-                          case Insert::Below:
-                            kept += record;
-                            kept += copy;
-                            break;
-                          case Insert::First:
-                            front += copy;
-                            kept += record;
-                            break;
-                          case Insert::Last:
-                            kept += record;
-                            back += copy;
-                            break;
-                        }
-                      });
+  return edit_matches(
+      bytes, layout, parameters,
+      [&](std::string_view record, std::string& front, std::string& kept, std::string& back) {
+        std::string copy(record);
+        write_fields(copy.data(), values);
+        switch (insert) {
+          case Insert::Above:
+            kept += copy;
+            kept += record;
+            break;
+          case Insert::Below:
+            kept += record;
+            kept += copy;
+            break;
+          case Insert::First:
+            front += copy;
+            kept += record;
+            break;
+          case Insert::Last:
+            kept += record;
+            back += copy;
+            break;
+        }
+      });
 }
 
 // A new effect for `function`: the given fields, the defaults for the others.
@@ -533,16 +533,16 @@ std::size_t apply_effect_function(EffectFunction function, const EffectArguments
   return done;
 }
 
-bool run_effect_function(RunContext& context, PatchTarget& target,
-                         const tp::LAUNCH_FUNCTION& call, Evaluator& evaluator) {
+bool run_effect_function(RunContext& context, PatchTarget& target, const tp::LAUNCH_FUNCTION& call,
+                         Evaluator& evaluator) {
   const std::optional<EffectFunction> function = effect_function_named(call.name);
   if (!function) return false;
   if (!call.rets.empty())
     throw Failure(
         fmt::sprintf("function %s returns no variable %s", call.name, call.rets.front().callee));
   if (!call.ret_arrays.empty())
-    throw Failure(fmt::sprintf("function %s returns no array %s", call.name,
-                               call.ret_arrays.front().callee));
+    throw Failure(
+        fmt::sprintf("function %s returns no array %s", call.name, call.ret_arrays.front().callee));
   if (!target.has_buffer) throw Failure(fmt::sprintf("%s is only valid in a patch", call.name));
   const EffectArguments arguments = evaluate_arguments(context, call, evaluator);
   apply_effect_function(*function, arguments, target.buffer, patched_file_name(context));

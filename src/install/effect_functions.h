@@ -97,7 +97,7 @@ std::size_t apply_effect_function(EffectFunction function, const EffectArguments
                                   std::string& bytes, std::string_view file);
 
 // Runs the effect function `call` names on the copy's buffer; false when it names none.
-bool run_effect_function(RunContext& context, PatchTarget& target,
-                         const tp::LAUNCH_FUNCTION& call, Evaluator& evaluator);
+bool run_effect_function(RunContext& context, PatchTarget& target, const tp::LAUNCH_FUNCTION& call,
+                         Evaluator& evaluator);
 
 }  // namespace tazel

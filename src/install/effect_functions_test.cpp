@@ -93,11 +93,20 @@ TEST(EffectFunctions, AlterEffectChangesTheMatchesOfTheChosenLists) {
 TEST(EffectFunctions, AlterEffectWritesEveryField) {
   std::string bytes = make_ability_file("ITM V1  ", {}, {{1, {{12}}}});
   apply_effect_function(EffectFunction::AlterEffect,
-                        arguments({{"target", 2}, {"power", 3}, {"parameter1", 4},
-                                   {"parameter2", 5}, {"timing", 6}, {"resist_dispel", 7},
-                                   {"duration", 8}, {"probability1", 9}, {"probability2", 10},
-                                   {"dicenumber", 11}, {"dicesize", 12}, {"savingthrow", 13},
-                                   {"savebonus", -14}, {"special", 15}},
+                        arguments({{"target", 2},
+                                   {"power", 3},
+                                   {"parameter1", 4},
+                                   {"parameter2", 5},
+                                   {"timing", 6},
+                                   {"resist_dispel", 7},
+                                   {"duration", 8},
+                                   {"probability1", 9},
+                                   {"probability2", 10},
+                                   {"dicenumber", 11},
+                                   {"dicesize", 12},
+                                   {"savingthrow", 13},
+                                   {"savebonus", -14},
+                                   {"special", 15}},
                                   {{"resource", "SPWI112"}}),
                         bytes, "X.ITM");
   std::string block = testing::le16(12) + "\2\3" + testing::le32(4) + testing::le32(5) + "\6\7" +
@@ -108,14 +117,14 @@ TEST(EffectFunctions, AlterEffectWritesEveryField) {
 }
 
 TEST(EffectFunctions, DeleteEffectRemovesTheMatchesAndFixesTheFile) {
-  run_cases(EffectFunction::DeleteEffect, spear(),
-            {
-                {arguments({{"match_opcode", 12}}), 4, "G: | A1: | A2:139/4"},
-                {arguments({{"match_opcode", 12}, {"header", 0}, {"check_globals", 0}}), 2,
-                 "G:12/1 | A1: | A2:139/4,12/5"},
-                {arguments({{"match_opcode", 12}, {"multi_match", 3}}), 3,
-                 "G: | A1: | A2:139/4,12/5"},
-            });
+  run_cases(
+      EffectFunction::DeleteEffect, spear(),
+      {
+          {arguments({{"match_opcode", 12}}), 4, "G: | A1: | A2:139/4"},
+          {arguments({{"match_opcode", 12}, {"header", 0}, {"check_globals", 0}}), 2,
+           "G:12/1 | A1: | A2:139/4,12/5"},
+          {arguments({{"match_opcode", 12}, {"multi_match", 3}}), 3, "G: | A1: | A2:139/4,12/5"},
+      });
   std::string bytes = spear();
   apply_effect_function(EffectFunction::DeleteEffect, arguments({{"match_parameter1", 2}}), bytes,
                         "SPEAR.ITM");
@@ -125,7 +134,8 @@ TEST(EffectFunctions, DeleteEffectRemovesTheMatchesAndFixesTheFile) {
 }
 
 TEST(EffectFunctions, CloneEffectPutsTheAlteredCopies) {
-  const std::string original = make_ability_file("SPL V1  ", {}, {{1, {{12, 5}, {139, 4}, {12, 6}}}});
+  const std::string original =
+      make_ability_file("SPL V1  ", {}, {{1, {{12, 5}, {139, 4}, {12, 6}}}});
   auto clone = [](const char* insert) {
     return arguments({{"match_opcode", 12}, {"parameter1", 7}}, {{"insert", insert}});
   };
@@ -149,21 +159,21 @@ TEST(EffectFunctions, AddEffectGoesToTheChosenAbilitiesAtTheInsertPoint) {
     a["parameter1"] = Value(std::int64_t{8});
     return a;
   };
-  run_cases(EffectFunction::AddItemEffect, spear(),
-            {
-                {add({}), 2, "G:12/1 | A1:12/2,12/3,101/8 | A2:139/4,12/5,101/8"},
-                // header counts from 1, and 0 means every ability.
-                {add({{"header", 2}}), 1, "G:12/1 | A1:12/2,12/3 | A2:139/4,12/5,101/8"},
-                {add({{"header", 0}}), 2, "G:12/1 | A1:12/2,12/3,101/8 | A2:139/4,12/5,101/8"},
-                {add({{"header_type", 1}}), 1, "G:12/1 | A1:12/2,12/3,101/8 | A2:139/4,12/5"},
-                {add({{"insert_point", 0}}), 2,
-                 "G:12/1 | A1:101/8,12/2,12/3 | A2:101/8,139/4,12/5"},
-                {add({{"insert_point", 1}, {"header", 1}}), 1,
-                 "G:12/1 | A1:12/2,101/8,12/3 | A2:139/4,12/5"},
-                {add({{"insert_point", 99}, {"header", 1}}), 1,
-                 "G:12/1 | A1:12/2,12/3,101/8 | A2:139/4,12/5"},
-                {add({{"header_type", 3}}), 0, "G:12/1 | A1:12/2,12/3 | A2:139/4,12/5"},
-            });
+  run_cases(
+      EffectFunction::AddItemEffect, spear(),
+      {
+          {add({}), 2, "G:12/1 | A1:12/2,12/3,101/8 | A2:139/4,12/5,101/8"},
+          // header counts from 1, and 0 means every ability.
+          {add({{"header", 2}}), 1, "G:12/1 | A1:12/2,12/3 | A2:139/4,12/5,101/8"},
+          {add({{"header", 0}}), 2, "G:12/1 | A1:12/2,12/3,101/8 | A2:139/4,12/5,101/8"},
+          {add({{"header_type", 1}}), 1, "G:12/1 | A1:12/2,12/3,101/8 | A2:139/4,12/5"},
+          {add({{"insert_point", 0}}), 2, "G:12/1 | A1:101/8,12/2,12/3 | A2:101/8,139/4,12/5"},
+          {add({{"insert_point", 1}, {"header", 1}}), 1,
+           "G:12/1 | A1:12/2,101/8,12/3 | A2:139/4,12/5"},
+          {add({{"insert_point", 99}, {"header", 1}}), 1,
+           "G:12/1 | A1:12/2,12/3,101/8 | A2:139/4,12/5"},
+          {add({{"header_type", 3}}), 0, "G:12/1 | A1:12/2,12/3 | A2:139/4,12/5"},
+      });
   run_cases(EffectFunction::AddItemEqeffect, spear(),
             {{add({}), 1, "G:12/1,101/8 | A1:12/2,12/3 | A2:139/4,12/5"},
              {add({{"insert_point", 0}}), 1, "G:101/8,12/1 | A1:12/2,12/3 | A2:139/4,12/5"}});

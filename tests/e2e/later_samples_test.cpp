@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/effect_files.h"
 #include "support/expected.h"
 #include "support/runner.h"
 #include "support/sample_game.h"
@@ -193,6 +194,49 @@ TEST(LaterSamples, FunctionsAndMacros) {
     EXPECT_TRUE(contains(out, "\nthe macro ran 3 times; step is back to 99\n")) << out;
     EXPECT_EQ("\x2C\x0E\x00\x00"s, s.file("override/fnsword.itm").substr(0x34, 4));
     EXPECT_EQ("MACRO\0\0\0"s, s.file("override/macro.itm").substr(8, 8));
+  });
+}
+
+TEST(LaterSamples, EffectFunctions) {
+  install_check_and_remove("later-effects", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(
+        contains(out, "\nthe axe has 3 equipped effects; the thrown ability's begin at 4\n"))
+        << out;
+    EXPECT_TRUE(contains(out, "\nguard01 has 3 effects\n")) << out;
+    EXPECT_TRUE(contains(out, "\nguard02 has 1 effect\n")) << out;
+    EXPECT_TRUE(contains(out, "\nthe mod's own ALTER_EFFECT, given 7\n")) << out;
+    // Every byte, against files built here with the changes in place.
+    const TestEffect armour{0, 1, 0, "", 1, 2}, strength{44, 2, 0, "", 1, 2};
+    const TestEffect better_armour{0, 2, 0, "", 1, 2};
+    EXPECT_EQ(make_ability_file("ITM V1  ", {armour, strength, better_armour},
+                                {{1, {{12, 5}}, "IAX1H01"}, {2, {{12, 5}, {139, 3}}, "IAXE", 60}}),
+              s.file("override/ax1h01.itm"));
+    const TestEffect flames{215, 0, 0, "SPFLAMS", 2};
+    auto fireball = [&](std::vector<TestEffect> first, std::vector<TestEffect> second) {
+      std::string bytes = make_ability_file("SPL V1  ", {{141}},
+                                            {{2, first, "SPWI304C", 30}, {2, second, "SPWI304C"}});
+      bytes.replace(0x72 + 0x10, 2, le16(3));  // the first ability's minimum level
+      return bytes;
+    };
+    EXPECT_EQ(fireball({flames, {12, 6}}, {flames, {12, 10}}), s.file("override/spwi304.spl"));
+    EXPECT_EQ(fireball({flames}, {flames}), s.file("override/spwi3x.spl"));
+    const TestEffect training{233, 3, 90, "", 1, 9};
+    EXPECT_EQ(make_creature({{233, 2, 89}, {1, 2}, training}, CreatureEffects::Blocks),
+              s.file("override/guard01.cre"));
+    EXPECT_EQ(make_creature({training}, CreatureEffects::Records), s.file("override/guard02.cre"));
+    EXPECT_FALSE(s.exists("override/ax1h02.itm"));
+    // The effect listing reads the new tables.
+    const RunResult listed =
+        run_tazel({"override/ax1h01.itm", "override/spwi3x.spl"}, in_dir(s.dir));
+    EXPECT_TRUE(contains(listed.out,
+                         "[override/ax1h01.itm] has effects:\n\tBonus to AC\n\tStrength bonus\n"
+                         "\tBonus to AC\n\tDamage\n\tDamage\n\tDisplay string ~You feel the "
+                         "sword hum in your hand.~ [SWHUM01] #3\n"))
+        << listed.out;
+    EXPECT_TRUE(contains(listed.out,
+                         "[override/spwi3x.spl] has effects:\n\tLighting effects\n"
+                         "\tPlay 3D Effect\n\tPlay 3D Effect\n"))
+        << listed.out;
   });
 }
 
