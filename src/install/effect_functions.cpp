@@ -174,6 +174,7 @@ bool list_chosen(std::string_view bytes, const EffectLayout& layout, const Effec
 // The remaining matches multi_match allows.
 class MatchBudget {
  public:
+  MatchBudget() = default;
   explicit MatchBudget(const Parameters& parameters) {
     const std::optional<std::int64_t> limit = parameters.integer("multi_match");
     if (limit && *limit >= 1) {
@@ -287,13 +288,12 @@ Insert insert_position(const Parameters& parameters) {
   parameters.failure().fail(fmt::sprintf("insert is %s, not above, below, first or last", *insert));
 }
 
-// Rewrites each chosen list: `edit` gets each matching record (within the budget) and the
-// list's new records so far, and returns whether it kept the record itself.
+// Rewrites each chosen list that holds a match. `edit` gets each match (within the budget)
+// and the list's new records so far, in three parts (before the first of the old records,
+// among them, after the last), and appends what stands for the match; other records stay.
 template <typename Edit>
-std::size_t edit_matches(std::string& bytes, EffectLayout layout, const Parameters& parameters,
-                         Edit&& edit) {
-  const EffectSearch search = effect_search(parameters, layout);
-  MatchBudget budget(parameters);
+std::size_t edit_matches(std::string& bytes, EffectLayout layout, const EffectSearch& search,
+                         MatchBudget budget, const CallFailure& failure, Edit&& edit) {
   std::size_t edited = 0;
   for (std::size_t number = 0; number < layout.lists.size(); ++number) {
     const EffectList list = layout.lists[number];
@@ -310,7 +310,7 @@ std::size_t edit_matches(std::string& bytes, EffectLayout layout, const Paramete
       }
     }
     if (edited_here == 0) continue;
-    layout = replace_list(bytes, layout, number, front + kept + back, parameters.failure());
+    layout = replace_list(bytes, layout, number, front + kept + back, failure);
     edited += edited_here;
   }
   return edited;
@@ -318,7 +318,8 @@ std::size_t edit_matches(std::string& bytes, EffectLayout layout, const Paramete
 
 std::size_t delete_effects(std::string& bytes, const EffectLayout& layout,
                            const Parameters& parameters) {
-  return edit_matches(bytes, layout, parameters,
+  return edit_matches(bytes, layout, effect_search(parameters, layout), MatchBudget(parameters),
+                      parameters.failure(),
                       [](std::string_view, std::string&, std::string&, std::string&) {});
 }
 
@@ -327,7 +328,8 @@ std::size_t clone_effects(std::string& bytes, const EffectLayout& layout,
   const FieldValues values = given_fields(parameters, effect_fields(layout.form), "");
   const Insert insert = insert_position(parameters);
   return edit_matches(
-      bytes, layout, parameters,
+      bytes, layout, effect_search(parameters, layout), MatchBudget(parameters),
+      parameters.failure(),
       [&](std::string_view record, std::string& front, std::string& kept, std::string& back) {
         std::string copy(record);
         write_fields(copy.data(), values);
@@ -429,27 +431,12 @@ std::size_t alter_abilities(std::string& bytes, const EffectLayout& layout,
 
 std::size_t delete_spell_effects(std::string& bytes, const EffectLayout& layout,
                                  const Parameters& parameters) {
-  std::size_t deleted = 0;
-  const std::optional<std::int64_t> opcode = parameters.integer("opcode_to_delete");
-  const ListChoice choice = ability_choice(parameters, HeaderCount::FromOne);
-  const RecordField& opcode_field = effect_fields(layout.form).front();
-  EffectLayout current = layout;
-  for (std::size_t number = 0; number < current.lists.size(); ++number) {
-    const EffectList list = current.lists[number];
-    if (!list.ability || !ability_chosen(bytes, current, *list.ability, choice)) continue;
-    std::string kept;
-    for (std::size_t index = list.first; index < list.first + list.count; ++index) {
-      const std::string_view record = effect_record(bytes, current, index);
-      if (!opcode || read_record_integer(record, opcode_field) ==
-                         (static_cast<std::uint32_t>(*opcode) & field_mask(opcode_field)))
-        ++deleted;
-      else
-        kept.append(record);
-    }
-    if (kept.size() != list.count * current.record_size())
-      current = replace_list(bytes, current, number, kept, parameters.failure());
-  }
-  return deleted;
+  EffectSearch search;
+  search.choice = ability_choice(parameters, HeaderCount::FromOne);
+  if (const std::optional<std::int64_t> opcode = parameters.integer("opcode_to_delete"))
+    search.wanted.integers.emplace_back(&effect_fields(layout.form).front(), *opcode);
+  return edit_matches(bytes, layout, search, MatchBudget(), parameters.failure(),
+                      [](std::string_view, std::string&, std::string&, std::string&) {});
 }
 
 std::size_t apply_to(std::string& bytes, EffectFunction function, const Parameters& parameters) {
