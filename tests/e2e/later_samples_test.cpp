@@ -205,6 +205,9 @@ TEST(LaterSamples, EffectFunctions) {
     EXPECT_TRUE(contains(out, "\nguard01 has 3 effects\n")) << out;
     EXPECT_TRUE(contains(out, "\nguard02 has 1 effect\n")) << out;
     EXPECT_TRUE(contains(out, "\nthe mod's own ALTER_EFFECT, given 7\n")) << out;
+    const std::string log = s.file("SETUP-LATER-EFFECTS.DEBUG");
+    EXPECT_TRUE(contains(log, "DELETE_EFFECT: no effect of spwi304.spl matched")) << log;
+    EXPECT_FALSE(contains(log, "ALTER_EFFECT: no effect")) << log;
     // Every byte, against files built here with the changes in place.
     const TestEffect armour{0, 1, 0, "", 1, 2}, strength{44, 2, 0, "", 1, 2};
     const TestEffect better_armour{0, 2, 0, "", 1, 2};
