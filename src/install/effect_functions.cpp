@@ -39,22 +39,26 @@ std::string_view name_of(EffectFunction function) {
   return {};
 }
 
-constexpr std::size_t k_resref_size = 8;
-
 // The failure of one call: the function, the file, the reason.
 class CallFailure {
  public:
   CallFailure(EffectFunction function, std::string_view file) : function_(function), file_(file) {}
-  [[noreturn]] void fail(const std::string& reason) const {
-    throw Failure(fmt::sprintf("%s cannot patch %s: %s", name_of(function_), file_, reason));
+  [[noreturn]] void fail(const std::string& reason) const { throw Failure(message(reason)); }
+  // The same for a failure of the file's layout, which stays the cause.
+  [[noreturn]] void fail(const Failure& cause) const {
+    throw Failure(message(cause.message()), cause);
   }
 
  private:
+  std::string message(const std::string& reason) const {
+    return fmt::sprintf("%s cannot patch %s: %s", name_of(function_), file_, reason);
+  }
+
   EffectFunction function_;
   std::string_view file_;
 };
 
-// The parameters of a call, read with "not given" as the document of the module says.
+// The parameters of a call; "not given" as this module's header says.
 class Parameters {
  public:
   Parameters(const EffectArguments& arguments, const CallFailure& failure)
@@ -91,8 +95,6 @@ class Parameters {
 struct FieldValues {
   std::vector<std::pair<const RecordField*, std::int64_t>> integers;
   std::vector<std::pair<const RecordField*, std::string>> texts;
-
-  bool empty() const { return integers.empty() && texts.empty(); }
 };
 
 FieldValues given_fields(const Parameters& parameters, std::span<const RecordField> fields,
@@ -198,7 +200,7 @@ EffectLayout layout_of(std::string_view bytes, const CallFailure& failure) {
   try {
     return read_effect_layout(bytes);
   } catch (const Failure& error) {
-    failure.fail(error.message());
+    failure.fail(error);
   }
 }
 
@@ -233,7 +235,7 @@ EffectLayout replace_list(std::string& bytes, const EffectLayout& layout, std::s
   try {
     return replace_list_records(bytes, layout, list, records);
   } catch (const Failure& error) {
-    failure.fail(error.message());
+    failure.fail(error);
   }
 }
 
