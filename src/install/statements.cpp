@@ -152,12 +152,21 @@ void run_if(RunContext& ctx, PatchTarget* target, const tp::If<S>& statement) {
            holds(ctx, target, *statement.condition) ? statement.then_body : statement.else_body);
 }
 
+// The integer a value stands for: its text, or the integer held by the variable it names
+// (PATCH_MATCH opcode WITH 12 ...), as in a numeric context.
+std::optional<std::int64_t> match_integer(const Environment& environment, const std::string& text) {
+  if (std::optional<std::int64_t> number = read_integer(text)) return number;
+  const Value* value = environment.find(text);
+  return value ? read_integer(value->text()) : std::nullopt;
+}
+
 // Values compare as numbers when both are integers, else as texts.
-bool matches(Evaluator& evaluator, const TpExpr& subject, const TpExpr& value) {
+bool matches(const Environment& environment, Evaluator& evaluator, const TpExpr& subject,
+             const TpExpr& value) {
   const std::string a = evaluator.text(subject);
   const std::string b = evaluator.text(value);
-  const std::optional<std::int64_t> x = read_integer(a);
-  const std::optional<std::int64_t> y = read_integer(b);
+  const std::optional<std::int64_t> x = match_integer(environment, a);
+  const std::optional<std::int64_t> y = match_integer(environment, b);
   if (x && y) return *x == *y;
   return a == b;
 }
@@ -168,7 +177,7 @@ void run_match(RunContext& ctx, PatchTarget* target, const tp::Match<S>& match) 
   for (const tp::MatchCase<S>& c : match.cases) {
     bool equal = false;
     for (const TpExprPtr& value : c.values)
-      equal = equal || matches(*evaluation, *match.subject, *value);
+      equal = equal || matches(variables(ctx), *evaluation, *match.subject, *value);
     if (!equal) continue;
     if (c.when && !evaluation->truth(*c.when)) continue;
     run_body(ctx, target, c.body);

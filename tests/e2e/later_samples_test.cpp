@@ -139,7 +139,7 @@ TEST(LaterSamples, ControlFlow) {
     EXPECT_TRUE(contains(out, "\nmiddle: 7\n")) << out;
     EXPECT_TRUE(contains(out, "\nitem [alpha]\n\nitem [beta gamma]\n\nitem [7]\n")) << out;
     EXPECT_TRUE(contains(out, "\ntotal 48\n")) << out;
-    EXPECT_TRUE(contains(out, "\nname: 100\n")) << out;
+    EXPECT_TRUE(contains(out, "\nname: 100\n\nmatched 100\n")) << out;
     EXPECT_TRUE(contains(out, "\na+b+c 121\n")) << out;
     EXPECT_TRUE(contains(out, "\nWARNING: a warning that does not fail\n")) << out;
     EXPECT_TRUE(contains(out, "\nINSTALLED WITH WARNINGS [Nesting]\n")) << out;
