@@ -546,8 +546,17 @@ void store(RunContext& context, Evaluator& evaluator, const VarRef& variable, Va
 }
 
 std::string older_text(RunContext& context, const std::string& text) {
-  if (!context.script->auto_eval_strings) return text;
+  if (!context.script || !context.script->auto_eval_strings) return text;
   return expand(text, context.script->environment);
+}
+
+TlkString literal_tlk_text(RunContext& context, const TlkString& text, Expansion when) {
+  const auto* local = std::get_if<LocalString>(&text);
+  if (!local || !context.script) return text;
+  if (when == Expansion::UnderAutoEval && !context.script->auto_eval_strings) return text;
+  const Environment& environment = context.script->environment;
+  return LocalString{expand(local->male_text(), environment), local->male_sound(),
+                     expand(local->female_text(), environment), local->female_sound()};
 }
 
 void throw_located(RunContext& context, const StatementSource& source,
