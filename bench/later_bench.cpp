@@ -16,6 +16,7 @@
 #include <string>
 
 #include "generated_sources.h"
+#include "support/expected.h"
 #include "support/game_builder.h"
 #include "support/runner.h"
 
@@ -26,14 +27,17 @@ constexpr int k_loop_passes = 100000;
 constexpr int k_regexp_resources = 20000;
 constexpr std::size_t k_megabyte = 1024 * 1024;
 
-double seconds_of(const std::vector<std::string>& args, const testing::TempDir& dir) {
+// The time of one run that must print `expected`.
+double seconds_of(const std::vector<std::string>& args, const testing::TempDir& dir,
+                  const std::string& expected) {
   testing::RunOptions options = testing::in_dir(dir);
   options.input = "\n";
   auto start = std::chrono::steady_clock::now();
   testing::RunResult r = testing::run_tazel(args, options);
   auto end = std::chrono::steady_clock::now();
-  if (r.status != 0 || !testing::contains(r.out, "SUCCESSFULLY INSTALLED"))
-    throw std::runtime_error("tazel failed: " + r.out.substr(r.out.size() > 500 ? r.out.size() - 500 : 0));
+  if (r.status != 0 || !testing::contains(r.out, expected))
+    throw std::runtime_error("tazel failed: " +
+                             r.out.substr(r.out.size() > 500 ? r.out.size() - 500 : 0));
   return std::chrono::duration<double>(end - start).count();
 }
 
@@ -42,8 +46,8 @@ double seconds_of(const std::vector<std::string>& args, const testing::TempDir& 
 void time_install(benchmark::State& state, const testing::TempDir& dir, double units,
                   const char* unit_name) {
   for (auto _ : state) {
-    const double install = seconds_of({"mod/mod.tp2", "--yes"}, dir);
-    seconds_of({"mod/mod.tp2", "--uninstall"}, dir);
+    const double install = seconds_of({"mod/mod.tp2", "--yes"}, dir, "SUCCESSFULLY INSTALLED");
+    seconds_of({"mod/mod.tp2", "--uninstall"}, dir, "SUCCESSFULLY REMOVED");
     state.SetIterationTime(install);
     state.counters[unit_name] = units;
     state.counters["ns_per_unit"] = 1e9 * install / units;
@@ -59,13 +63,18 @@ void BM_LaterForLoop(benchmark::State& state) {
   const int loops = static_cast<int>(state.range(0));
   testing::TempDir dir;
   bench::write_install_game(dir.path().string(), 1, 1);
-  write_mod(dir, "COPY_EXISTING ~IT000000.ITM~ ~override~\n"
-                 "  FOR (loop = 0; loop < " + std::to_string(loops) + "; ++loop) BEGIN\n"
-                 "    FOR (i = 0; i < " + std::to_string(k_loop_passes) + "; ++i) BEGIN\n"
-                 "      SET x = i * 2 + loop\n"
-                 "      WRITE_LONG 0x60 x\n"
-                 "    END\n"
-                 "  END\n");
+  write_mod(dir,
+            "COPY_EXISTING ~IT000000.ITM~ ~override~\n"
+            "  FOR (loop = 0; loop < " +
+                std::to_string(loops) +
+                "; ++loop) BEGIN\n"
+                "    FOR (i = 0; i < " +
+                std::to_string(k_loop_passes) +
+                "; ++i) BEGIN\n"
+                "      SET x = i * 2 + loop\n"
+                "      WRITE_LONG 0x60 x\n"
+                "    END\n"
+                "  END\n");
   time_install(state, dir, static_cast<double>(loops) * k_loop_passes, "passes");
 }
 
@@ -73,10 +82,11 @@ void BM_LaterCopyExistingRegexp(benchmark::State& state) {
   const int resources = k_regexp_resources * static_cast<int>(state.range(0));
   testing::TempDir dir;
   bench::write_install_game(dir.path().string(), resources, 1);
-  write_mod(dir, "COPY_EXISTING_REGEXP ~^IT[0-9]+\\.ITM$~ ~override~\n"
-                 "  READ_LONG 0x60 price\n"
-                 "  PATCH_IF price = 123456789 BEGIN WRITE_LONG 0x60 0 END\n"
-                 "BUT_ONLY_IF_IT_CHANGES\n");
+  write_mod(dir,
+            "COPY_EXISTING_REGEXP ~^IT[0-9]+\\.ITM$~ ~override~\n"
+            "  READ_LONG 0x60 price\n"
+            "  PATCH_IF price = 123456789 BEGIN WRITE_LONG 0x60 0 END\n"
+            "BUT_ONLY_IF_IT_CHANGES\n");
   time_install(state, dir, resources, "resources");
 }
 
@@ -95,17 +105,33 @@ void BM_LaterEvaluateBuffer(benchmark::State& state) {
   testing::TempDir dir;
   bench::write_install_game(dir.path().string(), 1, 1);
   testing::write_file(dir.file("mod/text.txt"), text_to_expand(bytes));
-  write_mod(dir, "OUTER_SET chapter = 7\nOUTER_SPRINT kit ~a kit~\n"
-                 "COPY ~mod/text.txt~ ~override/text.txt~ EVALUATE_BUFFER\n");
+  write_mod(dir,
+            "OUTER_SET chapter = 7\nOUTER_SPRINT kit ~a kit~\n"
+            "COPY ~mod/text.txt~ ~override/text.txt~ EVALUATE_BUFFER\n");
   time_install(state, dir, static_cast<double>(bytes) / k_megabyte, "megabytes");
 }
 
-BENCHMARK(BM_LaterForLoop)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(
-    benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LaterCopyExistingRegexp)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(
-    benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LaterEvaluateBuffer)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(
-    benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LaterForLoop)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_LaterCopyExistingRegexp)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_LaterEvaluateBuffer)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace tazel
