@@ -282,12 +282,12 @@ void inner_patch_file(RunContext& ctx, PatchTarget* outer, const tp::INNER_PATCH
 
 // Functions and macros.
 
-// The depth of nested calls, kept bounded on every path.
+// The depth of nested calls and INCLUDEs, kept bounded on every path.
 class CallDepth {
  public:
-  explicit CallDepth(RunContext& ctx) : script_(*ctx.script) {
+  explicit CallDepth(RunContext& ctx, const char* what = "function calls") : script_(*ctx.script) {
     if (script_.call_depth >= k_max_call_depth)
-      throw Failure(fmt::sprintf("function calls nested deeper than %d levels", k_max_call_depth));
+      throw Failure(fmt::sprintf("%s nested deeper than %d levels", what, k_max_call_depth));
     ++script_.call_depth;
   }
   ~CallDepth() { --script_.call_depth; }
@@ -455,10 +455,11 @@ void launch_patch_macro(RunContext& ctx, PatchTarget& target, const tp::LAUNCH_M
 }
 
 // INCLUDE: each file's actions (or patches) run in place, the file named in the messages of
-// their errors meanwhile.
+// their errors meanwhile. Files that include themselves stop at the depth that calls stop at.
 class RunningFile {
  public:
-  RunningFile(ScriptState& script, std::string file) : script_(script) {
+  RunningFile(RunContext& ctx, std::string file)
+      : script_(*ctx.script), depth_(ctx, "included files") {
     script_.files.push_back(std::move(file));
   }
   ~RunningFile() { script_.files.pop_back(); }
@@ -467,6 +468,7 @@ class RunningFile {
 
  private:
   ScriptState& script_;
+  CallDepth depth_;
 };
 
 std::string included_text(RunContext& ctx, const std::string& file) {
@@ -501,7 +503,7 @@ void include_actions(RunContext& ctx, const tp::INCLUDE& include) {
     auto parsed = included(
         ctx, file, include.parsing, ctx.script->included_actions,
         [](const std::string& name, const std::string& text) { return parse_tpa(name, text); });
-    RunningFile running(*ctx.script, file);
+    RunningFile running(ctx, file);
     run_body(ctx, nullptr, parsed->actions);
   }
 }
@@ -512,7 +514,7 @@ void include_patches(RunContext& ctx, PatchTarget& target, const tp::INCLUDE& in
     auto parsed = included(
         ctx, file, include.parsing, ctx.script->included_patches,
         [](const std::string& name, const std::string& text) { return parse_tpp(name, text); });
-    RunningFile running(*ctx.script, file);
+    RunningFile running(ctx, file);
     run_body(ctx, &target, parsed->patches);
   }
 }
