@@ -111,27 +111,13 @@ void BM_LaterEvaluateBuffer(benchmark::State& state) {
   time_install(state, dir, static_cast<double>(bytes) / k_megabyte, "megabytes");
 }
 
-BENCHMARK(BM_LaterForLoop)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_LaterCopyExistingRegexp)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_LaterEvaluateBuffer)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+// Each row at 1x, 4x and 16x, timed by the runs themselves.
+void scales(benchmark::internal::Benchmark* row) {
+  row->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+BENCHMARK(BM_LaterForLoop)->Apply(scales);
+BENCHMARK(BM_LaterCopyExistingRegexp)->Apply(scales);
+BENCHMARK(BM_LaterEvaluateBuffer)->Apply(scales);
 
 }  // namespace
 }  // namespace tazel
