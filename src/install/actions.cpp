@@ -28,20 +28,6 @@
 namespace tazel {
 namespace {
 
-std::string base_name_without_extension(const std::string& path) {
-  auto slash = path.find_last_of("/\\");
-  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-  return last.find('.') == std::string::npos ? last : split_ext(last).base;
-}
-
-void load_auto_tra_files(RunContext& ctx, const std::string& d_file) {
-  for (const TpFlag& flag : ctx.tp->flags) {
-    if (const auto* auto_tra = std::get_if<tp::AUTO_TRA>(&flag))
-      load_translations(ctx, language_path(ctx, auto_tra->directory) + "/" +
-                                 base_name_without_extension(d_file) + ".TRA");
-  }
-}
-
 // The text of a source as a text-mode read gives it: CR LF becomes LF.
 std::string source_text(std::string bytes) {
   std::string text;
@@ -74,7 +60,7 @@ void queue_d_file(RunContext& ctx, DBatch& batch, const std::string& d_file, boo
   }
 }
 
-// The files a COMPILE names, expanded; a folder stands for the .d files in it.
+// The files a COMPILE names, expanded; a folder stands for the .d and .baf files in it.
 std::vector<std::string> compiled_files(RunContext& ctx, const tp::COMPILE& action) {
   std::vector<std::string> files;
   for (const std::string& written : action.d_files) {
@@ -84,7 +70,8 @@ std::vector<std::string> compiled_files(RunContext& ctx, const tp::COMPILE& acti
       continue;
     }
     for (const std::string& entry : list_files(file))
-      if (to_upper(entry).ends_with(".D")) files.push_back(file + "/" + entry);
+      if (to_upper(entry).ends_with(".D") || is_script_source(entry))
+        files.push_back(file + "/" + entry);
   }
   return files;
 }
@@ -107,14 +94,17 @@ void compile(RunContext& ctx, const tp::COMPILE& action) {
     scope.emplace(ctx.translations);
   for (const std::string& file : action.tra_files) load_translations(ctx, language_path(ctx, file));
   // The scripts are written as they are compiled, before the dialogues.
-  for (const std::string& file : script_files) load_auto_tra_files(ctx, file);
-  compile_script_files(ctx, script_files);
+  for (const std::string& file : script_files)
+    for (const std::string& tra : auto_translation_files(ctx, file)) load_translations(ctx, tra);
+  compile_script_files(
+      ctx, script_files,
+      action.evaluate_buffer ? SourceExpansion::Expanded : SourceExpansion::AsWritten);
   if (!has_dialogues) return;
   DBatch batch(ctx.game, ctx.translations);
   // Every @ reference of the D files becomes a strref as it is read.
   const TextHooks translating = translating_hooks(ctx.game, ctx.translations);
   for (const std::string& d_file : d_files) {
-    load_auto_tra_files(ctx, d_file);
+    for (const std::string& tra : auto_translation_files(ctx, d_file)) load_translations(ctx, tra);
     queue_d_file(ctx, batch, d_file, action.evaluate_buffer, translating);
   }
   log_and_print("Processing %d dialogue(s) ... (please be patient)\n", d_files.size());

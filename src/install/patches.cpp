@@ -278,8 +278,9 @@ std::string apply_patch(RunContext& context, std::string buffer, const TpPatch& 
 }
 
 std::string apply_patches(RunContext& context, std::string buffer,
-                          const std::vector<TpPatch>& patches) {
+                          const std::vector<TpPatch>& patches, const std::string& file) {
   PatchTarget target{std::move(buffer), 0, true};
+  target.file = file;
   target.source_size = static_cast<std::int64_t>(target.buffer.size());
   for (const TpPatch& patch : patches) run_patch(context, target, patch);
   return std::move(target.buffer);

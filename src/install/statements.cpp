@@ -13,6 +13,7 @@
 #include "install/builtin_functions.h"
 #include "install/file_actions.h"
 #include "install/patches.h"
+#include "install/scripts.h"
 #include "lang/parse.h"
 
 namespace tazel {
@@ -276,6 +277,7 @@ void inner_patch_file(RunContext& ctx, PatchTarget* outer, const tp::INNER_PATCH
   PatchTarget target{load_resource(ctx.game, Lookup::SearchFolders, name.base, name.ext).bytes, 0,
                      true};
   target.source_size = static_cast<std::int64_t>(target.buffer.size());
+  target.file = resource;
   (void)outer;
   run_body(ctx, &target, inner.patches);
 }
@@ -519,12 +521,18 @@ void include_patches(RunContext& ctx, PatchTarget& target, const tp::INCLUDE& in
   }
 }
 
+// The built-in variables stay, the component's number among them.
 void clear_everything(RunContext& ctx) {
+  const Value* number = ctx.script->environment.find("COMPONENT_NUMBER");
+  std::optional<Value> component_number;
+  if (number) component_number = *number;
   ctx.script->environment.reset();
   set_run_variables(ctx);
+  if (component_number) ctx.script->environment.set("COMPONENT_NUMBER", *component_number);
   ctx.script->functions.clear();
   ctx.script->tables.clear();
   ctx.script->later_entries.clear();
+  forget_script_ids(ctx);
 }
 
 }  // namespace

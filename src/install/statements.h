@@ -25,8 +25,11 @@ struct PatchTarget {
   // Counts the patches that may have changed the buffer, so that what is derived from it
   // (the lines of a 2DA table) is computed again only when it may differ.
   std::uint64_t generation = 0;
-  std::shared_ptr<const void> derived;
+  std::shared_ptr<const void> derived{};
   std::uint64_t derived_generation = ~std::uint64_t{0};
+  // The file the buffer was read from, for messages and for the name of a decompiled
+  // dialogue; empty for a scratch buffer.
+  std::string file{};
 };
 
 // The evaluation of a statement's expressions: in the run's variables, with the installer

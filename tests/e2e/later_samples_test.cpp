@@ -200,5 +200,78 @@ TEST(LaterSamples, FunctionsAndMacros) {
   });
 }
 
+// What each compiled script and dialogue holds, read back through the command line's
+// decompiler: the expanded names and numbers, the translations' new strings, the spliced
+// and the patched blocks.
+TEST(LaterSamples, ScriptsAndDialogues) {
+  install_check_and_remove("later-scripts", [](const LaterSample& s, const std::string& out) {
+    // The variables are gone, the built-in ones kept; the translations stay (@50 below).
+    EXPECT_TRUE(
+        contains(out, "\nafter CLEAR_EVERYTHING: %leftover%, component 4 of later-scripts\n"))
+        << out;
+    const std::vector<std::string> files = {"XYWATCH.BCS", "XYGUARD.BCS", "AR0100.BCS",
+                                            "BALDUR.BCS",  "SHOPKP.BCS",  "XYNOTE.BCS",
+                                            "XYRALLY.BCS", "XYHELP.BCS",  "SHOPKP.DLG"};
+    std::vector<std::string> args = files;
+    args.insert(args.end(), {"--out", "decompiled"});
+    fs::create_directory(s.dir.file("decompiled"));
+    const RunResult r = run_tazel(args, in_dir(s.dir));
+    ASSERT_EQ(0, r.status) << r.out;
+    auto text = [&](const std::string& name) { return s.file("decompiled/" + name); };
+    // The inline file, expanded; @20 of the USING file became the first new string.
+    EXPECT_EQ(
+        "IF\n  Global(\"xy_chapter\",\"GLOBAL\",4)\nTHEN\n  RESPONSE #100\n"
+        "    DisplayStringHead(Myself,10)\n    SetGlobal(\"xy_chapter\",\"GLOBAL\",5)\nEND\n\n",
+        text("XYWATCH.BAF"));
+    // The folder's script, with its AUTO_TRA text; its dialogue beside it.
+    EXPECT_EQ(
+        "IF\n  See([PC])\n  !Global(\"xy_chapter\",\"GLOBAL\",5)\nTHEN\n  RESPONSE #100\n"
+        "    DisplayStringHead(Myself,11)\n    StartDialogueNoSet(LastSeenBy(Myself))\nEND\n\n",
+        text("XYGUARD.BAF"));
+    EXPECT_TRUE(contains(s.file("override/XYGUARD.DLG"), "Global(\"xy_chapter\",\"GLOBAL\",4)"));
+    EXPECT_TRUE(
+        text("AR0100.BAF")
+            .starts_with("IF\n  Global(\"xy_extended\",\"MYAREA\",0)\nTHEN\n  RESPONSE #100\n"
+                         "    SetGlobal(\"xy_extended\",\"MYAREA\",1)\n    "
+                         "DisplayString(Player1,14)\nEND\n\n"
+                         "IF\n  Global(\"AR0100_Visited\",\"MYAREA\",0)\n"))
+        << text("AR0100.BAF");
+    EXPECT_TRUE(
+        text("BALDUR.BAF")
+            .ends_with("    AddJournalEntry(9,INFO)\nEND\n\n"
+                       "IF\n  Global(\"xy_bottom\",\"GLOBAL\",0)\nTHEN\n  RESPONSE #100\n"
+                       "    SetGlobal(\"xy_bottom\",\"GLOBAL\",1)\n    Shout(ALERT)\nEND\n\n"))
+        << text("BALDUR.BAF");
+    // Patched as text: one number changed, every other block as the game had it.
+    const std::string shop = text("SHOPKP.BAF");
+    EXPECT_TRUE(contains(shop, "    RunAwayFrom(NearestEnemyOf(Myself),180)\n")) << shop;
+    EXPECT_TRUE(contains(shop, "    StartDialogueNoSet(LastSeenBy(Myself))\n")) << shop;
+    EXPECT_EQ("IF\n  True()\nTHEN\n  RESPONSE #100\n    PlaySound(\"XYNOTE\")\nEND\n\n",
+              text("XYNOTE.BAF"));
+    // The symbol appended to SHOUTIDS.IDS, before and after the caches were dropped.
+    EXPECT_TRUE(contains(text("XYRALLY.BAF"), "Heard([ANYONE],XY_RALLY)\n")) << text("XYRALLY.BAF");
+    EXPECT_TRUE(contains(text("XYHELP.BAF"), "    Shout(XY_RALLY)\n    DisplayString(Myself,15)\n"))
+        << text("XYHELP.BAF");
+    // STATE_WHICH_SAYS found state 1 for the transition and -1 for a text no state says;
+    // the dialogue patched as text says the new string, its self-reference kept.
+    std::string dialogue = text("SHOPKP.D");
+    std::erase(dialogue, '\r');  // written in text mode
+    EXPECT_TRUE(contains(dialogue, "REPLY #8 /* ~Nothing, thanks.~ */ GOTO 1\n")) << dialogue;
+    EXPECT_TRUE(contains(dialogue,
+                         "IF ~~ THEN BEGIN 1 // from: 0.1\n"
+                         "  SAY #15 /* ~Mind the step on your way out.~ */\n"
+                         "  IF ~~ THEN EXIT\n"
+                         "  IF ~Global(\"xy_nobody\",\"GLOBAL\",-1)~ THEN REPLY #8 "
+                         "/* ~Nothing, thanks.~ */ EXIT\nEND\n"))
+        << dialogue;
+    const RunResult strings =
+        run_tazel({"--string", "10", "--string", "11", "--string", "14"}, in_dir(s.dir));
+    EXPECT_TRUE(contains(strings.out, "String #10 is ~The chapter turns.~\n")) << strings.out;
+    EXPECT_TRUE(contains(strings.out, "String #11 is ~Stay out of trouble.~\n")) << strings.out;
+    EXPECT_TRUE(contains(strings.out, "String #14 is ~The area remembers you.~\n")) << strings.out;
+    fs::remove_all(s.dir.file("decompiled"));
+  });
+}
+
 }  // namespace
 }  // namespace tazel::testing
