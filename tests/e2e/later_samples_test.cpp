@@ -87,6 +87,7 @@ TEST(LaterSamples, LexicalForms) {
   install_check_and_remove("later-lexical", [](const LaterSample& s, const std::string& out) {
     EXPECT_TRUE(contains(out, "\nwords: r1.2a mel01.cre i-1 _x\n")) << out;
     EXPECT_TRUE(contains(out, "\nnumbers: 31 15 5 10 -3\n")) << out;
+    EXPECT_TRUE(contains(out, "\ndown: 2\n")) << out;
     EXPECT_TRUE(contains(out, "\nquotes: say \"hi\" ~there~ now\n")) << out;
     // The end marker's indentation stays in the body.
     EXPECT_EQ("Inline file, line 1\n  indented line\n  ", s.file("override/inline.txt"));
@@ -96,6 +97,8 @@ TEST(LaterSamples, LexicalForms) {
 TEST(LaterSamples, HeaderAndComponentFlags) {
   install_check_and_remove("later-header", [](const LaterSample& s, const std::string& out) {
     EXPECT_TRUE(contains(out, "\nALWAYS ran 1 time(s)\n")) << out;
+    // AUTO_EVAL_STRINGS expands the literal texts of the older statements too.
+    EXPECT_TRUE(contains(out, "\nstring 5 is now Header run 1\n")) << out;
     // The group's first member that may be offered; the fixes file renamed it.
     EXPECT_TRUE(contains(out, "\nInstalling [A mage (corrected)]\n")) << out;
     EXPECT_TRUE(contains(out,
@@ -140,7 +143,7 @@ TEST(LaterSamples, ControlFlow) {
     EXPECT_TRUE(contains(out, "\nmiddle: 7\n")) << out;
     EXPECT_TRUE(contains(out, "\nitem [alpha]\n\nitem [beta gamma]\n\nitem [7]\n")) << out;
     EXPECT_TRUE(contains(out, "\ntotal 48\n")) << out;
-    EXPECT_TRUE(contains(out, "\nname: 100\n")) << out;
+    EXPECT_TRUE(contains(out, "\nname: 100\n\nmatched 100\n")) << out;
     EXPECT_TRUE(contains(out, "\na+b+c 121\n")) << out;
     EXPECT_TRUE(contains(out, "\nWARNING: a warning that does not fail\n")) << out;
     EXPECT_TRUE(contains(out, "\nINSTALLED WITH WARNINGS [Nesting]\n")) << out;
@@ -171,6 +174,7 @@ TEST(LaterSamples, Actions) {
   install_check_and_remove("later-actions", [](const LaterSample& s, const std::string& out) {
     EXPECT_TRUE(contains(out, "\nenglish text: @3 says hello\n")) << out;
     EXPECT_TRUE(contains(out, "\nstring 1 is LONG SWORD\n")) << out;
+    EXPECT_TRUE(contains(out, "\nstring 4 is now Chapter 4\n")) << out;
     EXPECT_TRUE(contains(out, "\nthe table was extended 2 times\n")) << out;
     EXPECT_TRUE(s.exists("override/gem.itm"));
     EXPECT_TRUE(s.exists("override/ring.itm"));
