@@ -78,7 +78,9 @@ void commit(RunContext& ctx, const std::vector<LogEntry>& log) {
   }
 }
 
-void commit(RunContext& ctx) { commit(ctx, ctx.installer.installed_log); }
+void commit(RunContext& ctx) {
+  commit(ctx, ctx.installer.installed_log);
+}
 
 // The later form's state of a script's run: its inline files, its header's settings and
 // the built-in variables.
@@ -283,17 +285,19 @@ std::string component_name(RunContext& ctx, const TpFile& tp, std::size_t index)
 }
 
 // A component whose requirement does not hold is skipped with the requirement's message,
-// without a question.
-bool skipped_for_requirement(RunContext& ctx, const TpFile& tp, std::size_t index) {
-  const std::optional<std::string> unmet = unmet_requirement(ctx, tp.components[index]);
+// without a question. Requirements only keep a component from being installed: one that
+// is installed is offered as usual, so that it can still be removed.
+bool skipped_for_requirement(RunContext& ctx, const TpFile& tp, Offered component) {
+  if (is_installed(ctx.installer.installed_log, ctx.tp2_file, component.number)) return false;
+  const std::optional<std::string> unmet = unmet_requirement(ctx, tp.components[component.index]);
   if (!unmet) return false;
-  log_and_print("\nSkipping [%s]\n%s\n", component_name(ctx, tp, index), *unmet);
+  log_and_print("\nSkipping [%s]\n%s\n", component_name(ctx, tp, component.index), *unmet);
   return true;
 }
 
 void offer_component(RunContext& ctx, const TpFile& tp, Offered component) {
   if (tp.components[component.index].deprecated) return;
-  if (skipped_for_requirement(ctx, tp, component.index)) return;
+  if (skipped_for_requirement(ctx, tp, component)) return;
   for (;;) {
     std::string name = component_name(ctx, tp, component.index);
     const Presence presence =
@@ -319,7 +323,8 @@ struct Group {
 };
 
 // The answer for a group: "N", "R", "U", or a member's number from 1.
-std::string take_group_answer(RunContext& ctx, const Group& group, std::optional<std::size_t> installed) {
+std::string take_group_answer(RunContext& ctx, const Group& group,
+                              std::optional<std::size_t> installed) {
   const InstallerState& state = ctx.installer;
   if (state.always_yes) return installed ? "R" : "1";
   if (state.always_uninstall) return installed ? "U" : "N";
@@ -381,9 +386,13 @@ std::optional<Group> group_at(RunContext& ctx, const TpFile& tp, std::size_t ind
     if (group_names[i] != group_names[index]) continue;
     finished[i] = true;
     const TpComponent& component = tp.components[i];
-    if (!is_offered(ctx, component) || unmet_requirement(ctx, component)) continue;
+    if (!is_offered(ctx, component)) continue;
+    const Offered member = offered(tp, i);
+    if (!is_installed(ctx.installer.installed_log, ctx.tp2_file, member.number) &&
+        unmet_requirement(ctx, component))
+      continue;
     group.forced = group.forced || component.subcomponent->forced;
-    group.members.push_back(offered(tp, i));
+    group.members.push_back(member);
     group.names.push_back(component_name(ctx, tp, i));
   }
   return group;
@@ -481,8 +490,8 @@ void reinstall_pass(RunContext& ctx) {
       ++ctx.installer.failed_components;
       log_and_print("ERROR Re-Installing [%s] component %d\nTry to re-install it manually.\n%s\n",
                     entry.tp2_file, entry.component, describe_exception(e));
-      kept.push_back({entry.tp2_file, entry.language, entry.component,
-                      LogStatus::Permanently_Uninstalled});
+      kept.push_back(
+          {entry.tp2_file, entry.language, entry.component, LogStatus::Permanently_Uninstalled});
     }
     commit(ctx, progress_log(kept, entries, i, reinstalled, nullptr));
   }

@@ -107,16 +107,51 @@ TEST(LaterSamples, HeaderAndComponentFlags) {
     EXPECT_TRUE(contains(out, "\nSkipping [Forbidden next to the base component]\n")) << out;
     EXPECT_FALSE(contains(out, "[Old]")) << out;
     EXPECT_EQ(installed_log_text("~later-header/setup-later-header.tp2~ #0 #100\n"
-                       "// later-header/setup-later-header.tp2: v2.1\n"
-                       "~later-header/setup-later-header.tp2~ #0 #200\n"
-                       "// later-header/setup-later-header.tp2: v2.1\n"
-                       "~later-header/setup-later-header.tp2~ #0 #303\n"
-                       "// later-header/setup-later-header.tp2: v2.1\n"),
+                                 "// later-header/setup-later-header.tp2: v2.1\n"
+                                 "~later-header/setup-later-header.tp2~ #0 #200\n"
+                                 "// later-header/setup-later-header.tp2: v2.1\n"
+                                 "~later-header/setup-later-header.tp2~ #0 #303\n"
+                                 "// later-header/setup-later-header.tp2: v2.1\n"),
               s.file("Tazel.log"));
     EXPECT_EQ("ITM V1  mage", s.file("override/npc.itm"));
     EXPECT_TRUE(s.exists("override/default.itm"));
     EXPECT_FALSE(s.exists("override/never.itm"));
   });
+}
+
+// A choice group is one question, its members that may be offered numbered from 1; an
+// answer that names no member asks again; choosing another member replaces the installed
+// one; and a member whose requirement no longer holds (the base component is removed
+// first) is still removed by --uninstall.
+TEST(LaterSamples, ChoiceGroupQuestions) {
+  LaterSample sample("later-header");
+  const auto before = sample.files();
+  const std::string members =
+      " 1] A mage (corrected)\n 2] A fighter (needs the base component)\n? ";
+  RunResult r = sample.setup({}, "y\n1\n");
+  EXPECT_TRUE(contains(
+      r.out, "\nInstall Component [The companion's class]\n[N]o, or choose one:\n" + members))
+      << r.out;
+  EXPECT_EQ("ITM V1  mage", sample.file("override/npc.itm"));
+
+  r = sample.setup({}, "n\nx\n2\nn\n");
+  const std::string installed =
+      "\n[R]e-Install [The companion's class], [N]o Change, [U]ninstall, or choose one:\n" +
+      members;
+  EXPECT_TRUE(contains(r.out, installed + installed + "\nRemoving [A mage (corrected)]\n"))
+      << r.out;
+  EXPECT_EQ("ITM V1  fighter", sample.file("override/npc.itm"));
+  const std::string version = "// later-header/setup-later-header.tp2: v2.1\n";
+  EXPECT_EQ(installed_log_text("~later-header/setup-later-header.tp2~ #0 #100\n" + version +
+                               "~later-header/setup-later-header.tp2~ #0 #202\n" + version +
+                               "~later-header/setup-later-header.tp2~ #0 #303\n" + version),
+            sample.file("Tazel.log"));
+
+  r = sample.setup({"--uninstall"});
+  EXPECT_TRUE(contains(r.out, "\nSUCCESSFULLY REMOVED [A fighter (needs the base component)]\n"))
+      << r.out;
+  EXPECT_EQ("", tree_differences(before, sample.files()));
+  EXPECT_EQ(installed_log_text(""), sample.file("Tazel.log"));
 }
 
 TEST(LaterSamples, ValuesAndExpressions) {
