@@ -9,6 +9,7 @@
 #include "base/platform.h"
 #include "base/progress.h"
 #include "dialog/translations.h"
+#include "eval/expand.h"
 #include "install/actions.h"
 #include "install/backup.h"
 #include "install/changed_strings.h"
@@ -91,6 +92,17 @@ void start_script(RunContext& ctx, const TpFile& tp) {
   script.auto_eval_strings = tp.auto_eval_strings;
   for (const InlineFile& file : tp.inline_files) script.inline_files.define(file);
   set_run_variables(ctx);
+}
+
+// The script's readme is the first of its README files that is there; it is only logged,
+// and nothing is asked.
+void log_readme(RunContext& ctx, const TpFile& tp) {
+  for (const std::string& written : tp.readme) {
+    const std::string file = expand(written, ctx.script->environment);
+    if (!mod_file_exists(*ctx.script, file)) continue;
+    log_only("Readme of [%s]: [%s]\n", ctx.tp2_file, file);
+    return;
+  }
 }
 
 // A component of the script being run: its position in the file and its number (its
@@ -569,6 +581,7 @@ void run_tp2(Game& game, Translations& translations, InstallerState& installer,
   }
   load_language(ctx);
   start_script(ctx, tp);
+  log_readme(ctx, tp);
   std::optional<AbortRun> abort;
   const Offering offering = offer_components(ctx, tp, abort);
   ctx.interaction = Interaction::Unattended;

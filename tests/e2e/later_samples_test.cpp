@@ -96,6 +96,11 @@ TEST(LaterSamples, LexicalForms) {
 TEST(LaterSamples, HeaderAndComponentFlags) {
   install_check_and_remove("later-header", [](const LaterSample& s, const std::string& out) {
     EXPECT_TRUE(contains(out, "\nALWAYS ran 1 time(s)\n")) << out;
+    // The first README file that is there is logged, and nothing is asked.
+    EXPECT_TRUE(contains(s.file("SETUP-LATER-HEADER.DEBUG"),
+                         "Readme of [later-header/setup-later-header.tp2]: "
+                         "[later-header/readme.txt]"));
+    EXPECT_FALSE(contains(out, "Readme")) << out;
     // AUTO_EVAL_STRINGS expands the literal texts of the older statements too.
     EXPECT_TRUE(contains(out, "\nstring 5 is now Header run 1\n")) << out;
     // The group's first member that may be offered; the fixes file renamed it.
