@@ -65,14 +65,16 @@ void expect_table_only_grew(const std::string& before, const std::string& after)
   EXPECT_EQ(before.substr(texts), after.substr(field(after, 14), before.size() - texts));
 }
 
-// Installs every component with --yes, checks what `check` checks, removes them all with
+// Installs every component with --yes (`input` on the console), checks what `check` checks, removes
+// them all with
 // --uninstall and compares the game folder with what it was.
 template <typename Check>
-void install_check_and_remove(const std::string& name, Check&& check) {
+void install_check_and_remove(const std::string& name, Check&& check,
+                              const std::string& input = "\n") {
   LaterSample sample(name);
   const auto before = sample.files();
   const std::string table_before = sample.file("dialog.tlk");
-  const RunResult installed = sample.setup({"--yes"});
+  const RunResult installed = sample.setup({"--yes"}, input);
   EXPECT_FALSE(contains(installed.out, "ERROR")) << installed.out;
   check(sample, installed.out);
   const RunResult removed = sample.setup({"--uninstall"});
@@ -311,6 +313,47 @@ TEST(LaterSamples, ScriptsAndDialogues) {
     EXPECT_TRUE(contains(strings.out, "String #14 is ~The area remembers you.~\n")) << strings.out;
     fs::remove_all(s.dir.file("decompiled"));
   });
+}
+
+TEST(LaterSamples, TheRemainingForms) {
+  install_check_and_remove(
+      "later-details",
+      [](const LaterSample& s, const std::string& out) {
+        EXPECT_TRUE(contains(out, "\nbits 39 tests 2\n\na game of the second saga\n")) << out;
+        EXPECT_TRUE(contains(out, "\ntyped: typed words\n")) << out;
+        EXPECT_TRUE(contains(out, "a command run at once")) << out;
+        EXPECT_TRUE(contains(out, "\nthe array is empty\n")) << out;
+        EXPECT_FALSE(contains(out, "WARNING: ADD_JOURNAL")) << out;
+        EXPECT_TRUE(
+            contains(out, "\nshort 65534 -2 sbyte -128 sum 8519546 name [<NO TEXT>] LONG SWORD\n"))
+            << out;
+        EXPECT_TRUE(contains(out, "\nterminated [ab] last 74\n")) << out;
+        EXPECT_TRUE(contains(out, "\nxy one.1=first two.2=second up down 3\n")) << out;
+        EXPECT_TRUE(contains(out, "\nWARNING: a patch warning for ITM \n")) << out;
+        EXPECT_TRUE(contains(out, "\nline: patch line\n")) << out;
+        EXPECT_TRUE(contains(out, "\nmiddle 121 swapped zyz marks 2\n")) << out;
+        EXPECT_TRUE(contains(out, "\nthe macro says: inside the macro\n\nlabel is still kept\n"))
+            << out;
+        EXPECT_TRUE(contains(out, "\nINSTALLED WITH WARNINGS [Patches]\n")) << out;
+        EXPECT_FALSE(contains(out, "never chosen")) << out;
+        const std::string item = s.file("override/details.itm");
+        EXPECT_EQ(
+            "\xFE\xFF\x80\x00"
+            "ab\0\0\0\0ab"s,
+            item.substr(0x40, 12));
+        EXPECT_EQ("ITM V1  STAMPED\0"s, s.file("override/forced.itm").substr(0, 16));
+        EXPECT_EQ(read_file(std::string(TAZEL_SOURCE_DIR) + "/samples/later-details/lib/mark.tpp"),
+                  s.file("override/details.txt"));
+        // The copy that changed nothing was neither written nor recorded.
+        EXPECT_EQ("override/details.itm\noverride/details.txt\noverride/XPCAP.2DA\n",
+                  s.file("later-details/backup/20/UNINSTALL.20"));
+        EXPECT_TRUE(contains(s.file("override/XPCAP.2DA"), "\r\nDETAILS 5\r\n"));
+        EXPECT_EQ(installed_log_text("~later-details/setup-later-details.tp2~ #0 #10\n"
+                                     "~later-details/setup-later-details.tp2~ #0 #20\n"
+                                     "~later-details/setup-later-details.tp2~ #0 #30\n"),
+                  s.file("Tazel.log"));
+      },
+      "Typed WORDS\npatch line\n");
 }
 
 }  // namespace
