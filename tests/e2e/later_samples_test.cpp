@@ -332,6 +332,7 @@ TEST(LaterSamples, TheRemainingForms) {
         EXPECT_TRUE(contains(out, "\nWARNING: a patch warning for ITM \n")) << out;
         EXPECT_TRUE(contains(out, "\nline: patch line\n")) << out;
         EXPECT_TRUE(contains(out, "\nmiddle 121 swapped zyz marks 2\n")) << out;
+        EXPECT_TRUE(contains(out, "\n9 columns, the first kit is the berserker\n")) << out;
         EXPECT_TRUE(contains(out, "\nthe macro says: inside the macro\n\nlabel is still kept\n"))
             << out;
         EXPECT_TRUE(contains(out, "\nINSTALLED WITH WARNINGS [Patches]\n")) << out;
