@@ -320,5 +320,35 @@ TEST(LaterSamples, ScriptsAndDialogues) {
   });
 }
 
+// --uninstall removes every component, those whose requirement it has just removed too: a
+// plain one and a choice group's member that need the first component.
+TEST(LaterRequirements, UninstallRemovesWhatNeedsARemovedComponent) {
+  TempDir dir;
+  write_sample_game(dir.path().string(), SampleEdition::Classic);
+  write_file(dir.file("mymod/setup-mymod.tp2"),
+             "BACKUP ~mymod/backup~\nSUPPORT ~me~\n"
+             "BEGIN ~Core~ DESIGNATED 10\n"
+             "  COPY_EXISTING ~SW1H01.ITM~ ~override/core.itm~\n"
+             "BEGIN ~Needs core~ DESIGNATED 20 REQUIRE_COMPONENT ~setup-mymod.tp2~ 10 ~core~\n"
+             "  COPY_EXISTING ~SW1H01.ITM~ ~override/plain.itm~\n"
+             "BEGIN ~Member~ DESIGNATED 30 SUBCOMPONENT ~Choice~\n"
+             "  REQUIRE_COMPONENT ~setup-mymod.tp2~ 10 ~core~\n"
+             "  COPY_EXISTING ~SW1H01.ITM~ ~override/member.itm~\n");
+  fs::create_directory(dir.path() / "mymod" / "backup");
+  const auto before = tree_snapshot(dir.path().string(),
+                                    {"Tazel.log", "SETUP-", "tazel.lock", "mymod/backup"});
+  RunOptions options = in_dir(dir);
+  options.argv0 = "./setup-mymod";
+  const RunResult installed = run_tazel({"--yes"}, options);
+  ASSERT_TRUE(fs::exists(dir.file("override/member.itm"))) << installed.out;
+  ASSERT_TRUE(fs::exists(dir.file("override/plain.itm"))) << installed.out;
+  const RunResult removed = run_tazel({"--uninstall"}, options);
+  EXPECT_TRUE(contains(removed.out, "SUCCESSFULLY REMOVED [Member]")) << removed.out;
+  EXPECT_EQ(installed_log_text(""), read_file(dir.file("Tazel.log"))) << removed.out;
+  EXPECT_EQ("", tree_differences(before, tree_snapshot(dir.path().string(),
+                                                       {"Tazel.log", "SETUP-", "tazel.lock",
+                                                        "mymod/backup"})));
+}
+
 }  // namespace
 }  // namespace tazel::testing
