@@ -66,6 +66,13 @@ TEST_F(LaterErrors, RunTimeErrorsNameScriptLineAndStatement) {
        "[mymod/mymod.tp2] line 5, OUTER_SET: division by zero"},
       {"INCLUDE ~mymod/lib.tpa~",
        "[mymod/lib.tpa] line 2, LAUNCH_ACTION_FUNCTION: no action function named not_there"},
+      {"COPY_EXISTING ~SWORD.ITM~ ~override~\n  LPF ALTER_EFFECT INT_VAR match_opcode = 12 END",
+       "[mymod/mymod.tp2] line 5, LAUNCH_PATCH_FUNCTION: ALTER_EFFECT cannot patch SWORD.ITM: it "
+       "is no item, spell or creature file"},
+      {"COPY_EXISTING ~SWORD.ITM~ ~override~\n  WRITE_ASCII 0 ~ITM V1  ~\n"
+       "  LPF ADD_ITEM_EFFECT INT_VAR opcode = 1 END",
+       "[mymod/mymod.tp2] line 6, LAUNCH_PATCH_FUNCTION: ADD_ITEM_EFFECT cannot patch SWORD.ITM: "
+       "the file of 64 bytes is too short for its header of 114"},
   };
   for (const ErrorCase& c : cases) {
     const RunResult r = install(c.actions);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/effect_files.h"
 #include "support/expected.h"
 #include "support/runner.h"
 #include "support/sample_game.h"
@@ -242,6 +243,52 @@ TEST(LaterSamples, FunctionsAndMacros) {
   });
 }
 
+TEST(LaterSamples, EffectFunctions) {
+  install_check_and_remove("later-effects", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(
+        contains(out, "\nthe axe has 3 equipped effects; the thrown ability's begin at 4\n"))
+        << out;
+    EXPECT_TRUE(contains(out, "\nguard01 has 3 effects\n")) << out;
+    EXPECT_TRUE(contains(out, "\nguard02 has 1 effect\n")) << out;
+    EXPECT_TRUE(contains(out, "\nthe mod's own ALTER_EFFECT, given 7\n")) << out;
+    const std::string log = s.file("SETUP-LATER-EFFECTS.DEBUG");
+    EXPECT_TRUE(contains(log, "DELETE_EFFECT: no effect of spwi304.spl matched")) << log;
+    EXPECT_FALSE(contains(log, "ALTER_EFFECT: no effect")) << log;
+    // Every byte, against files built here with the changes in place.
+    const TestEffect armour{0, 1, 0, "", 1, 2}, strength{44, 2, 0, "", 1, 2};
+    const TestEffect better_armour{0, 2, 0, "", 1, 2};
+    EXPECT_EQ(make_ability_file("ITM V1  ", {armour, strength, better_armour},
+                                {{1, {{12, 5}}, "IAX1H01"}, {2, {{12, 5}, {139, 3}}, "IAXE", 60}}),
+              s.file("override/ax1h01.itm"));
+    const TestEffect flames{215, 0, 0, "SPFLAMS", 2};
+    auto fireball = [&](std::vector<TestEffect> first, std::vector<TestEffect> second) {
+      std::string bytes = make_ability_file("SPL V1  ", {{141}},
+                                            {{2, first, "SPWI304C", 30}, {2, second, "SPWI304C"}});
+      bytes.replace(0x72 + 0x10, 2, le16(3));  // the first ability's minimum level
+      return bytes;
+    };
+    EXPECT_EQ(fireball({flames, {12, 6}}, {flames, {12, 10}}), s.file("override/spwi304.spl"));
+    EXPECT_EQ(fireball({flames}, {flames}), s.file("override/spwi3x.spl"));
+    const TestEffect training{233, 3, 90, "", 1, 9};
+    EXPECT_EQ(make_creature({{233, 2, 89}, {1, 2}, training}, CreatureEffects::Blocks),
+              s.file("override/guard01.cre"));
+    EXPECT_EQ(make_creature({training}, CreatureEffects::Records), s.file("override/guard02.cre"));
+    EXPECT_FALSE(s.exists("override/ax1h02.itm"));
+    // The effect listing reads the new tables.
+    const RunResult listed =
+        run_tazel({"override/ax1h01.itm", "override/spwi3x.spl"}, in_dir(s.dir));
+    EXPECT_TRUE(contains(listed.out,
+                         "[override/ax1h01.itm] has effects:\n\tBonus to AC\n\tStrength bonus\n"
+                         "\tBonus to AC\n\tDamage\n\tDamage\n\tDisplay string ~You feel the "
+                         "sword hum in your hand.~ [SWHUM01] #3\n"))
+        << listed.out;
+    EXPECT_TRUE(contains(listed.out,
+                         "[override/spwi3x.spl] has effects:\n\tLighting effects\n"
+                         "\tPlay 3D Effect\n\tPlay 3D Effect\n"))
+        << listed.out;
+  });
+}
+
 // What each compiled script and dialogue holds, read back through the command line's
 // decompiler: the expanded names and numbers, the translations' new strings, the spliced
 // and the patched blocks.
@@ -355,6 +402,36 @@ TEST(LaterSamples, TheRemainingForms) {
                   s.file("Tazel.log"));
       },
       "Typed WORDS\npatch line\n");
+}
+
+// --uninstall removes every component, those whose requirement it has just removed too: a
+// plain one and a choice group's member that need the first component.
+TEST(LaterRequirements, UninstallRemovesWhatNeedsARemovedComponent) {
+  TempDir dir;
+  write_sample_game(dir.path().string(), SampleEdition::Classic);
+  write_file(dir.file("mymod/setup-mymod.tp2"),
+             "BACKUP ~mymod/backup~\nSUPPORT ~me~\n"
+             "BEGIN ~Core~ DESIGNATED 10\n"
+             "  COPY_EXISTING ~SW1H01.ITM~ ~override/core.itm~\n"
+             "BEGIN ~Needs core~ DESIGNATED 20 REQUIRE_COMPONENT ~setup-mymod.tp2~ 10 ~core~\n"
+             "  COPY_EXISTING ~SW1H01.ITM~ ~override/plain.itm~\n"
+             "BEGIN ~Member~ DESIGNATED 30 SUBCOMPONENT ~Choice~\n"
+             "  REQUIRE_COMPONENT ~setup-mymod.tp2~ 10 ~core~\n"
+             "  COPY_EXISTING ~SW1H01.ITM~ ~override/member.itm~\n");
+  fs::create_directory(dir.path() / "mymod" / "backup");
+  const auto before =
+      tree_snapshot(dir.path().string(), {"Tazel.log", "SETUP-", "tazel.lock", "mymod/backup"});
+  RunOptions options = in_dir(dir);
+  options.argv0 = "./setup-mymod";
+  const RunResult installed = run_tazel({"--yes"}, options);
+  ASSERT_TRUE(fs::exists(dir.file("override/member.itm"))) << installed.out;
+  ASSERT_TRUE(fs::exists(dir.file("override/plain.itm"))) << installed.out;
+  const RunResult removed = run_tazel({"--uninstall"}, options);
+  EXPECT_TRUE(contains(removed.out, "SUCCESSFULLY REMOVED [Member]")) << removed.out;
+  EXPECT_EQ(installed_log_text(""), read_file(dir.file("Tazel.log"))) << removed.out;
+  EXPECT_EQ("", tree_differences(
+                    before, tree_snapshot(dir.path().string(),
+                                          {"Tazel.log", "SETUP-", "tazel.lock", "mymod/backup"})));
 }
 
 }  // namespace
