@@ -168,7 +168,8 @@ UINT code_page_of(const std::string& name) {
 bool convert_line(std::string_view line, UINT from, UINT to, std::string& converted) {
   if (line.empty()) return true;
   const int size = static_cast<int>(line.size());
-  const int wide_size = MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, line.data(), size, nullptr, 0);
+  const int wide_size =
+      MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, line.data(), size, nullptr, 0);
   if (wide_size <= 0) return false;
   std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
   MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, line.data(), size, wide.data(), wide_size);

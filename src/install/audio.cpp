@@ -52,9 +52,12 @@ int seek_stream(void* source, ogg_int64_t offset, int whence) {
   auto& stream = *static_cast<MemoryStream*>(source);
   const auto size = static_cast<ogg_int64_t>(stream.bytes.size());
   ogg_int64_t base = 0;
-  if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(stream.at);
-  else if (whence == SEEK_END) base = size;
-  else if (whence != SEEK_SET) return -1;
+  if (whence == SEEK_CUR)
+    base = static_cast<ogg_int64_t>(stream.at);
+  else if (whence == SEEK_END)
+    base = size;
+  else if (whence != SEEK_SET)
+    return -1;
   if (offset < -base || offset > size - base) return -1;
   stream.at = static_cast<std::size_t>(base + offset);
   return 0;

@@ -26,10 +26,9 @@ struct LanguageCharset {
   std::string_view charset;
 };
 constexpr LanguageCharset k_language_charsets[] = {
-    {"english", "CP1252"}, {"american", "CP1252"}, {"french", "CP1252"},
-    {"german", "CP1252"},  {"italian", "CP1252"},  {"spanish", "CP1252"},
-    {"polish", "CP1250"},  {"czech", "CP1250"},    {"russian", "CP1251"},
-    {"ukrainian", "CP1251"}, {"chinese", "CP936"}, {"japanese", "CP932"},
+    {"english", "CP1252"}, {"american", "CP1252"},  {"french", "CP1252"}, {"german", "CP1252"},
+    {"italian", "CP1252"}, {"spanish", "CP1252"},   {"polish", "CP1250"}, {"czech", "CP1250"},
+    {"russian", "CP1251"}, {"ukrainian", "CP1251"}, {"chinese", "CP936"}, {"japanese", "CP932"},
     {"korean", "CP949"},
 };
 
@@ -156,9 +155,10 @@ std::string converted_tra_text(std::string_view text, const CharsetConversion& c
     case EncodingOutcome::InvalidText:
       break;
   }
-  const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(
-                                                                     std::min(failed_at, text.size())),
-                                   '\n');
+  const auto line =
+      1 + std::count(text.begin(),
+                     text.begin() + static_cast<std::ptrdiff_t>(std::min(failed_at, text.size())),
+                     '\n');
   throw Failure(fmt::sprintf("HANDLE_CHARSETS: [%s] line %d cannot be converted from %s to %s",
                              file, line, conversion.from, conversion.to));
 }
@@ -182,8 +182,8 @@ void handle_charsets(RunContext& ctx, const BuiltinArguments& arguments) {
 
   const bool infer = arguments.integer("infer_charsets", 0) != 0;
   const std::string table = arguments.text("charset_table", "");
-  const ModText mod = arguments.integer("from_utf8", 0) != 0 ? ModText::Utf8
-                                                             : ModText::InLanguageCharset;
+  const ModText mod =
+      arguments.integer("from_utf8", 0) != 0 ? ModText::Utf8 : ModText::InLanguageCharset;
   const GameText game = is_enhanced_edition(ctx.game) ? GameText::Utf8 : GameText::CodePage;
   for (const std::string& each : languages) {
     const std::optional<CharsetConversion> conversion =
