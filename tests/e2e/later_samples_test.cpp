@@ -268,6 +268,15 @@ TEST(LaterSamples, BuiltinFunctionsOnAnEnhancedEdition) {
       });
 }
 
+// The game's identity decides, so --game-id makes the classic sample an Enhanced Edition.
+TEST(LaterSamples, BuiltinFunctionsFollowTheGivenGameId) {
+  LaterSample sample("later-builtins");
+  const RunResult run = sample.setup({"--yes", "--game-id", "bg2ee"}, "1\n");
+  EXPECT_FALSE(contains(run.out, "ERROR")) << run.out;
+  EXPECT_TRUE(contains(run.out, "\n" + k_greetings_utf8 + "\n")) << run.out;
+  EXPECT_EQ(sample.file("later-builtins/audio/chime.ogg"), sample.file("override/chime.wav"));
+}
+
 // A text that cannot be converted and a damaged sound fail their components, which leave the
 // game as it was: the copies written before the failure go again.
 TEST(LaterSamples, BuiltinFunctionsFailOnBadInput) {
