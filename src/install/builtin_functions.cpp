@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "install/audio.h"
 #include "install/charsets.h"
+#include "install/effect_functions.h"
 
 namespace tazel {
 namespace {
@@ -71,7 +72,9 @@ bool run_builtin_action_function(RunContext& ctx, const tp::LAUNCH_FUNCTION& cal
   return false;
 }
 
-bool run_builtin_patch_function(RunContext&, PatchTarget&, const tp::LAUNCH_FUNCTION&, Evaluator&) {
+bool run_builtin_patch_function(RunContext& context, PatchTarget& target,
+                                const tp::LAUNCH_FUNCTION& call, Evaluator& evaluator) {
+  if (run_effect_function(context, target, call, evaluator)) return true;
   return false;
 }
 
