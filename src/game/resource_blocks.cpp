@@ -91,8 +91,8 @@ void BlockFile::check_blocks() const {
     const std::uint64_t end = start + std::uint64_t{n} * blocks_[i].entry_size;
     if (start < header_size_ || end > bytes_.size())
       throw Failure(fmt::sprintf(
-          "%s: its %s table (%d entries of %d bytes at offset 0x%x) lies outside the file's "
-          "%d bytes after its header",
+          "%s: its %s table (%d entries of %d bytes at offset 0x%x) does not fit between its "
+          "header and its end (%d bytes)",
           what_, blocks_[i].name, n, blocks_[i].entry_size, start, bytes_.size()));
     spans.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(end),
                      blocks_[i].name});
