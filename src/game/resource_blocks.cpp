@@ -21,13 +21,21 @@ std::string signature_of(std::string_view bytes) {
   return text;
 }
 
-// The version of a file of this kind, or a Failure saying it is of another kind.
+// The version of a file of this kind, one of `known` (in the order of the message), or a
+// Failure saying it is of another kind or version.
 std::string version_of(std::string_view bytes, std::string_view signature, const char* kind,
-                       const std::string& what) {
+                       std::initializer_list<const char*> known, const std::string& what) {
   if (bytes.size() < 8 || bytes.substr(0, 4) != signature)
     throw Failure(fmt::sprintf("%s is not %s file (it begins \"%s\")", what, kind,
                                signature_of(bytes)));
-  return std::string(bytes.substr(4, 4));
+  const std::string version(bytes.substr(4, 4));
+  std::string versions;
+  for (const char* v : known) {
+    if (version == v) return version;
+    versions += versions.empty() ? v : std::string(" and ") + v;
+  }
+  throw Failure(fmt::sprintf("%s is %s of version %s, whose layout these patches do not know (only %s)",
+                             what, kind, signature_of(version), versions));
 }
 
 }  // namespace
@@ -154,21 +162,13 @@ void BlockFile::move_to_end(std::size_t block) {
 }
 
 BlockFile open_creature(std::string& bytes, const std::string& what) {
-  const std::string version = version_of(bytes, "CRE ", "a creature", what);
+  const std::string version = version_of(bytes, "CRE ", "a creature", {"V1.0", "V9.0"}, what);
   // V9.0 has 0x68 more bytes of header before the same offsets.
-  std::size_t shift = 0;
-  if (version == "V9.0") {
-    shift = 0x68;
-  } else if (version != "V1.0") {
-    throw Failure(fmt::sprintf(
-        "%s is a creature of version %s, whose layout these patches do not know (only V1.0 "
-        "and V9.0)",
-        what, signature_of(version)));
-  }
-  if (bytes.size() <= k_cre_effect_version_field)
-    throw Failure(fmt::sprintf("%s is too short: %d bytes", what, bytes.size()));
-  const std::size_t effect_size = bytes[k_cre_effect_version_field] == 0 ? k_cre_effect_v1_size
-                                                                         : k_cre_effect_v2_size;
+  const std::size_t shift = version == "V9.0" ? 0x68 : 0;
+  // (A file too short to say is refused below, for its header.)
+  const bool version2 =
+      bytes.size() > k_cre_effect_version_field && bytes[k_cre_effect_version_field] != 0;
+  const std::size_t effect_size = version2 ? k_cre_effect_v2_size : k_cre_effect_v1_size;
   const std::size_t base = 0x2a0 + shift;
   std::vector<BlockSpec> blocks = {
       {"known spells", base, base + 4, CountWidth::Long, k_cre_known_spell_size},
@@ -182,11 +182,7 @@ BlockFile open_creature(std::string& bytes, const std::string& what) {
 }
 
 BlockFile open_store(std::string& bytes, const std::string& what) {
-  const std::string version = version_of(bytes, "STOR", "a store", what);
-  if (version != "V1.0")
-    throw Failure(fmt::sprintf(
-        "%s is a store of version %s, whose layout these patches do not know (only V1.0)", what,
-        signature_of(version)));
+  version_of(bytes, "STOR", "a store", {"V1.0"}, what);
   std::vector<BlockSpec> blocks = {
       {"items bought", 0x2c, 0x30, CountWidth::Long, 4},
       {"items for sale", 0x34, 0x38, CountWidth::Long, k_sto_item_size},
@@ -197,11 +193,7 @@ BlockFile open_store(std::string& bytes, const std::string& what) {
 }
 
 BlockFile open_area(std::string& bytes, const std::string& what) {
-  const std::string version = version_of(bytes, "AREA", "an area", what);
-  if (version != "V1.0")
-    throw Failure(fmt::sprintf(
-        "%s is an area of version %s, whose layout these patches do not know (only V1.0)", what,
-        signature_of(version)));
+  version_of(bytes, "AREA", "an area", {"V1.0"}, what);
   std::vector<BlockSpec> blocks = {
       {"map notes", 0xc4, 0xc8, CountWidth::Long, k_are_map_note_size},
   };

@@ -67,7 +67,8 @@ std::uint32_t item_flags(const std::string& what, const std::string& text) {
   while (start <= text.size()) {
     std::size_t end = text.find('&', start);
     if (end == std::string::npos) end = text.size();
-    const std::vector<std::string_view> words = split_blanks(text.substr(start, end - start));
+    const std::string part = text.substr(start, end - start);
+    const std::vector<std::string_view> words = split_blanks(part);
     if (words.size() > 1 || (words.empty() && text.find('&') != std::string::npos))
       throw Failure(fmt::sprintf("%s: \"%s\" is not a list of item flags joined by &", what, text));
     if (!words.empty()) {
@@ -435,7 +436,8 @@ std::size_t store_position(RunContext& ctx, BlockFile& file, const tp::ADD_STORE
     case tp::StorePosition::Before:
       break;
   }
-  for (std::string_view reference : split_blanks(expanded(ctx, patch.reference)))
+  const std::string references = expanded(ctx, patch.reference);
+  for (std::string_view reference : split_blanks(references))
     if (const std::optional<std::size_t> at = store_item(file, std::string(reference)))
       return patch.position == tp::StorePosition::After ? *at + 1 : *at;
   return 0;

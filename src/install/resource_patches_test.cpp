@@ -165,6 +165,24 @@ TEST_F(ResourcePatchTest, ProficienciesAreEffects) {
   EXPECT_EQ((Strings{"233 4 89", "12 0 89"}), creature("SET_BG2_PROFICIENCY 89 4", twice).effects);
 }
 
+TEST_F(ResourcePatchTest, VersionTwoEffectsAreLonger) {
+  TestCreature cre = mage();
+  std::string effect = "EFF V2.0" + testing::le32(12) + std::string(0x14 - 12, '\0') +
+                       testing::le32(0) + testing::le32(89);
+  effect.resize(264, '\0');
+  cre.effects = {effect};
+  std::string bytes = testing::make_creature(cre);
+  bytes[0x33] = 1;
+  const std::string result = patched("SET_BG2_PROFICIENCY 89 2", bytes);
+  ASSERT_EQ(bytes.size() + 264, result.size()) << result;
+  EXPECT_EQ(2u, static_cast<unsigned char>(result[0x2c8]));
+  const std::size_t added = 0x328 + 264;  // behind the first effect
+  EXPECT_EQ("EFF V2.0" + testing::le32(233) + testing::le32(1), result.substr(added, 16));
+  EXPECT_EQ(testing::le32(2) + testing::le32(89), result.substr(added + 0x14, 8));
+  // The items behind the effects moved with them.
+  EXPECT_EQ((Strings{"SW1H01 0 1", "SHLD01 0 0"}), testing::read_creature(result).items);
+}
+
 TEST_F(ResourcePatchTest, IcewindDaleCreaturesHaveALongerHeader) {
   TestCreature iwd = mage();
   iwd.version = "V9.0";
