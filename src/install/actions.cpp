@@ -10,37 +10,23 @@
 #include "base/overloaded.h"
 #include "base/platform.h"
 #include "base/save_group.h"
+#include "base/timers.h"
 #include "dialog/compiler.h"
 #include "dialog/translations.h"
-#include "base/timers.h"
 #include "eval/expand.h"
 #include "install/buffer_patches.h"
 #include "install/file_actions.h"
 #include "install/kits.h"
 #include "install/later_files.h"
-#include "install/statements.h"
-#include "install/table_patches.h"
-#include "lang/parse.h"
 #include "install/scripts.h"
+#include "install/statements.h"
 #include "install/string_set.h"
+#include "install/table_patches.h"
 #include "install/tables.h"
+#include "lang/parse.h"
 
 namespace tazel {
 namespace {
-
-std::string base_name_without_extension(const std::string& path) {
-  auto slash = path.find_last_of("/\\");
-  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-  return last.find('.') == std::string::npos ? last : split_ext(last).base;
-}
-
-void load_auto_tra_files(RunContext& ctx, const std::string& d_file) {
-  for (const TpFlag& flag : ctx.tp->flags) {
-    if (const auto* auto_tra = std::get_if<tp::AUTO_TRA>(&flag))
-      load_translations(ctx, language_path(ctx, auto_tra->directory) + "/" +
-                                 base_name_without_extension(d_file) + ".TRA");
-  }
-}
 
 // The text of a source as a text-mode read gives it: CR LF becomes LF.
 std::string source_text(std::string bytes) {
@@ -74,7 +60,7 @@ void queue_d_file(RunContext& ctx, DBatch& batch, const std::string& d_file, boo
   }
 }
 
-// The files a COMPILE names, expanded; a folder stands for the .d files in it.
+// The files a COMPILE names, expanded; a folder stands for the .d and .baf files in it.
 std::vector<std::string> compiled_files(RunContext& ctx, const tp::COMPILE& action) {
   std::vector<std::string> files;
   for (const std::string& written : action.d_files) {
@@ -84,7 +70,8 @@ std::vector<std::string> compiled_files(RunContext& ctx, const tp::COMPILE& acti
       continue;
     }
     for (const std::string& entry : list_files(file))
-      if (to_upper(entry).ends_with(".D")) files.push_back(file + "/" + entry);
+      if (to_upper(entry).ends_with(".D") || is_script_source(entry))
+        files.push_back(file + "/" + entry);
   }
   return files;
 }
@@ -107,14 +94,17 @@ void compile(RunContext& ctx, const tp::COMPILE& action) {
     scope.emplace(ctx.translations);
   for (const std::string& file : action.tra_files) load_translations(ctx, language_path(ctx, file));
   // The scripts are written as they are compiled, before the dialogues.
-  for (const std::string& file : script_files) load_auto_tra_files(ctx, file);
-  compile_script_files(ctx, script_files);
+  for (const std::string& file : script_files)
+    for (const std::string& tra : auto_translation_files(ctx, file)) load_translations(ctx, tra);
+  compile_script_files(
+      ctx, script_files,
+      action.evaluate_buffer ? SourceExpansion::Expanded : SourceExpansion::AsWritten);
   if (!has_dialogues) return;
   DBatch batch(ctx.game, ctx.translations);
   // Every @ reference of the D files becomes a strref as it is read.
   const TextHooks translating = translating_hooks(ctx.game, ctx.translations);
   for (const std::string& d_file : d_files) {
-    load_auto_tra_files(ctx, d_file);
+    for (const std::string& tra : auto_translation_files(ctx, d_file)) load_translations(ctx, tra);
     queue_d_file(ctx, batch, d_file, action.evaluate_buffer, translating);
   }
   log_and_print("Processing %d dialogue(s) ... (please be patient)\n", d_files.size());
@@ -157,7 +147,11 @@ void dispatch(RunContext& ctx, const TpAction& action) {
                  [](const tp::AT_INTERACTIVE_UNINSTALL&) {},
                  [&](const tp::ADD_KIT& a) { run_add_kit(ctx, a, run_actions); },
                  [&](const tp::ADD_MUSIC& a) { run_add_music(ctx, a, run_actions); },
-                 [&](const tp::STRING_SET& a) { run_string_set(ctx, a); },
+                 [&](const tp::STRING_SET& a) {
+                   run_string_set(
+                       ctx, tp::STRING_SET{a.old_text, literal_tlk_text(ctx, a.new_text,
+                                                                        Expansion::UnderAutoEval)});
+                 },
                  [&](const auto& a) { run_later_action(ctx, a); },
              },
              action.value);

@@ -76,7 +76,7 @@ bool copy_conditions_hold(RunContext& context, const tp::COPY& action, std::stri
 std::string patched_copy(RunContext& context, std::string contents, const tp::COPY& action,
                          const std::string& source, const std::string& destination) {
   try {
-    return apply_patches(context, std::move(contents), action.patches);
+    return apply_patches(context, std::move(contents), action.patches, source);
   } catch (const std::exception& e) {
     log_and_print("ERROR: [%s] -> [%s] Patching Failed (COPY) (%s)\n", source, destination,
                   describe_exception(e));

@@ -55,6 +55,13 @@ struct KitNumbers {
   std::vector<std::pair<std::string, std::string>> class_rows;  // (table, row)
 };
 
+// A kit's or a song's number under its name: for %NAME% in the texts the older form
+// substitutes into, and for the later form's expressions and expansions alike.
+void define_number(RunContext& context, const std::string& name, int number) {
+  set_variable(name, std::to_string(number));
+  context.script->environment.set(name, Value(std::int64_t{number}));
+}
+
 KitNumbers kit_numbers(RunContext& context, const KitDefinition& kit) {
   Game& game = context.game;
   KitNumbers numbers;
@@ -106,7 +113,7 @@ void run_add_kit(RunContext& context, const tp::ADD_KIT& action, const RunAction
     AllowedMissing missing(context.game, k_tables_a_kit_may_miss);
     run_actions(kit_actions(kit, numbers));
   }
-  set_variable(kit.kit_name, std::to_string(numbers.kit));
+  define_number(context, kit.kit_name, numbers.kit);
   log_and_print("Added %s Kit\n", kit.kit_name);
 }
 
@@ -117,7 +124,7 @@ void run_add_music(RunContext& context, const tp::ADD_MUSIC& action,
   const std::string file = last_path_component(action.file);
   run_actions({append("SONGLIST.2DA", fmt::sprintf("%d %s %s", number, action.name, file)),
                copy(action.file, "music/" + file)});
-  set_variable(action.name, std::to_string(number));
+  define_number(context, action.name, number);
   log_and_print("Added %s Music\n", action.name);
 }
 

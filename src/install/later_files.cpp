@@ -12,6 +12,7 @@
 #include "game/tlk.h"
 #include "install/actions.h"
 #include "install/game_files.h"
+#include "install/scripts.h"
 #include "install/statements.h"
 #include "install/string_set.h"
 #include "lang/parse.h"
@@ -44,6 +45,17 @@ std::string language_path(const RunContext& ctx, const std::string& path) {
     }
   }
   return expanded(ctx, result);
+}
+
+std::vector<std::string> auto_translation_files(const RunContext& ctx, const std::string& source) {
+  const std::string file = last_path_component(source);
+  const std::string base = file.find('.') == std::string::npos ? file : split_ext(file).base;
+  std::vector<std::string> files;
+  for (const TpFlag& flag : ctx.tp->flags) {
+    if (const auto* auto_tra = std::get_if<tp::AUTO_TRA>(&flag))
+      files.push_back(language_path(ctx, auto_tra->directory) + "/" + base + ".TRA");
+  }
+  return files;
 }
 
 TranslationLayer::TranslationLayer(Translations& translations)
@@ -110,7 +122,8 @@ void run_later_action(RunContext& ctx, const tp::ADD_JOURNAL& action) {
 void run_later_action(RunContext& ctx, const tp::STRING_SET_EVALUATE& action) {
   Evaluation evaluation(ctx, nullptr);
   const std::int64_t strref = evaluation->integer(*action.target);
-  run_string_set(ctx, tp::STRING_SET{std::to_string(strref), action.text});
+  run_string_set(ctx, tp::STRING_SET{std::to_string(strref),
+                                     literal_tlk_text(ctx, action.text, Expansion::Always)});
 }
 
 void run_later_action(RunContext& ctx, const tp::LOAD_TRA& action) {
@@ -125,7 +138,9 @@ void run_later_action(RunContext& ctx, const tp::WITH_TRA& action) {
   for (const TpAction& nested : action.actions) run_action(ctx, nested);
 }
 
-void run_later_action(RunContext&, const tp::CLEAR_IDS_MAP&) {}
+void run_later_action(RunContext& ctx, const tp::CLEAR_IDS_MAP&) {
+  forget_script_ids(ctx);
+}
 
 void run_later_action(RunContext& ctx, const tp::AT_NOW& action) {
   const std::string command = view_command(expanded(ctx, action.command));

@@ -37,5 +37,9 @@ class TranslationLayer {
 
 // Reads a .TRA file (an inline file of the run, else from disk) into the top table.
 void load_translations(RunContext& context, const std::string& file);
+// The AUTO_TRA files of a source compiled from NAME.D or NAME.BAF: NAME.TRA in each AUTO_TRA
+// folder (loading one that does not exist does nothing).
+std::vector<std::string> auto_translation_files(const RunContext& context,
+                                                const std::string& source);
 
 }  // namespace tazel

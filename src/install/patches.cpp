@@ -92,11 +92,7 @@ std::int32_t location_of(RunContext& context, const std::string& location) {
 
 // A literal text of the older form, expanded under AUTO_EVAL_STRINGS.
 TlkString older_tlk_text(RunContext& context, const TlkString& text) {
-  const auto* local = std::get_if<LocalString>(&text);
-  if (!local || !context.script->auto_eval_strings) return text;
-  return LocalString{older_text(context, std::string(local->male_text())), local->male_sound(),
-                     older_text(context, std::string(local->female_text())),
-                     local->female_sound()};
+  return literal_tlk_text(context, text, Expansion::UnderAutoEval);
 }
 
 // A replacement template as one text. Each occurrence of a literal search text is the
@@ -255,7 +251,9 @@ void dispatch_patch(RunContext& context, PatchTarget& target, const TpPatch& pat
             older([&] { return delete_bytes(std::move(buffer), p); });
           },
           [&](const tp::DECOMPILE_AND_PATCH& p) {
-            older([&] { return decompile_and_patch(context, std::move(buffer), p.patches->patches); });
+            older([&] {
+              return decompile_and_patch(context, std::move(buffer), p.patches->patches);
+            });
           },
           [&](const auto& p) { run_later_patch(context, target, p); },
       },
@@ -281,8 +279,9 @@ std::string apply_patch(RunContext& context, std::string buffer, const TpPatch& 
 }
 
 std::string apply_patches(RunContext& context, std::string buffer,
-                          const std::vector<TpPatch>& patches) {
+                          const std::vector<TpPatch>& patches, const std::string& file) {
   PatchTarget target{std::move(buffer), 0, true};
+  target.file = file;
   target.source_size = static_cast<std::int64_t>(target.buffer.size());
   for (const TpPatch& patch : patches) run_patch(context, target, patch);
   return std::move(target.buffer);

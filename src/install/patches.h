@@ -20,8 +20,9 @@ void run_patch(RunContext& context, PatchTarget& target, const TpPatch& patch);
 // that cannot become a strref); strings queued before the failure stay queued.
 std::string apply_patch(RunContext& context, std::string buffer, const TpPatch& patch);
 
-// The buffer after every patch in order, each applied to the result of the one before.
+// The buffer after every patch in order, each applied to the result of the one before;
+// `file` names where the buffer came from.
 std::string apply_patches(RunContext& context, std::string buffer,
-                          const std::vector<TpPatch>& patches);
+                          const std::vector<TpPatch>& patches, const std::string& file = {});
 
 }  // namespace tazel

@@ -103,6 +103,19 @@ TEST_F(ExtendTest, ScriptsThatAreNotCompiledScriptsWriteNothing) {
   EXPECT_EQ("Failure(\"resource NOTHERE.BCS not found\")", missing.error);
 }
 
+// Two states, the first leading to state 1 of `dialogue` with a trigger and an action.
+testing::TestDlg two_states_into(const std::string& dialogue) {
+  testing::TestDlg dlg;
+  dlg.states = {{0, 0, 2, 0}, {1, 2, 1, -1}};
+  dlg.transitions = {{0x1 | 0x4, 1, 0, 0, 0, dialogue, 1},
+                     {0x8 | 0x2, 0, 0, 0, 0, "", 0},
+                     {0x8, 0, 0, 0, 0, "", 0}};
+  dlg.state_triggers = {"NumTimesTalkedTo(0)"};
+  dlg.transition_triggers = {"Global(\"X\",\"GLOBAL\",1)"};
+  dlg.actions = {"SetGlobal(\"X\",\"GLOBAL\",2)"};
+  return dlg;
+}
+
 // A game with the sample game's IDS files and scripts.
 class ScriptActionsTest : public fixtures::InstallTest {
  protected:
@@ -198,14 +211,7 @@ TEST_F(ScriptActionsTest, DecompileAndPatchChangesOnlyWhatThePatchesChange) {
   EXPECT_EQ(expected.replace(at, 2, "180"), patched);
   EXPECT_EQ(sample("AR0100"), decompile_and_patch(context, sample("AR0100"), {}));
 
-  testing::TestDlg dialogue;
-  dialogue.states = {{0, 0, 2, 0}, {1, 2, 1, -1}};
-  dialogue.transitions = {{0x1 | 0x4, 1, 0, 0, 0, "SHOPKP", 1},
-                          {0x8 | 0x2, 0, 0, 0, 0, "", 0},
-                          {0x8, 0, 0, 0, 0, "", 0}};
-  dialogue.state_triggers = {"NumTimesTalkedTo(0)"};
-  dialogue.transition_triggers = {"Global(\"X\",\"GLOBAL\",1)"};
-  dialogue.actions = {"SetGlobal(\"X\",\"GLOBAL\",2)"};
+  testing::TestDlg dialogue = two_states_into("SHOPKP");
   const std::string bytes = testing::make_dlg(dialogue);
   EXPECT_EQ(bytes, decompile_and_patch(context, bytes, {}));
   dialogue.transition_triggers = {"Global(\"X\",\"GLOBAL\",5)"};
@@ -213,6 +219,71 @@ TEST_F(ScriptActionsTest, DecompileAndPatchChangesOnlyWhatThePatchesChange) {
             decompile_and_patch(context, bytes, {tp::REPLACE_TEXTUALLY{"1)", "5)"}}));
   EXPECT_EQ("Failure(\"DECOMPILE_AND_PATCH on a file that is no script or dialogue\")",
             capture([&] { decompile_and_patch(context, "ITM V1  ", {}); }).error);
+}
+
+// Each single step alone, and each pair giving back the bytes it started from: the script
+// as its canonical text, the dialogue as D text under the file's resource name, its
+// transitions into itself written GOTO and compiled back to that name.
+TEST_F(ScriptActionsTest, TheSingleStepsConvertTheBufferOfTheirFile) {
+  auto step = [](tp::ScriptConversion conversion) {
+    return TpPatch{tp::SCRIPT_CONVERSION{conversion}};
+  };
+  const TpPatch to_baf = step(tp::ScriptConversion::DecompileBcsToBaf);
+  const TpPatch to_bcs = step(tp::ScriptConversion::CompileBafToBcs);
+  const TpPatch to_d = step(tp::ScriptConversion::DecompileDlgToD);
+  const TpPatch to_dlg = step(tp::ScriptConversion::CompileDToDlg);
+  testing::TestDlg dialogue = two_states_into("XYDLG");
+  dialogue.transitions.back() = {0x1, 0, 0, 0, 0, "SHOPKP", 0};
+  const std::string dlg = testing::make_dlg(dialogue);
+  const fixtures::Printed printed = capture([&] {
+    for (const auto& [name, source] : testing::sample_script_sources()) {
+      EXPECT_EQ(source + "\n", apply_patches(context, sample(name), {to_baf}, name + ".BCS"));
+      EXPECT_EQ(sample(name), apply_patches(context, sample(name), {to_baf, to_bcs}, "x.bcs"));
+      EXPECT_EQ(sample(name), apply_patches(context, source, {to_bcs}, "mymod/x.baf"));
+    }
+    const std::string text = apply_patches(context, dlg, {to_d}, "mymod/xydlg.dlg");
+    EXPECT_TRUE(text.starts_with("BEGIN ~XYDLG~\n")) << text;
+    EXPECT_NE(std::string::npos, text.find(" GOTO 1\n")) << text;
+    EXPECT_NE(std::string::npos, text.find(" EXTERN ~SHOPKP~ 0\n")) << text;
+    EXPECT_EQ(dlg, apply_patches(context, text, {to_dlg}, "mymod/xydlg.dlg"));
+    // Under another name the dialogue keeps the one it names, and the only dialogue the
+    // text builds is the result.
+    EXPECT_EQ(dlg, apply_patches(context, dlg, {to_d, to_dlg}, "override/copy.dlg"));
+    EXPECT_EQ(dlg, apply_patches(context, text, {to_dlg}, "mymod/other.d"));
+  });
+  EXPECT_EQ("", printed.error) << printed.console;
+  const std::pair<TpPatch, std::string> refused[] = {
+      {to_baf, "Failure(\"[x.itm] is not a compiled script (BCS)\")"},
+      {to_d, "Failure(\"[x.itm] is not a compiled dialogue (DLG)\")"},
+  };
+  for (const auto& [patch, error] : refused)
+    EXPECT_EQ(error, capture([&] { apply_patches(context, "ITM V1  ", {patch}, "x.itm"); }).error);
+  EXPECT_EQ("Failure(\"the buffer is a compiled dialogue already\")",
+            capture([&] { apply_patches(context, dlg, {to_dlg}); }).error);
+  EXPECT_EQ("Failure(\"[two.d] builds 2 dialogues and none named TWO\")",
+            capture([&] {
+              apply_patches(context,
+                            "BEGIN A IF ~~ THEN BEGIN 0 SAY #0 IF ~~ THEN EXIT END\n"
+                            "BEGIN B IF ~~ THEN BEGIN 0 SAY #1 IF ~~ THEN EXIT END\n",
+                            {to_dlg}, "two.d");
+            }).error);
+}
+
+// The run's IDS files are taken never to change here, so only dropping them shows a
+// symbol appended since they were read.
+TEST_F(ScriptActionsTest, ClearIdsMapAndClearEverythingDropTheIdsFiles) {
+  write("mymod/call.baf", "IF True() THEN RESPONSE #100 Shout(XY_CALL) END\n");
+  const TpAction clears[] = {TpAction{tp::CLEAR_IDS_MAP{}}, TpAction{tp::CLEAR_EVERYTHING{}}};
+  for (const TpAction& clear : clears) {
+    context.script_ids = std::make_shared<IdsLibrary>(game_ids_reader(game));
+    write("override/SHOUTIDS.IDS", "IDS V1.0\n1 ALERT\n2 HELP\n");
+    EXPECT_NE("", compile({"mymod/call.baf"}).error);
+    write("override/SHOUTIDS.IDS", "IDS V1.0\n1 ALERT\n2 HELP\n77 XY_CALL\n");
+    EXPECT_NE("", compile({"mymod/call.baf"}).error);
+    run_action(context, clear);
+    ASSERT_EQ("", compile({"mymod/call.baf"}).error);
+    EXPECT_NE(std::string::npos, read("override/CALL.BCS").find("\n77 0 0 0 0\"\" \"\" AC\n"));
+  }
 }
 
 TEST_F(ScriptActionsTest, ReplaceBcsBlockTakesSourcesCompiledToTheGamesBytes) {

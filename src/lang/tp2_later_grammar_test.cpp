@@ -413,6 +413,20 @@ TEST(Tp2Later, FileActionsAndTheirModifiers) {
   EXPECT_TRUE(std::get<tp::INNER_PATCH>(actions.back().value).save);
 }
 
+TEST(Tp2Later, TheSingleStepsOfDecompileAndPatchArePatches) {
+  auto actions = actions_of(
+      "COPY_EXISTING ~x.bcs~ ~override~ DECOMPILE_BCS_TO_BAF REPLACE_TEXTUALLY ~a~ ~b~\n"
+      "  COMPILE_BAF_TO_BCS DECOMPILE_DLG_TO_D COMPILE_D_TO_DLG\n");
+  std::vector<tp::ScriptConversion> steps;
+  for (const TpPatch& patch : std::get<tp::COPY>(actions.at(0).value).patches)
+    if (const auto* step = std::get_if<tp::SCRIPT_CONVERSION>(&patch))
+      steps.push_back(step->conversion);
+  EXPECT_EQ(steps, (std::vector<tp::ScriptConversion>{tp::ScriptConversion::DecompileBcsToBaf,
+                                                       tp::ScriptConversion::CompileBafToBcs,
+                                                       tp::ScriptConversion::DecompileDlgToD,
+                                                       tp::ScriptConversion::CompileDToDlg}));
+}
+
 TEST(Tp2Later, InlineFilesAreDefinedWhereverTheyStand) {
   TpFile file = parse(k_header +
                       "BEGIN ~c~ ACTION_IF 0 BEGIN\n"

@@ -217,6 +217,17 @@ struct REPLACE_EVALUATE {
 };
 struct EVALUATE_BUFFER {};
 
+// Scripts and dialogues in the buffer: the single steps of DECOMPILE_AND_PATCH.
+enum class ScriptConversion : std::uint8_t {
+  DecompileBcsToBaf,
+  CompileBafToBcs,
+  DecompileDlgToD,
+  CompileDToDlg,
+};
+struct SCRIPT_CONVERSION {
+  ScriptConversion conversion{};
+};
+
 // 2DA tables.
 
 struct COUNT_2DA_ROWS {

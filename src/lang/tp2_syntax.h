@@ -288,6 +288,7 @@ struct TpPatch
                    tp::INNER_ACTION, tp::INNER_PATCH, tp::INNER_PATCH_FILE, tp::READ_INTEGER,
                    tp::READ_STRREF, tp::READ_ASCII, tp::WRITE_INTEGER, tp::WRITE_TEXT,
                    tp::SAY_AT, tp::RESIZE_BYTES, tp::REPLACE_EVALUATE, tp::EVALUATE_BUFFER,
+                   tp::SCRIPT_CONVERSION,
                    tp::COUNT_2DA_ROWS, tp::COUNT_2DA_COLS, tp::READ_2DA_ENTRY, tp::SET_2DA_ENTRY,
                    tp::READ_2DA_ENTRIES_NOW, tp::READ_2DA_ENTRY_FORMER, tp::SET_2DA_ENTRY_LATER,
                    tp::SET_2DA_ENTRIES_NOW, tp::INSERT_2DA_ROW, tp::PRETTY_PRINT_2DA,

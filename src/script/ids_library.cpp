@@ -46,6 +46,12 @@ void IdsLibrary::forget(std::string_view name) {
   if (auto found = files_.find(key); found != files_.end()) files_.erase(found);
 }
 
+void IdsLibrary::clear() {
+  triggers_.reset();
+  actions_.reset();
+  files_.clear();
+}
+
 void IdsLibrary::refresh() {
   if (!version_) return;
   std::vector<std::string> changed;

@@ -41,6 +41,8 @@ class IdsLibrary {
 
   // Forgets NAME.IDS, so that the next use reads it again.
   void forget(std::string_view name);
+  // Forgets every file, so that each is read again at its next use.
+  void clear();
   // Forgets every file whose version is no longer the one read: for a caller that may have
   // changed the game's files since the library was last used.
   void refresh();

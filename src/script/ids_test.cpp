@@ -56,6 +56,13 @@ TEST(IdsLibrary, EachFileIsReadOnceUntilForgotten) {
   EXPECT_EQ(16412, library->signatures(ScriptRecordKind::Trigger)->choose("SEE", 1)->value);
   EXPECT_EQ(2, reads["TRIGGER"]);
   EXPECT_EQ(2, reads["EA"]);
+  // Clearing forgets every file, the missing ones and the signatures too.
+  library->clear();
+  library->file("EA");
+  library->file("GENERAL");
+  ASSERT_NE(nullptr, library->signatures(ScriptRecordKind::Trigger));
+  EXPECT_EQ((std::map<std::string, int>{{"ACTION", 1}, {"EA", 3}, {"GENERAL", 2}, {"TRIGGER", 3}}),
+            reads);
 }
 
 }  // namespace

@@ -126,9 +126,12 @@ class TablesTest : public ::testing::Test {
 
 TEST_F(TablesTest, AKitIsAddedToEveryTableAndTakenOutAgain) {
   script("BEGIN ~Kit~\n" + add_kit("MYKIT", k_kit_texts) +
-         "COPY_EXISTING ~sw1h01.itm~ ~override~ WRITE_LONG 4 ~%MYKIT%~\n");
+         "COPY_EXISTING ~sw1h01.itm~ ~override~ WRITE_LONG 4 ~%MYKIT%~\n"
+         // The later form's expressions and expansions see the kit's number too.
+         "OUTER_SET next = MYKIT + 1\nPRINT ~kit %MYKIT%, then %next%~\n");
   auto before = game_state({"dialog.tlk"});
   RunResult r = run("", {"--yes"});
+  EXPECT_TRUE(contains(r.out, "\nkit 3, then 4\n")) << r.out;
   EXPECT_TRUE(contains(r.out, "Adding MYKIT Kit ...\n")) << r.out;
   EXPECT_TRUE(contains(r.out, "Added MYKIT Kit\n")) << r.out;
   // The kit is number 3, after the two rows of KITLIST; its texts are the new strings 4-6.
@@ -339,9 +342,11 @@ TEST_F(TablesTest, SongIsListedCopiedAndNumbered) {
   write_file(dir.file("mymod/mysong.mus"), "music");
   script(
       "BEGIN ~Song~\nADD_MUSIC ~mysong~ ~mymod/mysong.mus~\n"
-      "COPY_EXISTING ~sw1h01.itm~ ~override~ WRITE_BYTE 0 ~%mysong%~\n");
+      "COPY_EXISTING ~sw1h01.itm~ ~override~ WRITE_BYTE 0 ~%mysong%~\n"
+      "OUTER_SET after = mysong + 1\nPRINT ~after %after%~\n");
   auto before = game_state();
   RunResult r = run("", {"--yes"});
+  EXPECT_TRUE(contains(r.out, "\nafter 3\n")) << r.out;
   EXPECT_TRUE(contains(r.out, "Adding mysong Music ...\n")) << r.out;
   EXPECT_TRUE(
       file("override/SONGLIST.2DA").ends_with("1 Battle1 BATTLE1.MUS\r\n2 mysong mysong.mus\r\n"));
