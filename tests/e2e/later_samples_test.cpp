@@ -21,8 +21,10 @@ using namespace std::string_literals;
 
 // The sample game with one of the sample mods copied in, as a player would set it up.
 struct LaterSample {
-  explicit LaterSample(const std::string& name) : mod(name) {
-    write_sample_game(dir.path().string(), SampleEdition::Classic);
+  explicit LaterSample(const std::string& name, SampleEdition edition = SampleEdition::Classic)
+      : mod(name),
+        table(edition == SampleEdition::Classic ? "dialog.tlk" : "lang/en_US/dialog.tlk") {
+    write_sample_game(dir.path().string(), edition);
     fs::copy(fs::path(TAZEL_SOURCE_DIR) / "samples" / name, dir.path() / name,
              fs::copy_options::recursive);
     fs::create_directory(dir.path() / name / "backup");
@@ -40,8 +42,8 @@ struct LaterSample {
   // Every file of the game folder but what a run keeps for itself: the installed-mods log,
   // the run's log, the lock, the mod's backup folder, and the string tables (compared apart).
   std::map<std::string, std::string> files() const {
-    auto snapshot = tree_snapshot(
-        dir.path().string(), {"Tazel.log", "SETUP-", "tazel.lock", mod + "/backup", "dialog.tlk"});
+    auto snapshot = tree_snapshot(dir.path().string(),
+                                  {"Tazel.log", "SETUP-", "tazel.lock", mod + "/backup", table});
     // Folders a mod creates stay, as MKDIR's always did; their files must be gone.
     std::erase_if(snapshot, [](const auto& entry) { return entry.first.ends_with("/"); });
     return snapshot;
@@ -49,6 +51,7 @@ struct LaterSample {
 
   TempDir dir;
   std::string mod;
+  std::string table;  // the string table that runs add to
 };
 
 std::uint32_t field(const std::string& bytes, std::size_t at) {
@@ -69,19 +72,26 @@ void expect_table_only_grew(const std::string& before, const std::string& after)
 
 // Installs every component with --yes, checks what `check` checks, removes them all with
 // --uninstall and compares the game folder with what it was.
+// `answers` is the console input of both runs (the language asked first).
 template <typename Check>
-void install_check_and_remove(const std::string& name, Check&& check) {
-  LaterSample sample(name);
+void install_check_and_remove(const std::string& name, SampleEdition edition,
+                              const std::string& answers, Check&& check) {
+  LaterSample sample(name, edition);
   const auto before = sample.files();
-  const std::string table_before = sample.file("dialog.tlk");
-  const RunResult installed = sample.setup({"--yes"});
+  const std::string table_before = sample.file(sample.table);
+  const RunResult installed = sample.setup({"--yes"}, answers);
   EXPECT_FALSE(contains(installed.out, "ERROR")) << installed.out;
   check(sample, installed.out);
-  const RunResult removed = sample.setup({"--uninstall"});
+  const RunResult removed = sample.setup({"--uninstall"}, answers);
   EXPECT_FALSE(contains(removed.out, "ERROR")) << removed.out;
   EXPECT_EQ("", tree_differences(before, sample.files()));
-  expect_table_only_grew(table_before, sample.file("dialog.tlk"));
+  expect_table_only_grew(table_before, sample.file(sample.table));
   EXPECT_EQ(installed_log_text(""), sample.file("Tazel.log"));
+}
+
+template <typename Check>
+void install_check_and_remove(const std::string& name, Check&& check) {
+  install_check_and_remove(name, SampleEdition::Classic, "\n", std::forward<Check>(check));
 }
 
 TEST(LaterSamples, LexicalForms) {
@@ -226,6 +236,114 @@ TEST(LaterSamples, ResourcePatches) {
     EXPECT_EQ((Strings{"1200 800 10 5", "300 400 1 2", "actors:"}),
               read_area(s.file("override/AR0602.ARE")));
   });
+}
+
+// The sample's Russian texts, as the mod writes them (CP1251) and in UTF-8.
+const std::string k_greetings_cp1251 =
+    "\xCF\xF0\xE8\xE2\xE5\xF2 \xE8\xE7 \xF0\xF3\xF1\xF1\xEA\xE8\xF5 \xF2\xE5\xEA\xF1\xF2\xEE\xE2";
+const std::string k_greetings_utf8 =
+    "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xB8\xD0\xB7 "
+    "\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD1\x85 "
+    "\xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82\xD0\xBE\xD0\xB2";
+const std::string k_extra_utf8 =
+    "\xD0\x95\xD1\x89\xD1\x91 \xD0\xBE\xD0\xB4\xD0\xBD\xD0\xB0 "
+    "\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xBA\xD0\xB0";
+const std::string k_traveller_cp1251 =
+    "\xC7\xE4\xF0\xE0\xE2\xF1\xF2\xE2\xF3\xE9, \xEF\xF3\xF2\xED\xE8\xEA.";
+const std::string k_traveller_utf8 =
+    "\xD0\x97\xD0\xB4\xD1\x80\xD0\xB0\xD0\xB2\xD1\x81\xD1\x82\xD0\xB2\xD1\x83\xD0\xB9, "
+    "\xD0\xBF\xD1\x83\xD1\x82\xD0\xBD\xD0\xB8\xD0\xBA.";
+
+// A classic game reads CP1251 and PCM sounds: the texts stay as written, and the Ogg sound
+// is decoded.
+TEST(LaterSamples, BuiltinFunctionsOnAClassicGame) {
+  if (testing_windows_program())
+    GTEST_SKIP() << "the Windows program has no Ogg Vorbis decoder (no mingw-w64 libvorbis)";
+  install_check_and_remove("later-builtins", SampleEdition::Classic, "1\n",
+                           [](const LaterSample& s, const std::string& out) {
+                             EXPECT_TRUE(contains(out, "\n" + k_greetings_cp1251 + "\n")) << out;
+                             EXPECT_FALSE(s.exists("tazel-work"));
+                             EXPECT_TRUE(contains(s.file(s.table), k_traveller_cp1251));
+                             const std::string wav = s.file("override/chime.wav");
+                             // Mono, 22050 Hz, 16 bits, every frame of the quarter second.
+                             EXPECT_EQ(
+                                 "RIFF\x34\x2B\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
+                                 "\x22\x56\x00\x00\x44\xAC\x00\x00\x02\x00\x10\x00"
+                                 "data\x10\x2B\x00\x00"s,
+                                 wav.substr(0, 44));
+                             EXPECT_EQ(44u + 5512 * 2, wav.size());
+                             EXPECT_EQ(s.file("later-builtins/audio/click.wav"),
+                                       s.file("override/click.wav"));
+                           });
+}
+
+// An Enhanced Edition reads UTF-8 and Ogg sounds: every read of the Russian texts (the
+// reloaded LANGUAGE file, WITH_TRA, AUTO_TRA) takes the converted copies, byte for byte,
+// and the sound goes in as it is.
+TEST(LaterSamples, BuiltinFunctionsOnAnEnhancedEdition) {
+  install_check_and_remove(
+      "later-builtins", SampleEdition::Enhanced, "1\n",
+      [](const LaterSample& s, const std::string& out) {
+        EXPECT_TRUE(contains(out, "\n" + k_greetings_utf8 + "\n")) << out;
+        EXPECT_TRUE(contains(out, "\n" + k_extra_utf8 + "\n")) << out;
+        const std::string copies = "tazel-work/lang/later-builtins/";
+        EXPECT_EQ("@10 = ~" + k_extra_utf8 + "~\r\n", s.file(copies + "russian/extra.tra"));
+        EXPECT_EQ("@1 = ~" + k_traveller_utf8 + "~\r\n", s.file(copies + "russian/greeting.tra"));
+        EXPECT_FALSE(s.exists(copies + "russian/notes.tra"));
+        // English fills the gaps; its ASCII texts convert to themselves.
+        EXPECT_EQ(s.file("later-builtins/lang/english/setup.tra"),
+                  s.file(copies + "english/setup.tra"));
+        EXPECT_TRUE(contains(s.file(s.table), k_traveller_utf8));
+        EXPECT_FALSE(contains(s.file(s.table), k_traveller_cp1251));
+        EXPECT_EQ(s.file("later-builtins/audio/chime.ogg"), s.file("override/chime.wav"));
+        EXPECT_EQ(s.file("later-builtins/audio/click.wav"), s.file("override/click.wav"));
+      });
+}
+
+// The game's identity decides, so --game-id makes the classic sample an Enhanced Edition.
+TEST(LaterSamples, BuiltinFunctionsFollowTheGivenGameId) {
+  LaterSample sample("later-builtins");
+  const RunResult run = sample.setup({"--yes", "--game-id", "bg2ee"}, "1\n");
+  EXPECT_FALSE(contains(run.out, "ERROR")) << run.out;
+  EXPECT_TRUE(contains(run.out, "\n" + k_greetings_utf8 + "\n")) << run.out;
+  EXPECT_EQ(sample.file("later-builtins/audio/chime.ogg"), sample.file("override/chime.wav"));
+}
+
+// A text that cannot be converted and a damaged sound fail their components, which leave the
+// game as it was: the copies written before the failure go again.
+TEST(LaterSamples, BuiltinFunctionsFailOnBadInput) {
+  LaterSample sample("later-builtins");
+  const std::string mod = sample.dir.file("later-builtins");
+  write_file(mod + "/broken.tp2",
+             "BACKUP ~later-builtins/backup~ SUPPORT ~nobody~\n"
+             "LANGUAGE ~Russian~ ~russian~\n"
+             "BEGIN ~Texts~\n"
+             "  LAF HANDLE_CHARSETS INT_VAR from_utf8 = 1 infer_charsets = 1\n"
+             "    STR_VAR tra_path = ~later-builtins/utf8~ END\n"
+             "BEGIN ~Sounds~\n"
+             "  LAF HANDLE_AUDIO STR_VAR audio_path = ~later-builtins/damaged~ END\n");
+  fs::create_directories(mod + "/utf8/russian");
+  write_file(mod + "/utf8/russian/a.tra", "@1 = ~" + k_extra_utf8 + "~\r\n");
+  write_file(mod + "/utf8/russian/b.tra", "@1 = ~fine~\r\n@2 = ~\xFF~\r\n");
+  fs::create_directories(mod + "/damaged");
+  const std::string ogg = sample.file("later-builtins/audio/chime.ogg");
+  write_file(mod + "/damaged/a.wav", "RIFF");
+  write_file(mod + "/damaged/b.ogg", ogg.substr(0, ogg.size() / 2));
+  const auto before = sample.files();
+  RunOptions options = in_dir(sample.dir);
+  const RunResult run = run_tazel({"later-builtins/broken.tp2", "--yes"}, options);
+  EXPECT_TRUE(contains(run.out,
+                       "HANDLE_CHARSETS: [later-builtins/utf8/russian/b.tra] line 2 "
+                       "cannot be converted from UTF-8 to CP1251"))
+      << run.out;
+  const std::string sound_failure =
+      testing_windows_program()
+          ? "[later-builtins/damaged/b.ogg] cannot be decoded: this build of Tazel has no Ogg "
+            "Vorbis decoder"
+          : "HANDLE_AUDIO: [later-builtins/damaged/b.ogg] is truncated";
+  EXPECT_TRUE(contains(run.out, sound_failure)) << run.out;
+  EXPECT_EQ("", tree_differences(before, sample.files()));
+  EXPECT_FALSE(sample.exists("override/a.wav"));
 }
 
 TEST(LaterSamples, EffectFunctions) {
