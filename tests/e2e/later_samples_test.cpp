@@ -8,6 +8,7 @@
 
 #include "support/effect_files.h"
 #include "support/expected.h"
+#include "support/resource_builder.h"
 #include "support/runner.h"
 #include "support/sample_game.h"
 #include "support/tree.h"
@@ -248,6 +249,32 @@ TEST(LaterSamples, FunctionsAndMacros) {
     EXPECT_TRUE(contains(out, "\nthe macro ran 3 times; step is back to 99\n")) << out;
     EXPECT_EQ("\x2C\x0E\x00\x00"s, s.file("override/fnsword.itm").substr(0x34, 4));
     EXPECT_EQ("MACRO\0\0\0"s, s.file("override/macro.itm").substr(8, 8));
+  });
+}
+
+TEST(LaterSamples, ResourcePatches) {
+  using Strings = std::vector<std::string>;
+  install_check_and_remove("later-resources", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(contains(out,
+                         "\nshopkeeper: 4 items, 1 known and 3 memorized spells, 2 effects\n"))
+        << out;
+    const CreatureTables cre = read_creature(s.file("override/SHOPKP.CRE"));
+    EXPECT_EQ((Strings{"RING03 0 0", "SW1H02 0 1", "RING02 0 3", "POTN08 3 0"}), cre.items);
+    Strings slots(38, "-");
+    slots[4] = "RING03";
+    slots[5] = "RING02";
+    slots[9] = "SW1H02";
+    slots[18] = "POTN08";
+    EXPECT_EQ(slots, cre.slots);
+    EXPECT_EQ(0, cre.selected_weapon);
+    EXPECT_EQ((Strings{"SPPR103 0 0"}), cre.known_spells);
+    EXPECT_EQ((Strings{"0 0 1: SPPR103", "0 1 1: SPWI112", "1 1 1: SPWI201"}), cre.memorization);
+    EXPECT_EQ((Strings{"233 3 90", "233 2 89"}), cre.effects);
+    EXPECT_EQ((Strings{"SW1H01 0 1 4 0", "POTN08 5 0 10 1", "SW1H02 0 1 3 0", "drinks: ",
+                       "cures: SPPR103", "bought: 20"}),
+              read_store(s.file("override/SHOP01.STO")));
+    EXPECT_EQ((Strings{"1200 800 10 5", "300 400 1 2", "actors:"}),
+              read_area(s.file("override/AR0602.ARE")));
   });
 }
 
