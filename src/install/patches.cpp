@@ -14,6 +14,7 @@
 #include "eval/expand.h"
 #include "install/buffer_patches.h"
 #include "install/locations.h"
+#include "install/resource_patches.h"
 #include "install/scripts.h"
 #include "install/compressed_data.h"
 #include "install/scope_statements.h"

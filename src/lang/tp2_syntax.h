@@ -293,6 +293,10 @@ struct TpPatch
                    tp::READ_2DA_ENTRIES_NOW, tp::READ_2DA_ENTRY_FORMER, tp::SET_2DA_ENTRY_LATER,
                    tp::SET_2DA_ENTRIES_NOW, tp::INSERT_2DA_ROW, tp::PRETTY_PRINT_2DA,
                    tp::LAUNCH_FUNCTION, tp::LAUNCH_MACRO, tp::INCLUDE,
+                   // Resource patches.
+                   tp::ADD_CRE_ITEM, tp::REMOVE_CRE_ITEM, tp::ADD_CRE_SPELL,
+                   tp::REMOVE_CRE_SPELL, tp::ADD_STORE_ITEM, tp::ADD_MAP_NOTE,
+                   tp::SET_BG2_PROFICIENCY,
                    // Outside the ladder.
                    tp::PATCH_WITH_SCOPE, tp::PATCH_BASH_FOR, tp::RECOMPRESS> {
   using variant::variant;
