@@ -88,7 +88,7 @@ TEST_F(ResourcePatchTest, FullSlotsMoveTheirItemToTheInventoryOrDropIt) {
   EXPECT_EQ("sw1h02", t.slots[k_weapon1]);
   EXPECT_EQ("SW1H01", t.slots[k_inv1]);
   EXPECT_EQ(0, t.selected_weapon);
-  t = creature("ADD_CRE_ITEM ~bow~ #0 #0 #0 ~NONE~ ~WEAPON2~ EQUIP TWOHANDED");
+  t = creature("ADD_CRE_ITEM ~bow~ #0 #0 #0 ~NONE~ ~WEAPON2~ TWOHANDED EQUIP");
   EXPECT_EQ("bow", t.slots[k_weapon2]);
   EXPECT_EQ("-", t.slots[k_shield]);
   EXPECT_EQ("SHLD01", t.slots[k_inv1]);
