@@ -1,8 +1,9 @@
 // Writes a small sample game (chitin.key, four archives, dialog.tlk, a shopkeeper's
-// dialogue, the rule tables a kit is added to, the game's main script, two areas and an
-// override folder) into the directory named on the command line, for trying the program
-// out. With --ee the game is laid out as an Enhanced Edition: its string tables in
-// lang/en_US/ and lang/de_DE/, and a fifth archive with the interface's .MENU and .LUA files.
+// dialogue, the rule tables a kit is added to, the game's main script, two areas, an axe, a
+// spell and two guards with abilities and effects, and an override folder) into the
+// directory named on the command line, for trying the program out. With --ee the game is laid out
+// as an Enhanced Edition: its string tables in lang/en_US/ and lang/de_DE/, and a fifth archive
+// with the interface's .MENU and .LUA files.
 #include <cstdio>
 #include <cstring>
 #include <string>

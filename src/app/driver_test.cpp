@@ -24,8 +24,9 @@ TEST(Driver, ExitCommandsRunNewestFirstAfterAFailure) {
   EXPECT_EQ(testing::echoed("second") + testing::echoed("first"),
             testing::read_file(dir.file("order.txt")));
   auto error = out.find("\nERROR: Failure(\"Unable to find CHITIN.KEY");
-  auto executing = out.find("Executing: [echo second >> order.txt]\nExecuting: [echo first >> "
-                            "order.txt]\n");
+  auto executing = out.find(
+      "Executing: [echo second >> order.txt]\nExecuting: [echo first >> "
+      "order.txt]\n");
   EXPECT_NE(std::string::npos, error);
   EXPECT_LT(error, executing);
   reset_exit_commands();
@@ -90,10 +91,10 @@ TEST(Driver, EachDialogueJobHasItsOwnFromIndexAndNumbering) {
   second.transitions = {{0x8, 0, 0, 0, 0, "", 0}};
   testing::write_file(dir.file("override/FIRST.DLG"), testing::make_dlg(first));
   testing::write_file(dir.file("override/SECOND.DLG"), testing::make_dlg(second));
-  const std::vector<std::string> both{"tazel",     "--trans",   "--noheader", "--out",
-                                      "both",      "FIRST.DLG", "SECOND.DLG"};
-  const std::vector<std::string> alone{"tazel", "--trans", "--noheader", "--out", "alone",
-                                       "SECOND.DLG"};
+  const std::vector<std::string> both{"tazel", "--trans",   "--noheader", "--out",
+                                      "both",  "FIRST.DLG", "SECOND.DLG"};
+  const std::vector<std::string> alone{"tazel", "--trans", "--noheader",
+                                       "--out", "alone",   "SECOND.DLG"};
   for (const std::string folder : {"both", "alone"})
     std::filesystem::create_directories(dir.path() / folder);
   ::testing::internal::CaptureStdout();
@@ -101,12 +102,14 @@ TEST(Driver, EachDialogueJobHasItsOwnFromIndexAndNumbering) {
   EXPECT_EQ(0, run_program(alone));
   ::testing::internal::GetCapturedStdout();
   reset_messages();
-  EXPECT_EQ("BEGIN ~SECOND~\r\n\r\nIF ~~ THEN BEGIN 0 // from: FIRST:0.0\r\n"
-            "  SAY @1 /* ~Bye~ #1 */\r\n  IF ~~ THEN EXIT\r\nEND\r\n",
-            testing::read_file(dir.file("both/SECOND.D")));
-  EXPECT_EQ("BEGIN ~SECOND~\r\n\r\nIF ~~ THEN BEGIN 0 // from:\r\n"
-            "  SAY @1 /* ~Bye~ #1 */\r\n  IF ~~ THEN EXIT\r\nEND\r\n",
-            testing::read_file(dir.file("alone/SECOND.D")));
+  EXPECT_EQ(
+      "BEGIN ~SECOND~\r\n\r\nIF ~~ THEN BEGIN 0 // from: FIRST:0.0\r\n"
+      "  SAY @1 /* ~Bye~ #1 */\r\n  IF ~~ THEN EXIT\r\nEND\r\n",
+      testing::read_file(dir.file("both/SECOND.D")));
+  EXPECT_EQ(
+      "BEGIN ~SECOND~\r\n\r\nIF ~~ THEN BEGIN 0 // from:\r\n"
+      "  SAY @1 /* ~Bye~ #1 */\r\n  IF ~~ THEN EXIT\r\nEND\r\n",
+      testing::read_file(dir.file("alone/SECOND.D")));
   EXPECT_EQ("// SECOND translation file\r\n@1   = ~Bye~\r\n",
             testing::read_file(dir.file("alone/SECOND.TRA")));
 }

@@ -4,7 +4,9 @@
 
 namespace tazel {
 
-void OlderFormVariables::define(const std::string& name) { names_.push_back(Name{name, nullptr}); }
+void OlderFormVariables::define(const std::string& name) {
+  names_.push_back(Name{name, nullptr});
+}
 
 const Regexp& OlderFormVariables::pattern_of(const Name& name) const {
   if (!name.pattern) name.pattern = std::make_shared<Regexp>("%" + name.name + "%", false);

@@ -15,11 +15,12 @@ class Variables : public ::testing::Test {
     values[name] = value;
   }
   std::string substitute(std::string_view text) const {
-    return variables.substitute(text, [this](const std::string& name) -> std::optional<std::string> {
-      auto found = values.find(name);
-      if (found == values.end()) return std::nullopt;
-      return found->second;
-    });
+    return variables.substitute(text,
+                                [this](const std::string& name) -> std::optional<std::string> {
+                                  auto found = values.find(name);
+                                  if (found == values.end()) return std::nullopt;
+                                  return found->second;
+                                });
   }
 
   OlderFormVariables variables;

@@ -165,7 +165,8 @@ TEST_F(EmitterTest, TriggersAndActionsShowVariablesAndOneLineEndAfterEachParenth
   OlderFormVariables variables;
   variables.define("who");
   substitute = [&variables](std::string_view text) {
-    return variables.substitute(text, [](const std::string&) { return std::optional<std::string>("Bob"); });
+    return variables.substitute(
+        text, [](const std::string&) { return std::optional<std::string>("Bob"); });
   };
   Dialogue d = one_state(TlkIndex{0}, Exit{});
   d.states[0]->trigger = "See(\"%who%\")\r\n  True()";

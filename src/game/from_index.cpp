@@ -93,7 +93,9 @@ FromIndex::~FromIndex() = default;
 FromIndex::FromIndex(FromIndex&&) noexcept = default;
 FromIndex& FromIndex::operator=(FromIndex&&) noexcept = default;
 
-bool FromIndex::keeps_notes() const { return data_ != nullptr; }
+bool FromIndex::keeps_notes() const {
+  return data_ != nullptr;
+}
 
 TransitionNotes::TransitionNotes(FromIndex& index, const std::string& dialogue)
     : index_(index.data_.get()) {

@@ -10,20 +10,20 @@
 #include "base/overloaded.h"
 #include "base/platform.h"
 #include "base/save_group.h"
+#include "base/timers.h"
 #include "dialog/compiler.h"
 #include "dialog/translations.h"
-#include "base/timers.h"
 #include "eval/expand.h"
 #include "install/buffer_patches.h"
 #include "install/file_actions.h"
 #include "install/kits.h"
 #include "install/later_files.h"
-#include "install/statements.h"
-#include "install/table_patches.h"
-#include "lang/parse.h"
 #include "install/scripts.h"
+#include "install/statements.h"
 #include "install/string_set.h"
+#include "install/table_patches.h"
 #include "install/tables.h"
+#include "lang/parse.h"
 
 namespace tazel {
 namespace {
@@ -147,7 +147,11 @@ void dispatch(RunContext& ctx, const TpAction& action) {
                  [](const tp::AT_INTERACTIVE_UNINSTALL&) {},
                  [&](const tp::ADD_KIT& a) { run_add_kit(ctx, a, run_actions); },
                  [&](const tp::ADD_MUSIC& a) { run_add_music(ctx, a, run_actions); },
-                 [&](const tp::STRING_SET& a) { run_string_set(ctx, a); },
+                 [&](const tp::STRING_SET& a) {
+                   run_string_set(
+                       ctx, tp::STRING_SET{a.old_text, literal_tlk_text(ctx, a.new_text,
+                                                                        Expansion::UnderAutoEval)});
+                 },
                  [&](const auto& a) { run_later_action(ctx, a); },
              },
              action.value);

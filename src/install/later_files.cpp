@@ -122,7 +122,8 @@ void run_later_action(RunContext& ctx, const tp::ADD_JOURNAL& action) {
 void run_later_action(RunContext& ctx, const tp::STRING_SET_EVALUATE& action) {
   Evaluation evaluation(ctx, nullptr);
   const std::int64_t strref = evaluation->integer(*action.target);
-  run_string_set(ctx, tp::STRING_SET{std::to_string(strref), action.text});
+  run_string_set(ctx, tp::STRING_SET{std::to_string(strref),
+                                     literal_tlk_text(ctx, action.text, Expansion::Always)});
 }
 
 void run_later_action(RunContext& ctx, const tp::LOAD_TRA& action) {

@@ -64,7 +64,8 @@ TlkIndex resolve_patch_text(RunContext& context, const TlkString& text, const ch
 // A value of the older form: expanded, then an integer or, in a script of the later form,
 // a variable holding one.
 std::int32_t value_of(RunContext& context, const std::string& value) {
-  const std::string text = context.script->substitute_variables(expand(value, context.script->environment));
+  const ScriptState& script = *context.script;
+  const std::string text = script.substitute_variables(expand(value, script.environment));
   if (std::optional<std::int32_t> number = parse_wrapping_int32(text)) return *number;
   try {
     Evaluation evaluation(context, nullptr);
@@ -90,11 +91,7 @@ std::int32_t location_of(RunContext& context, const std::string& location) {
 
 // A literal text of the older form, expanded under AUTO_EVAL_STRINGS.
 TlkString older_tlk_text(RunContext& context, const TlkString& text) {
-  const auto* local = std::get_if<LocalString>(&text);
-  if (!local || !context.script->auto_eval_strings) return text;
-  return LocalString{older_text(context, std::string(local->male_text())), local->male_sound(),
-                     older_text(context, std::string(local->female_text())),
-                     local->female_sound()};
+  return literal_tlk_text(context, text, Expansion::UnderAutoEval);
 }
 
 // A replacement template as one text. Each occurrence of a literal search text is the
@@ -254,7 +251,9 @@ void dispatch_patch(RunContext& context, PatchTarget& target, const TpPatch& pat
             older([&] { return delete_bytes(std::move(buffer), p); });
           },
           [&](const tp::DECOMPILE_AND_PATCH& p) {
-            older([&] { return decompile_and_patch(context, std::move(buffer), p.patches->patches); });
+            older([&] {
+              return decompile_and_patch(context, std::move(buffer), p.patches->patches);
+            });
           },
           [&](const auto& p) { run_later_patch(context, target, p); },
       },

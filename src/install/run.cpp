@@ -282,9 +282,19 @@ std::string component_name(RunContext& ctx, const TpFile& tp, std::size_t index)
   return display_text(ctx.game, ctx.translations, tp.components[index].name);
 }
 
+// Whether --uninstall is to remove component `number`, which its requirement does not hold
+// back: a requirement decides what may be installed, and a run asked to remove everything
+// would otherwise leave a component whose requirement it has just removed.
+bool removed_whatever_it_requires(RunContext& ctx, std::int32_t number) {
+  return ctx.installer.always_uninstall &&
+         is_installed(ctx.installer.installed_log, ctx.tp2_file, number);
+}
+
 // A component whose requirement does not hold is skipped with the requirement's message,
 // without a question.
-bool skipped_for_requirement(RunContext& ctx, const TpFile& tp, std::size_t index) {
+bool skipped_for_requirement(RunContext& ctx, const TpFile& tp, Offered component) {
+  if (removed_whatever_it_requires(ctx, component.number)) return false;
+  const std::size_t index = component.index;
   const std::optional<std::string> unmet = unmet_requirement(ctx, tp.components[index]);
   if (!unmet) return false;
   log_and_print("\nSkipping [%s]\n%s\n", component_name(ctx, tp, index), *unmet);
@@ -293,7 +303,7 @@ bool skipped_for_requirement(RunContext& ctx, const TpFile& tp, std::size_t inde
 
 void offer_component(RunContext& ctx, const TpFile& tp, Offered component) {
   if (tp.components[component.index].deprecated) return;
-  if (skipped_for_requirement(ctx, tp, component.index)) return;
+  if (skipped_for_requirement(ctx, tp, component)) return;
   for (;;) {
     std::string name = component_name(ctx, tp, component.index);
     const Presence presence =
@@ -381,9 +391,12 @@ std::optional<Group> group_at(RunContext& ctx, const TpFile& tp, std::size_t ind
     if (group_names[i] != group_names[index]) continue;
     finished[i] = true;
     const TpComponent& component = tp.components[i];
-    if (!is_offered(ctx, component) || unmet_requirement(ctx, component)) continue;
+    const Offered member = offered(tp, i);
+    if (!is_offered(ctx, component)) continue;
+    if (!removed_whatever_it_requires(ctx, member.number) && unmet_requirement(ctx, component))
+      continue;
     group.forced = group.forced || component.subcomponent->forced;
-    group.members.push_back(offered(tp, i));
+    group.members.push_back(member);
     group.names.push_back(component_name(ctx, tp, i));
   }
   return group;

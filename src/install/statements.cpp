@@ -153,12 +153,21 @@ void run_if(RunContext& ctx, PatchTarget* target, const tp::If<S>& statement) {
            holds(ctx, target, *statement.condition) ? statement.then_body : statement.else_body);
 }
 
+// The integer a value stands for: its text, or the integer held by the variable it names
+// (PATCH_MATCH opcode WITH 12 ...), as in a numeric context.
+std::optional<std::int64_t> match_integer(const Environment& environment, const std::string& text) {
+  if (std::optional<std::int64_t> number = read_integer(text)) return number;
+  const Value* value = environment.find(text);
+  return value ? read_integer(value->text()) : std::nullopt;
+}
+
 // Values compare as numbers when both are integers, else as texts.
-bool matches(Evaluator& evaluator, const TpExpr& subject, const TpExpr& value) {
+bool matches(const Environment& environment, Evaluator& evaluator, const TpExpr& subject,
+             const TpExpr& value) {
   const std::string a = evaluator.text(subject);
   const std::string b = evaluator.text(value);
-  const std::optional<std::int64_t> x = read_integer(a);
-  const std::optional<std::int64_t> y = read_integer(b);
+  const std::optional<std::int64_t> x = match_integer(environment, a);
+  const std::optional<std::int64_t> y = match_integer(environment, b);
   if (x && y) return *x == *y;
   return a == b;
 }
@@ -169,7 +178,7 @@ void run_match(RunContext& ctx, PatchTarget* target, const tp::Match<S>& match) 
   for (const tp::MatchCase<S>& c : match.cases) {
     bool equal = false;
     for (const TpExprPtr& value : c.values)
-      equal = equal || matches(*evaluation, *match.subject, *value);
+      equal = equal || matches(variables(ctx), *evaluation, *match.subject, *value);
     if (!equal) continue;
     if (c.when && !evaluation->truth(*c.when)) continue;
     run_body(ctx, target, c.body);
@@ -275,12 +284,12 @@ void inner_patch_file(RunContext& ctx, PatchTarget* outer, const tp::INNER_PATCH
 
 // Functions and macros.
 
-// The depth of nested calls, kept bounded on every path.
+// The depth of nested calls and INCLUDEs, kept bounded on every path.
 class CallDepth {
  public:
-  explicit CallDepth(RunContext& ctx) : script_(*ctx.script) {
+  explicit CallDepth(RunContext& ctx, const char* what = "function calls") : script_(*ctx.script) {
     if (script_.call_depth >= k_max_call_depth)
-      throw Failure(fmt::sprintf("function calls nested deeper than %d levels", k_max_call_depth));
+      throw Failure(fmt::sprintf("%s nested deeper than %d levels", what, k_max_call_depth));
     ++script_.call_depth;
   }
   ~CallDepth() { --script_.call_depth; }
@@ -448,10 +457,11 @@ void launch_patch_macro(RunContext& ctx, PatchTarget& target, const tp::LAUNCH_M
 }
 
 // INCLUDE: each file's actions (or patches) run in place, the file named in the messages of
-// their errors meanwhile.
+// their errors meanwhile. Files that include themselves stop at the depth that calls stop at.
 class RunningFile {
  public:
-  RunningFile(ScriptState& script, std::string file) : script_(script) {
+  RunningFile(RunContext& ctx, std::string file)
+      : script_(*ctx.script), depth_(ctx, "included files") {
     script_.files.push_back(std::move(file));
   }
   ~RunningFile() { script_.files.pop_back(); }
@@ -460,6 +470,7 @@ class RunningFile {
 
  private:
   ScriptState& script_;
+  CallDepth depth_;
 };
 
 std::string included_text(RunContext& ctx, const std::string& file) {
@@ -494,7 +505,7 @@ void include_actions(RunContext& ctx, const tp::INCLUDE& include) {
     auto parsed = included(
         ctx, file, include.parsing, ctx.script->included_actions,
         [](const std::string& name, const std::string& text) { return parse_tpa(name, text); });
-    RunningFile running(*ctx.script, file);
+    RunningFile running(ctx, file);
     run_body(ctx, nullptr, parsed->actions);
   }
 }
@@ -505,7 +516,7 @@ void include_patches(RunContext& ctx, PatchTarget& target, const tp::INCLUDE& in
     auto parsed = included(
         ctx, file, include.parsing, ctx.script->included_patches,
         [](const std::string& name, const std::string& text) { return parse_tpp(name, text); });
-    RunningFile running(*ctx.script, file);
+    RunningFile running(ctx, file);
     run_body(ctx, &target, parsed->patches);
   }
 }
@@ -545,8 +556,17 @@ void store(RunContext& context, Evaluator& evaluator, const VarRef& variable, Va
 }
 
 std::string older_text(RunContext& context, const std::string& text) {
-  if (!context.script->auto_eval_strings) return text;
+  if (!context.script || !context.script->auto_eval_strings) return text;
   return expand(text, context.script->environment);
+}
+
+TlkString literal_tlk_text(RunContext& context, const TlkString& text, Expansion when) {
+  const auto* local = std::get_if<LocalString>(&text);
+  if (!local || !context.script) return text;
+  if (when == Expansion::UnderAutoEval && !context.script->auto_eval_strings) return text;
+  const Environment& environment = context.script->environment;
+  return LocalString{expand(local->male_text(), environment), local->male_sound(),
+                     expand(local->female_text(), environment), local->female_sound()};
 }
 
 void throw_located(RunContext& context, const StatementSource& source,

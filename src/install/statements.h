@@ -121,6 +121,11 @@ void store(RunContext& context, Evaluator& evaluator, const VarRef& variable, Va
 // A text of an older-form statement (WRITE_ASCII, SAY, REPLACE, STRING_SET) as the run
 // sees it: expanded only under AUTO_EVAL_STRINGS.
 std::string older_text(RunContext& context, const std::string& text);
+enum class Expansion : std::uint8_t { UnderAutoEval, Always };
+// A literal string-table text (SAY, REPLACE, STRING_SET and their expanding forms) as the
+// run sees it: both its forms expanded, always or only under AUTO_EVAL_STRINGS; a
+// translation reference stays as it is.
+TlkString literal_tlk_text(RunContext& context, const TlkString& text, Expansion when);
 
 // Runs `step`; in a script of the later form an error it raises names the script, the
 // line and the statement (once, at the innermost statement).

@@ -70,8 +70,7 @@ const KeywordTable& keyword_table() {
 const KeywordTable& tp2_keyword_table() {
   static const KeywordTable table = [] {
     const KeywordTable::Entry words[] = {
-        TAZEL_TP2_KEYWORD_TOKENS(TAZEL_KEYWORD_ENTRY)
-        {"ACTION_INCLUDE", TokenKind::INCLUDE},
+        TAZEL_TP2_KEYWORD_TOKENS(TAZEL_KEYWORD_ENTRY){"ACTION_INCLUDE", TokenKind::INCLUDE},
         {"BUT_ONLY_IF_IT_CHANGES", TokenKind::BUT_ONLY},
         {"LAF", TokenKind::LAUNCH_ACTION_FUNCTION},
         {"LAM", TokenKind::LAUNCH_ACTION_MACRO},
@@ -295,9 +294,12 @@ bool Lexer::lex_later_token(char c, Token& token) {
                                : lex_operator(TokenKind::STAR, 1);
       return true;
     case '-':
-      if (following == '-') token = lex_operator(TokenKind::MINUSMINUS, 2);
-      else if (following == '=') token = lex_operator(TokenKind::MINUSEQUALS, 2);
-      else token = lex_operator(TokenKind::MINUS, 1);
+      if (following == '-')
+        token = lex_operator(TokenKind::MINUSMINUS, 2);
+      else if (following == '=')
+        token = lex_operator(TokenKind::MINUSEQUALS, 2);
+      else
+        token = lex_operator(TokenKind::MINUS, 1);
       return true;
     case '+':
       if (following != '=') return false;
@@ -312,14 +314,20 @@ bool Lexer::lex_later_token(char c, Token& token) {
                                : lex_operator(TokenKind::BANG, 1);
       return true;
     case '<':
-      if (following == '=') token = lex_operator(TokenKind::LESSEQUALS, 2);
-      else if (following == '<') token = lex_operator(TokenKind::SHIFTLEFT, 2);
-      else token = lex_operator(TokenKind::LESS, 1);
+      if (following == '=')
+        token = lex_operator(TokenKind::LESSEQUALS, 2);
+      else if (following == '<')
+        token = lex_operator(TokenKind::SHIFTLEFT, 2);
+      else
+        token = lex_operator(TokenKind::LESS, 1);
       return true;
     case '>':
-      if (following == '=') token = lex_operator(TokenKind::GREATEREQUALS, 2);
-      else if (following == '>') token = lex_operator(TokenKind::SHIFTRIGHT, 2);
-      else token = lex_operator(TokenKind::GREATER, 1);
+      if (following == '=')
+        token = lex_operator(TokenKind::GREATEREQUALS, 2);
+      else if (following == '>')
+        token = lex_operator(TokenKind::SHIFTRIGHT, 2);
+      else
+        token = lex_operator(TokenKind::GREATER, 1);
       return true;
     case '&':
     case '|':
@@ -385,8 +393,8 @@ void Lexer::skip_inline_file() {
     count_token(static_cast<int>(k_inline_start.size()));
     report_error("unterminated inline file");
   }
-  std::string_view name = input_.substr(start + k_inline_start.size(),
-                                        line_end - start - k_inline_start.size());
+  std::string_view name =
+      input_.substr(start + k_inline_start.size(), line_end - start - k_inline_start.size());
   while (!name.empty() && (name.front() == ' ' || name.front() == '\t' || name.front() == '\r'))
     name.remove_prefix(1);
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r'))
@@ -415,6 +423,10 @@ void Lexer::skip_blanks() {
 Token Lexer::lex_bare_word() {
   const std::size_t start = pos_;
   while (pos_ < input_.size() && is_word_char(input_[pos_])) ++pos_;
+  // In a .TP2 file, "v--" is v decremented, not a word that ends in dashes.
+  if (dialect_ == LexerDialect::Tp2 && pos_ - start > 2 && input_[pos_ - 1] == '-' &&
+      input_[pos_ - 2] == '-')
+    pos_ -= 2;
   lexeme_start_ = start;
   count_token(static_cast<int>(pos_ - start));
   std::string_view word = input_.substr(start, pos_ - start);

@@ -172,18 +172,24 @@ TEST_P(LaterTp2Tokens, GivesTheTokens) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LaterTp2Tokens,
     ::testing::Values(
-        LexCase{"a+=1 b -=2 c*=3 d/=4", "STRING(a) PLUSEQUALS STRING(1) STRING(b) MINUSEQUALS "
-                                        "STRING(2) STRING(c) STAREQUALS STRING(3) STRING(d) "
-                                        "SLASHEQUALS STRING(4) EOF"},
+        LexCase{"a+=1 b -=2 c*=3 d/=4",
+                "STRING(a) PLUSEQUALS STRING(1) STRING(b) MINUSEQUALS "
+                "STRING(2) STRING(c) STAREQUALS STRING(3) STRING(d) "
+                "SLASHEQUALS STRING(4) EOF"},
         LexCase{"x ++ -- - * / != ! < <= << > >= >> && || ? : => , ; $ = ==",
                 "STRING(x) PLUSPLUS MINUSMINUS MINUS STAR SLASH NOTEQUALS BANG LESS LESSEQUALS "
                 "SHIFTLEFT GREATER GREATEREQUALS SHIFTRIGHT ANDAND OROR QUESTION COLON ARROW "
                 "COMMA SEMICOLON DOLLAR EQUALS EQUALSEQUALS EOF"},
         // Words may start with "_" and hold "-", so a binary minus needs blanks around it.
-        LexCase{"_x i-1 i - 1 -1", "STRING(_x) STRING(i-1) STRING(i) MINUS STRING(1) MINUS "
-                                   "STRING(1) EOF"},
-        LexCase{"%cls% ~%a%~ %a b%", "STRING(%cls%) STRING(%a%) ERROR"},
-        LexCase{"%%", "ERROR"}, LexCase{"& |", "ERROR"},
+        LexCase{"_x i-1 i - 1 -1",
+                "STRING(_x) STRING(i-1) STRING(i) MINUS STRING(1) MINUS "
+                "STRING(1) EOF"},
+        // ... but a word's trailing "--" is the decrement.
+        LexCase{"v-- a-b-- x---",
+                "STRING(v) MINUSMINUS STRING(a-b) MINUSMINUS STRING(x-) "
+                "MINUSMINUS EOF"},
+        LexCase{"%cls% ~%a%~ %a b%", "STRING(%cls%) STRING(%a%) ERROR"}, LexCase{"%%", "ERROR"},
+        LexCase{"& |", "ERROR"},
         LexCase{"OUTER_SET LAF LPF STR_EQ BUT_ONLY_IF_IT_CHANGES NULL",
                 "OUTER_SET LAUNCH_ACTION_FUNCTION LAUNCH_PATCH_FUNCTION STRING_EQUAL_CASE "
                 "BUT_ONLY NULL_WORD EOF"},

@@ -365,7 +365,8 @@ TEST_F(TablesTest, EachScriptOfARunHasItsOwnVariables) {
   std::filesystem::create_directories(dir.path() / "other/backup");
   write_file(dir.file("other/other.tp2"),
              "BACKUP ~other/backup~\nAUTHOR ~me@example.com~\nBEGIN ~Other~\n"
-             "COPY ~mymod/mysong.mus~ ~override/second.txt~ REPLACE_TEXTUALLY ~music~ ~%mysong%~\n");
+             "COPY ~mymod/mysong.mus~ ~override/second.txt~\n"
+             "  REPLACE_TEXTUALLY ~music~ ~%mysong%~\n");
   RunResult r = run("", {"other/other.tp2", "--yes"});
   EXPECT_EQ(0, r.status) << r.out;
   EXPECT_EQ("2", file("override/first.txt"));

@@ -1,7 +1,7 @@
 // Bad input in the later .TP2 form: parse errors say where and which word, in the main
 // script (the run stops) and in an INCLUDEd one (the component fails); run-time errors fail
 // the component with the script, line and statement, and roll back what it wrote; calls
-// nested deeper than the limit fail instead of crashing.
+// and INCLUDEs nested deeper than the limit fail instead of crashing.
 #include <gtest/gtest.h>
 
 #include "support/expected.h"
@@ -49,6 +49,10 @@ TEST_F(LaterErrors, RunTimeErrorsNameScriptLineAndStatement) {
        "an integer"},
       {"COPY_EXISTING ~SWORD.ITM~ ~override~\n  READ_LONG 0x100 x",
        "[mymod/mymod.tp2] line 5, READ_LONG: 4 byte(s) at offset 256 are outside the 64 bytes"},
+      {"COPY_EXISTING ~SWORD.ITM~ ~override~\n  LPF missing END",
+       "[mymod/mymod.tp2] line 5, LAUNCH_PATCH_FUNCTION: no patch function named missing"},
+      {"DEFINE_ACTION_FUNCTION f INT_VAR n = 0 BEGIN END\nLAF f INT_VAR n = ~many~ END",
+       "[mymod/mymod.tp2] line 5, LAUNCH_ACTION_FUNCTION: cannot convert many to an integer"},
       {"DEFINE_ACTION_FUNCTION f RET a BEGIN OUTER_SET a = 1 END\nLAF f RET b END",
        "[mymod/mymod.tp2] line 5, LAUNCH_ACTION_FUNCTION: function f returns no variable b"},
       {"INCLUDE ~mymod/none.tpa~",
@@ -62,6 +66,13 @@ TEST_F(LaterErrors, RunTimeErrorsNameScriptLineAndStatement) {
        "[mymod/mymod.tp2] line 5, OUTER_SET: division by zero"},
       {"INCLUDE ~mymod/lib.tpa~",
        "[mymod/lib.tpa] line 2, LAUNCH_ACTION_FUNCTION: no action function named not_there"},
+      {"COPY_EXISTING ~SWORD.ITM~ ~override~\n  LPF ALTER_EFFECT INT_VAR match_opcode = 12 END",
+       "[mymod/mymod.tp2] line 5, LAUNCH_PATCH_FUNCTION: ALTER_EFFECT cannot patch SWORD.ITM: it "
+       "is no item, spell or creature file"},
+      {"COPY_EXISTING ~SWORD.ITM~ ~override~\n  WRITE_ASCII 0 ~ITM V1  ~\n"
+       "  LPF ADD_ITEM_EFFECT INT_VAR opcode = 1 END",
+       "[mymod/mymod.tp2] line 6, LAUNCH_PATCH_FUNCTION: ADD_ITEM_EFFECT cannot patch SWORD.ITM: "
+       "the file of 64 bytes is too short for its header of 114"},
   };
   for (const ErrorCase& c : cases) {
     const RunResult r = install(c.actions);
@@ -104,6 +115,14 @@ TEST_F(LaterErrors, RecursionDeeperThanTheLimitFails) {
   r = install(recursive + "LAF down INT_VAR n = 1001 END\n");
   EXPECT_TRUE(contains(r.out, "function calls nested deeper than 1000 levels")) << r.out;
   EXPECT_TRUE(contains(r.out, "\nERROR Installing [Broken], rolling back")) << r.out;
+  EXPECT_EQ("the old file", read_file(dir.file("override/old.itm")));
+  // A file that includes itself stops at the same depth.
+  write_file(dir.file("mymod/self.tpa"), "INCLUDE ~mymod/self.tpa~\n");
+  r = install("INCLUDE ~mymod/self.tpa~\n");
+  EXPECT_TRUE(contains(r.out,
+                       "[mymod/self.tpa] line 1, INCLUDE: included files nested deeper "
+                       "than 1000 levels"))
+      << r.out.substr(0, 2000);
   EXPECT_EQ("the old file", read_file(dir.file("override/old.itm")));
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/effect_files.h"
 #include "support/expected.h"
 #include "support/runner.h"
 #include "support/sample_game.h"
@@ -86,6 +87,7 @@ TEST(LaterSamples, LexicalForms) {
   install_check_and_remove("later-lexical", [](const LaterSample& s, const std::string& out) {
     EXPECT_TRUE(contains(out, "\nwords: r1.2a mel01.cre i-1 _x\n")) << out;
     EXPECT_TRUE(contains(out, "\nnumbers: 31 15 5 10 -3\n")) << out;
+    EXPECT_TRUE(contains(out, "\ndown: 2\n")) << out;
     EXPECT_TRUE(contains(out, "\nquotes: say \"hi\" ~there~ now\n")) << out;
     // The end marker's indentation stays in the body.
     EXPECT_EQ("Inline file, line 1\n  indented line\n  ", s.file("override/inline.txt"));
@@ -95,6 +97,8 @@ TEST(LaterSamples, LexicalForms) {
 TEST(LaterSamples, HeaderAndComponentFlags) {
   install_check_and_remove("later-header", [](const LaterSample& s, const std::string& out) {
     EXPECT_TRUE(contains(out, "\nALWAYS ran 1 time(s)\n")) << out;
+    // AUTO_EVAL_STRINGS expands the literal texts of the older statements too.
+    EXPECT_TRUE(contains(out, "\nstring 5 is now Header run 1\n")) << out;
     // The group's first member that may be offered; the fixes file renamed it.
     EXPECT_TRUE(contains(out, "\nInstalling [A mage (corrected)]\n")) << out;
     EXPECT_TRUE(contains(out,
@@ -139,7 +143,7 @@ TEST(LaterSamples, ControlFlow) {
     EXPECT_TRUE(contains(out, "\nmiddle: 7\n")) << out;
     EXPECT_TRUE(contains(out, "\nitem [alpha]\n\nitem [beta gamma]\n\nitem [7]\n")) << out;
     EXPECT_TRUE(contains(out, "\ntotal 48\n")) << out;
-    EXPECT_TRUE(contains(out, "\nname: 100\n")) << out;
+    EXPECT_TRUE(contains(out, "\nname: 100\n\nmatched 100\n")) << out;
     EXPECT_TRUE(contains(out, "\na+b+c 121\n")) << out;
     EXPECT_TRUE(contains(out, "\nWARNING: a warning that does not fail\n")) << out;
     EXPECT_TRUE(contains(out, "\nINSTALLED WITH WARNINGS [Nesting]\n")) << out;
@@ -170,6 +174,7 @@ TEST(LaterSamples, Actions) {
   install_check_and_remove("later-actions", [](const LaterSample& s, const std::string& out) {
     EXPECT_TRUE(contains(out, "\nenglish text: @3 says hello\n")) << out;
     EXPECT_TRUE(contains(out, "\nstring 1 is LONG SWORD\n")) << out;
+    EXPECT_TRUE(contains(out, "\nstring 4 is now Chapter 4\n")) << out;
     EXPECT_TRUE(contains(out, "\nthe table was extended 2 times\n")) << out;
     EXPECT_TRUE(s.exists("override/gem.itm"));
     EXPECT_TRUE(s.exists("override/ring.itm"));
@@ -193,6 +198,52 @@ TEST(LaterSamples, FunctionsAndMacros) {
     EXPECT_TRUE(contains(out, "\nthe macro ran 3 times; step is back to 99\n")) << out;
     EXPECT_EQ("\x2C\x0E\x00\x00"s, s.file("override/fnsword.itm").substr(0x34, 4));
     EXPECT_EQ("MACRO\0\0\0"s, s.file("override/macro.itm").substr(8, 8));
+  });
+}
+
+TEST(LaterSamples, EffectFunctions) {
+  install_check_and_remove("later-effects", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(
+        contains(out, "\nthe axe has 3 equipped effects; the thrown ability's begin at 4\n"))
+        << out;
+    EXPECT_TRUE(contains(out, "\nguard01 has 3 effects\n")) << out;
+    EXPECT_TRUE(contains(out, "\nguard02 has 1 effect\n")) << out;
+    EXPECT_TRUE(contains(out, "\nthe mod's own ALTER_EFFECT, given 7\n")) << out;
+    const std::string log = s.file("SETUP-LATER-EFFECTS.DEBUG");
+    EXPECT_TRUE(contains(log, "DELETE_EFFECT: no effect of spwi304.spl matched")) << log;
+    EXPECT_FALSE(contains(log, "ALTER_EFFECT: no effect")) << log;
+    // Every byte, against files built here with the changes in place.
+    const TestEffect armour{0, 1, 0, "", 1, 2}, strength{44, 2, 0, "", 1, 2};
+    const TestEffect better_armour{0, 2, 0, "", 1, 2};
+    EXPECT_EQ(make_ability_file("ITM V1  ", {armour, strength, better_armour},
+                                {{1, {{12, 5}}, "IAX1H01"}, {2, {{12, 5}, {139, 3}}, "IAXE", 60}}),
+              s.file("override/ax1h01.itm"));
+    const TestEffect flames{215, 0, 0, "SPFLAMS", 2};
+    auto fireball = [&](std::vector<TestEffect> first, std::vector<TestEffect> second) {
+      std::string bytes = make_ability_file("SPL V1  ", {{141}},
+                                            {{2, first, "SPWI304C", 30}, {2, second, "SPWI304C"}});
+      bytes.replace(0x72 + 0x10, 2, le16(3));  // the first ability's minimum level
+      return bytes;
+    };
+    EXPECT_EQ(fireball({flames, {12, 6}}, {flames, {12, 10}}), s.file("override/spwi304.spl"));
+    EXPECT_EQ(fireball({flames}, {flames}), s.file("override/spwi3x.spl"));
+    const TestEffect training{233, 3, 90, "", 1, 9};
+    EXPECT_EQ(make_creature({{233, 2, 89}, {1, 2}, training}, CreatureEffects::Blocks),
+              s.file("override/guard01.cre"));
+    EXPECT_EQ(make_creature({training}, CreatureEffects::Records), s.file("override/guard02.cre"));
+    EXPECT_FALSE(s.exists("override/ax1h02.itm"));
+    // The effect listing reads the new tables.
+    const RunResult listed =
+        run_tazel({"override/ax1h01.itm", "override/spwi3x.spl"}, in_dir(s.dir));
+    EXPECT_TRUE(contains(listed.out,
+                         "[override/ax1h01.itm] has effects:\n\tBonus to AC\n\tStrength bonus\n"
+                         "\tBonus to AC\n\tDamage\n\tDamage\n\tDisplay string ~You feel the "
+                         "sword hum in your hand.~ [SWHUM01] #3\n"))
+        << listed.out;
+    EXPECT_TRUE(contains(listed.out,
+                         "[override/spwi3x.spl] has effects:\n\tLighting effects\n"
+                         "\tPlay 3D Effect\n\tPlay 3D Effect\n"))
+        << listed.out;
   });
 }
 
@@ -267,6 +318,36 @@ TEST(LaterSamples, ScriptsAndDialogues) {
     EXPECT_TRUE(contains(strings.out, "String #14 is ~The area remembers you.~\n")) << strings.out;
     fs::remove_all(s.dir.file("decompiled"));
   });
+}
+
+// --uninstall removes every component, those whose requirement it has just removed too: a
+// plain one and a choice group's member that need the first component.
+TEST(LaterRequirements, UninstallRemovesWhatNeedsARemovedComponent) {
+  TempDir dir;
+  write_sample_game(dir.path().string(), SampleEdition::Classic);
+  write_file(dir.file("mymod/setup-mymod.tp2"),
+             "BACKUP ~mymod/backup~\nSUPPORT ~me~\n"
+             "BEGIN ~Core~ DESIGNATED 10\n"
+             "  COPY_EXISTING ~SW1H01.ITM~ ~override/core.itm~\n"
+             "BEGIN ~Needs core~ DESIGNATED 20 REQUIRE_COMPONENT ~setup-mymod.tp2~ 10 ~core~\n"
+             "  COPY_EXISTING ~SW1H01.ITM~ ~override/plain.itm~\n"
+             "BEGIN ~Member~ DESIGNATED 30 SUBCOMPONENT ~Choice~\n"
+             "  REQUIRE_COMPONENT ~setup-mymod.tp2~ 10 ~core~\n"
+             "  COPY_EXISTING ~SW1H01.ITM~ ~override/member.itm~\n");
+  fs::create_directory(dir.path() / "mymod" / "backup");
+  const auto before = tree_snapshot(dir.path().string(),
+                                    {"Tazel.log", "SETUP-", "tazel.lock", "mymod/backup"});
+  RunOptions options = in_dir(dir);
+  options.argv0 = "./setup-mymod";
+  const RunResult installed = run_tazel({"--yes"}, options);
+  ASSERT_TRUE(fs::exists(dir.file("override/member.itm"))) << installed.out;
+  ASSERT_TRUE(fs::exists(dir.file("override/plain.itm"))) << installed.out;
+  const RunResult removed = run_tazel({"--uninstall"}, options);
+  EXPECT_TRUE(contains(removed.out, "SUCCESSFULLY REMOVED [Member]")) << removed.out;
+  EXPECT_EQ(installed_log_text(""), read_file(dir.file("Tazel.log"))) << removed.out;
+  EXPECT_EQ("", tree_differences(before, tree_snapshot(dir.path().string(),
+                                                       {"Tazel.log", "SETUP-", "tazel.lock",
+                                                        "mymod/backup"})));
 }
 
 }  // namespace

@@ -149,10 +149,12 @@ void exchange(Ends ends, const RunOptions& options, pid_t child, bool console_cr
     if (ends.in >= 0 && fds[2].revents != 0 &&
         (!feed(ends.in, input) || (input.empty() && !hold_input)))
       close_end(ends.in);
+    // Standard input stays open after the Ctrl-C too: Wine hands it to the program's console
+    // handler on a thread of its own, and an input closed at once would let the question
+    // read its end first.
     if (hold_input && interrupt_due(options, result.out, console_crlf)) {
       ::kill(child, SIGINT);
       hold_input = false;
-      close_end(ends.in);
     }
     if (ends.terminal >= 0 && (fds[3].revents & POLLOUT) != 0) feed(ends.terminal, keys);
     // A terminal whose other side has closed reports EIO.

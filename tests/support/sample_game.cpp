@@ -1,5 +1,6 @@
 #include "support/sample_game.h"
 
+#include "support/effect_files.h"
 #include "support/kit_tables.h"
 #include "support/runner.h"
 #include "support/script_files.h"
@@ -7,8 +8,8 @@
 namespace tazel::testing {
 namespace {
 
-constexpr std::uint16_t k_itm = 1005, k_spl = 1006, k_are = 1010, k_dlg = 1011, k_eff = 1016,
-                        k_menu = 0x408, k_lua = 0x409;
+constexpr std::uint16_t k_itm = 1005, k_spl = 1006, k_cre = 1009, k_are = 1010, k_dlg = 1011,
+                        k_eff = 1016, k_menu = 0x408, k_lua = 0x409;
 
 std::vector<TestString> english_strings() {
   return {{"<NO TEXT>", ""},
@@ -55,6 +56,21 @@ TestDlg shopkeeper() {
   return dlg;
 }
 
+// An axe, a spell and two guards whose files have abilities and effects in their lists, for
+// the effect functions.
+std::vector<TestResource> effect_resources() {
+  const TestEffect armour{0, 1, 0, "", 1, 2};
+  const TestAbility melee{1, {{12, 2}, {139, 3}}, "IAX1H01"};
+  const TestAbility thrown{2, {{12, 2}}, "IAX1H01", 40};
+  const std::vector<TestAbility> fireball{{2, {{12, 6}}, "SPWI304C"}, {2, {{12, 10}}, "SPWI304C"}};
+  return {
+      {"AX1H01", k_itm, make_ability_file("ITM V1  ", {armour}, {melee, thrown}), 0},
+      {"SPWI304", k_spl, make_ability_file("SPL V1  ", {{141}}, fireball), 1},
+      {"GUARD01", k_cre, make_creature({{233, 2, 89}, {1, 1}}, CreatureEffects::Blocks), 3},
+      {"GUARD02", k_cre, make_creature({{233, 2, 89}}, CreatureEffects::Records), 3},
+  };
+}
+
 }  // namespace
 
 TestGame sample_game(SampleEdition edition) {
@@ -74,6 +90,7 @@ TestGame sample_game(SampleEdition edition) {
       {"AR0602", k_are, area("AR0602"), 3},
       {"AR6200", k_are, area("AR6200"), 3},
   };
+  for (const TestResource& file : effect_resources()) game.resources.push_back(file);
   for (const TestResource& table : kit_tables(2)) game.resources.push_back(table);
   // The IDS files and the AI scripts of the game, its first area and its shopkeeper.
   for (const TestResource& file : script_resources(2)) game.resources.push_back(file);
