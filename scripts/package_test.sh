@@ -35,7 +35,7 @@ expected=$(printf './usr/%s\n' bin/tazel share/bash-completion/completions/tazel
   share/lintian/overrides/tazel share/man/man1/tazel.1.gz | sort)
 [ "$files" = "$expected" ] || fail "the package holds"$'\n'"$files"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libfmt; do
+for library in libc6 libstdc++6 libfmt libvorbisfile; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 # The program prints its one number; the package has MAJOR.0.0 and a package revision.

@@ -57,6 +57,18 @@ bool exists_as_spelled(const std::string& path);
 // without an extension. Elsewhere no name is.
 bool is_reserved_file_name(std::string_view name);
 
+// ---- Character sets ----
+
+enum class EncodingOutcome { Converted, UnknownCharset, InvalidText };
+
+// Converts `text` from the character set `from` to `to` (CP1252, CP1251, CP936, UTF-8, ...):
+// through the C library's iconv, on Windows through its code pages. A byte sequence that has
+// no place in `to`, or is not valid in `from`, gives InvalidText with `failed_at` the offset
+// of its line (or of the sequence itself) in `text`; `converted` is then unspecified.
+EncodingOutcome convert_encoding(std::string_view text, const std::string& from,
+                                 const std::string& to, std::string& converted,
+                                 std::size_t& failed_at);
+
 // ---- Files and folders ----
 
 enum class FileKind { Regular, Directory, Link, Other };

@@ -2,6 +2,7 @@
 // the game lock, signals for interrupts and for the processor-time alarm.
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -42,6 +43,40 @@ bool file_system_ignores_case() {
 
 bool is_reserved_file_name(std::string_view) {
   return false;
+}
+
+EncodingOutcome convert_encoding(std::string_view text, const std::string& from,
+                                 const std::string& to, std::string& converted,
+                                 std::size_t& failed_at) {
+  iconv_t conversion = ::iconv_open(to.c_str(), from.c_str());
+  if (conversion == reinterpret_cast<iconv_t>(-1)) return EncodingOutcome::UnknownCharset;
+  converted.clear();
+  // iconv takes a non-const input pointer on some systems; it never writes through it.
+  char* in = const_cast<char*>(text.data());
+  std::size_t in_left = text.size();
+  char block[16384];
+  EncodingOutcome outcome = EncodingOutcome::Converted;
+  // The input, then a flush of any shift state the output keeps.
+  for (bool flushing = false;;) {
+    char* out = block;
+    std::size_t out_left = sizeof block;
+    const std::size_t result = flushing ? ::iconv(conversion, nullptr, nullptr, &out, &out_left)
+                                        : ::iconv(conversion, &in, &in_left, &out, &out_left);
+    converted.append(block, static_cast<std::size_t>(out - block));
+    if (result != static_cast<std::size_t>(-1)) {
+      if (flushing) break;
+      flushing = true;
+      continue;
+    }
+    if (errno == E2BIG) continue;
+    // EILSEQ: a sequence invalid in `from` or without a place in `to`; EINVAL: the text
+    // ends inside a sequence.
+    failed_at = static_cast<std::size_t>(in - text.data());
+    outcome = EncodingOutcome::InvalidText;
+    break;
+  }
+  ::iconv_close(conversion);
+  return outcome;
 }
 
 bool exists_as_spelled(const std::string& path) {

@@ -134,6 +134,82 @@ bool file_system_ignores_case() {
   return true;
 }
 
+namespace {
+
+// The Windows code page of a character-set name (CPnnn, WINDOWS-nnn, ISO-8859-n, UTF-8), or
+// 0 when it names none that this system has.
+UINT code_page_of(const std::string& name) {
+  const std::string upper = to_upper(name);
+  auto number = [](std::string_view digits) -> UINT {
+    if (digits.empty() || digits.size() > 5) return 0;
+    UINT value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return 0;
+      value = value * 10 + static_cast<UINT>(c - '0');
+    }
+    return value;
+  };
+  UINT page = 0;
+  if (upper == "UTF-8" || upper == "UTF8")
+    page = CP_UTF8;
+  else if (upper.starts_with("CP"))
+    page = number(std::string_view(upper).substr(2));
+  else if (upper.starts_with("WINDOWS-"))
+    page = number(std::string_view(upper).substr(8));
+  else if (upper.starts_with("ISO-8859-"))
+    page = number(std::string_view(upper).substr(9)) == 0
+               ? 0
+               : 28590 + number(std::string_view(upper).substr(9));
+  return page != 0 && IsValidCodePage(page) ? page : 0;
+}
+
+// One line converted whole through UTF-16; false when a byte sequence is invalid in `from`
+// or a character has no exact place in `to`.
+bool convert_line(std::string_view line, UINT from, UINT to, std::string& converted) {
+  if (line.empty()) return true;
+  const int size = static_cast<int>(line.size());
+  const int wide_size =
+      MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, line.data(), size, nullptr, 0);
+  if (wide_size <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, line.data(), size, wide.data(), wide_size);
+  const bool to_utf8 = to == CP_UTF8;
+  const DWORD flags = to_utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  BOOL used_default = FALSE;
+  BOOL* defaulted = to_utf8 ? nullptr : &used_default;
+  const int out_size =
+      WideCharToMultiByte(to, flags, wide.data(), wide_size, nullptr, 0, nullptr, defaulted);
+  if (out_size <= 0 || used_default) return false;
+  std::string out(static_cast<std::size_t>(out_size), '\0');
+  WideCharToMultiByte(to, flags, wide.data(), wide_size, out.data(), out_size, nullptr, defaulted);
+  if (used_default) return false;
+  converted += out;
+  return true;
+}
+
+}  // namespace
+
+// Line by line: no code page has LF inside a multi-byte character, and a failure then names
+// the line it is in.
+EncodingOutcome convert_encoding(std::string_view text, const std::string& from,
+                                 const std::string& to, std::string& converted,
+                                 std::size_t& failed_at) {
+  const UINT from_page = code_page_of(from);
+  const UINT to_page = code_page_of(to);
+  if (from_page == 0 || to_page == 0) return EncodingOutcome::UnknownCharset;
+  converted.clear();
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    if (!convert_line(text.substr(start, end - start), from_page, to_page, converted)) {
+      failed_at = start;
+      return EncodingOutcome::InvalidText;
+    }
+    start = end;
+  }
+  return EncodingOutcome::Converted;
+}
+
 bool exists_as_spelled(const std::string& path) {
   std::size_t separator = path.find_last_of("/\\");
   std::string name = separator == std::string::npos ? path : path.substr(separator + 1);

@@ -244,6 +244,12 @@ bool engine_is(const Game& game, std::string_view engine) {
   return row && equal_upper(row->row->engine, engine);
 }
 
+bool is_enhanced_edition(const Game& game) {
+  for (std::string_view engine : {"bgee", "bg2ee", "iwdee", "pstee"})
+    if (engine_is(game, engine)) return true;
+  return false;
+}
+
 const std::vector<std::string_view>& included_games(const Game& game) {
   static const std::vector<std::string_view> none;
   const Row* row = row_of(game);

@@ -42,6 +42,9 @@ bool game_is(const Game& game, std::string_view id);
 // Whether the engine that runs the game is `engine` (any letter case): bg1, bg2, bgee,
 // bg2ee, iwd, iwdee, iwd2, pst, pstee.
 bool engine_is(const Game& game, std::string_view engine);
+// Whether an Enhanced Edition engine runs the game (bgee, bg2ee, iwdee, pstee): those read
+// their texts as UTF-8 and their sounds as Ogg Vorbis.
+bool is_enhanced_edition(const Game& game);
 // The campaigns the game holds (bg1 totsc sod soa tob iwd how totlm iwd2 pst), and whether
 // it holds `id` (any letter case; bg2 stands for soa).
 const std::vector<std::string_view>& included_games(const Game& game);

@@ -45,9 +45,9 @@
 // `header` alone when it is 1 or more (counted from 1), restricted to header_type and to
 // abilities whose icon is match_icon when given.
 //
-// DELETE_SPELL_EFFECT (spell): removes from the abilities' lists (restricted to
-// header_type when given) every effect whose opcode is opcode_to_delete, or every effect
-// when it is not given.
+// DELETE_SPELL_EFFECT (spell): removes from the abilities' lists (restricted to ability
+// `header` when it is 1 or more, counted from 1, and to header_type when given) every effect
+// whose opcode is opcode_to_delete, or every effect when it is not given.
 //
 // Every change to the lists goes through replace_list_records, which keeps the abilities'
 // first indexes, the global list's index and count, the creature's effect count and the

@@ -66,7 +66,9 @@ TranslationLayer::TranslationLayer(Translations& translations)
 void load_translations(RunContext& ctx, const std::string& file) {
   const std::string* body = ctx.script->inline_files.find(file);
   if (!body) {
-    ctx.translations.load_tra_file(file);
+    // A file HANDLE_CHARSETS converted is read from its copy while the copy is there.
+    const std::string* copy = ctx.script->translation_copies.find(file);
+    ctx.translations.load_tra_file(copy && file_size(*copy) > 0 ? *copy : file);
     return;
   }
   try {

@@ -13,6 +13,7 @@
 #include "eval/expand.h"
 #include "install/buffer_patches.h"
 #include "install/locations.h"
+#include "install/resource_patches.h"
 #include "install/scripts.h"
 #include "install/statements.h"
 #include "install/table_patches.h"

@@ -1,7 +1,10 @@
 #include "install/script_state.h"
 
+#include <filesystem>
+
 #include "base/bytes.h"
 #include "base/files.h"
+#include "base/paths.h"
 
 namespace tazel {
 
@@ -21,6 +24,20 @@ const std::string* InlineFiles::find(std::string_view path) const {
   if (bodies_.empty()) return nullptr;
   auto found = bodies_.find(key(path));
   return found == bodies_.end() ? nullptr : &found->second;
+}
+
+std::string TranslationRedirections::key(const std::string& path) {
+  return to_upper(std::filesystem::path(resolve_path(path)).lexically_normal().generic_string());
+}
+
+void TranslationRedirections::redirect(const std::string& source, const std::string& copy) {
+  copies_[key(source)] = copy;
+}
+
+const std::string* TranslationRedirections::find(const std::string& path) const {
+  if (copies_.empty()) return nullptr;
+  auto found = copies_.find(key(path));
+  return found == copies_.end() ? nullptr : &found->second;
 }
 
 const std::string& ScriptState::current_file() const {

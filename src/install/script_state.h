@@ -33,6 +33,20 @@ class InlineFiles {
   std::unordered_map<std::string, std::string> bodies_;
 };
 
+// Where HANDLE_CHARSETS put the converted copies of .tra files: a later read of a source
+// file (AUTO_TRA, USING, LOAD_TRA, WITH_TRA) reads its copy instead. Paths are compared as
+// found on disk, whatever the letter case and the slashes they were written with.
+class TranslationRedirections {
+ public:
+  void redirect(const std::string& source, const std::string& copy);
+  // The copy to read instead of `path`, or null.
+  const std::string* find(const std::string& path) const;
+
+ private:
+  static std::string key(const std::string& path);
+  std::unordered_map<std::string, std::string> copies_;
+};
+
 // The rows of a 2DA table kept by READ_2DA_ENTRIES_NOW, and the changes queued for it by
 // SET_2DA_ENTRY_LATER.
 struct TableSnapshot {
@@ -53,6 +67,7 @@ struct ScriptState {
   FunctionTable functions;
   RegexpCache regexps;
   InlineFiles inline_files;
+  TranslationRedirections translation_copies;
   // INCLUDE reads a file once and runs the same parse again; REINCLUDE parses anew.
   std::unordered_map<std::string, std::shared_ptr<const TpActionFile>> included_actions;
   std::unordered_map<std::string, std::shared_ptr<const TpPatchFile>> included_patches;

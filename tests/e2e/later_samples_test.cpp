@@ -8,6 +8,7 @@
 
 #include "support/effect_files.h"
 #include "support/expected.h"
+#include "support/resource_builder.h"
 #include "support/runner.h"
 #include "support/sample_game.h"
 #include "support/tree.h"
@@ -20,8 +21,10 @@ using namespace std::string_literals;
 
 // The sample game with one of the sample mods copied in, as a player would set it up.
 struct LaterSample {
-  explicit LaterSample(const std::string& name) : mod(name) {
-    write_sample_game(dir.path().string(), SampleEdition::Classic);
+  explicit LaterSample(const std::string& name, SampleEdition edition = SampleEdition::Classic)
+      : mod(name),
+        table(edition == SampleEdition::Classic ? "dialog.tlk" : "lang/en_US/dialog.tlk") {
+    write_sample_game(dir.path().string(), edition);
     fs::copy(fs::path(TAZEL_SOURCE_DIR) / "samples" / name, dir.path() / name,
              fs::copy_options::recursive);
     fs::create_directory(dir.path() / name / "backup");
@@ -39,8 +42,8 @@ struct LaterSample {
   // Every file of the game folder but what a run keeps for itself: the installed-mods log,
   // the run's log, the lock, the mod's backup folder, and the string tables (compared apart).
   std::map<std::string, std::string> files() const {
-    auto snapshot = tree_snapshot(
-        dir.path().string(), {"Tazel.log", "SETUP-", "tazel.lock", mod + "/backup", "dialog.tlk"});
+    auto snapshot = tree_snapshot(dir.path().string(),
+                                  {"Tazel.log", "SETUP-", "tazel.lock", mod + "/backup", table});
     // Folders a mod creates stay, as MKDIR's always did; their files must be gone.
     std::erase_if(snapshot, [](const auto& entry) { return entry.first.ends_with("/"); });
     return snapshot;
@@ -48,6 +51,7 @@ struct LaterSample {
 
   TempDir dir;
   std::string mod;
+  std::string table;  // the string table that runs add to
 };
 
 std::uint32_t field(const std::string& bytes, std::size_t at) {
@@ -68,19 +72,26 @@ void expect_table_only_grew(const std::string& before, const std::string& after)
 
 // Installs every component with --yes, checks what `check` checks, removes them all with
 // --uninstall and compares the game folder with what it was.
+// `answers` is the console input of both runs (the language asked first).
 template <typename Check>
-void install_check_and_remove(const std::string& name, Check&& check) {
-  LaterSample sample(name);
+void install_check_and_remove(const std::string& name, SampleEdition edition,
+                              const std::string& answers, Check&& check) {
+  LaterSample sample(name, edition);
   const auto before = sample.files();
-  const std::string table_before = sample.file("dialog.tlk");
-  const RunResult installed = sample.setup({"--yes"});
+  const std::string table_before = sample.file(sample.table);
+  const RunResult installed = sample.setup({"--yes"}, answers);
   EXPECT_FALSE(contains(installed.out, "ERROR")) << installed.out;
   check(sample, installed.out);
-  const RunResult removed = sample.setup({"--uninstall"});
+  const RunResult removed = sample.setup({"--uninstall"}, answers);
   EXPECT_FALSE(contains(removed.out, "ERROR")) << removed.out;
   EXPECT_EQ("", tree_differences(before, sample.files()));
-  expect_table_only_grew(table_before, sample.file("dialog.tlk"));
+  expect_table_only_grew(table_before, sample.file(sample.table));
   EXPECT_EQ(installed_log_text(""), sample.file("Tazel.log"));
+}
+
+template <typename Check>
+void install_check_and_remove(const std::string& name, Check&& check) {
+  install_check_and_remove(name, SampleEdition::Classic, "\n", std::forward<Check>(check));
 }
 
 TEST(LaterSamples, LexicalForms) {
@@ -97,6 +108,11 @@ TEST(LaterSamples, LexicalForms) {
 TEST(LaterSamples, HeaderAndComponentFlags) {
   install_check_and_remove("later-header", [](const LaterSample& s, const std::string& out) {
     EXPECT_TRUE(contains(out, "\nALWAYS ran 1 time(s)\n")) << out;
+    // The first README file that is there is logged, and nothing is asked.
+    EXPECT_TRUE(contains(s.file("SETUP-LATER-HEADER.DEBUG"),
+                         "Readme of [later-header/setup-later-header.tp2]: "
+                         "[later-header/readme.txt]"));
+    EXPECT_FALSE(contains(out, "Readme")) << out;
     // AUTO_EVAL_STRINGS expands the literal texts of the older statements too.
     EXPECT_TRUE(contains(out, "\nstring 5 is now Header run 1\n")) << out;
     // The group's first member that may be offered; the fixes file renamed it.
@@ -108,16 +124,51 @@ TEST(LaterSamples, HeaderAndComponentFlags) {
     EXPECT_TRUE(contains(out, "\nSkipping [Forbidden next to the base component]\n")) << out;
     EXPECT_FALSE(contains(out, "[Old]")) << out;
     EXPECT_EQ(installed_log_text("~later-header/setup-later-header.tp2~ #0 #100\n"
-                       "// later-header/setup-later-header.tp2: v2.1\n"
-                       "~later-header/setup-later-header.tp2~ #0 #200\n"
-                       "// later-header/setup-later-header.tp2: v2.1\n"
-                       "~later-header/setup-later-header.tp2~ #0 #303\n"
-                       "// later-header/setup-later-header.tp2: v2.1\n"),
+                                 "// later-header/setup-later-header.tp2: v2.1\n"
+                                 "~later-header/setup-later-header.tp2~ #0 #200\n"
+                                 "// later-header/setup-later-header.tp2: v2.1\n"
+                                 "~later-header/setup-later-header.tp2~ #0 #303\n"
+                                 "// later-header/setup-later-header.tp2: v2.1\n"),
               s.file("Tazel.log"));
     EXPECT_EQ("ITM V1  mage", s.file("override/npc.itm"));
     EXPECT_TRUE(s.exists("override/default.itm"));
     EXPECT_FALSE(s.exists("override/never.itm"));
   });
+}
+
+// A choice group is one question, its members that may be offered numbered from 1; an
+// answer that names no member asks again; choosing another member replaces the installed
+// one; and a member whose requirement no longer holds (the base component is removed
+// first) is still removed by --uninstall.
+TEST(LaterSamples, ChoiceGroupQuestions) {
+  LaterSample sample("later-header");
+  const auto before = sample.files();
+  const std::string members =
+      " 1] A mage (corrected)\n 2] A fighter (needs the base component)\n? ";
+  RunResult r = sample.setup({}, "y\n1\n");
+  EXPECT_TRUE(contains(
+      r.out, "\nInstall Component [The companion's class]\n[N]o, or choose one:\n" + members))
+      << r.out;
+  EXPECT_EQ("ITM V1  mage", sample.file("override/npc.itm"));
+
+  r = sample.setup({}, "n\nx\n2\nn\n");
+  const std::string installed =
+      "\n[R]e-Install [The companion's class], [N]o Change, [U]ninstall, or choose one:\n" +
+      members;
+  EXPECT_TRUE(contains(r.out, installed + installed + "\nRemoving [A mage (corrected)]\n"))
+      << r.out;
+  EXPECT_EQ("ITM V1  fighter", sample.file("override/npc.itm"));
+  const std::string version = "// later-header/setup-later-header.tp2: v2.1\n";
+  EXPECT_EQ(installed_log_text("~later-header/setup-later-header.tp2~ #0 #100\n" + version +
+                               "~later-header/setup-later-header.tp2~ #0 #202\n" + version +
+                               "~later-header/setup-later-header.tp2~ #0 #303\n" + version),
+            sample.file("Tazel.log"));
+
+  r = sample.setup({"--uninstall"});
+  EXPECT_TRUE(contains(r.out, "\nSUCCESSFULLY REMOVED [A fighter (needs the base component)]\n"))
+      << r.out;
+  EXPECT_EQ("", tree_differences(before, sample.files()));
+  EXPECT_EQ(installed_log_text(""), sample.file("Tazel.log"));
 }
 
 TEST(LaterSamples, ValuesAndExpressions) {
@@ -199,6 +250,140 @@ TEST(LaterSamples, FunctionsAndMacros) {
     EXPECT_EQ("\x2C\x0E\x00\x00"s, s.file("override/fnsword.itm").substr(0x34, 4));
     EXPECT_EQ("MACRO\0\0\0"s, s.file("override/macro.itm").substr(8, 8));
   });
+}
+
+TEST(LaterSamples, ResourcePatches) {
+  using Strings = std::vector<std::string>;
+  install_check_and_remove("later-resources", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(contains(out,
+                         "\nshopkeeper: 4 items, 1 known and 3 memorized spells, 2 effects\n"))
+        << out;
+    const CreatureTables cre = read_creature(s.file("override/SHOPKP.CRE"));
+    EXPECT_EQ((Strings{"RING03 0 0", "SW1H02 0 1", "RING02 0 3", "POTN08 3 0"}), cre.items);
+    Strings slots(38, "-");
+    slots[4] = "RING03";
+    slots[5] = "RING02";
+    slots[9] = "SW1H02";
+    slots[18] = "POTN08";
+    EXPECT_EQ(slots, cre.slots);
+    EXPECT_EQ(0, cre.selected_weapon);
+    EXPECT_EQ((Strings{"SPPR103 0 0"}), cre.known_spells);
+    EXPECT_EQ((Strings{"0 0 1: SPPR103", "0 1 1: SPWI112", "1 1 1: SPWI201"}), cre.memorization);
+    EXPECT_EQ((Strings{"233 3 90", "233 2 89"}), cre.effects);
+    EXPECT_EQ((Strings{"SW1H01 0 1 4 0", "POTN08 5 0 10 1", "SW1H02 0 1 3 0", "drinks: ",
+                       "cures: SPPR103", "bought: 20"}),
+              read_store(s.file("override/SHOP01.STO")));
+    EXPECT_EQ((Strings{"1200 800 10 5", "300 400 1 2", "actors:"}),
+              read_area(s.file("override/AR0602.ARE")));
+  });
+}
+
+// The sample's Russian texts, as the mod writes them (CP1251) and in UTF-8.
+const std::string k_greetings_cp1251 =
+    "\xCF\xF0\xE8\xE2\xE5\xF2 \xE8\xE7 \xF0\xF3\xF1\xF1\xEA\xE8\xF5 \xF2\xE5\xEA\xF1\xF2\xEE\xE2";
+const std::string k_greetings_utf8 =
+    "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xB8\xD0\xB7 "
+    "\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD1\x85 "
+    "\xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82\xD0\xBE\xD0\xB2";
+const std::string k_extra_utf8 =
+    "\xD0\x95\xD1\x89\xD1\x91 \xD0\xBE\xD0\xB4\xD0\xBD\xD0\xB0 "
+    "\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xBA\xD0\xB0";
+const std::string k_traveller_cp1251 =
+    "\xC7\xE4\xF0\xE0\xE2\xF1\xF2\xE2\xF3\xE9, \xEF\xF3\xF2\xED\xE8\xEA.";
+const std::string k_traveller_utf8 =
+    "\xD0\x97\xD0\xB4\xD1\x80\xD0\xB0\xD0\xB2\xD1\x81\xD1\x82\xD0\xB2\xD1\x83\xD0\xB9, "
+    "\xD0\xBF\xD1\x83\xD1\x82\xD0\xBD\xD0\xB8\xD0\xBA.";
+
+// A classic game reads CP1251 and PCM sounds: the texts stay as written, and the Ogg sound
+// is decoded.
+TEST(LaterSamples, BuiltinFunctionsOnAClassicGame) {
+  if (testing_windows_program())
+    GTEST_SKIP() << "the Windows program has no Ogg Vorbis decoder (no mingw-w64 libvorbis)";
+  install_check_and_remove("later-builtins", SampleEdition::Classic, "1\n",
+                           [](const LaterSample& s, const std::string& out) {
+                             EXPECT_TRUE(contains(out, "\n" + k_greetings_cp1251 + "\n")) << out;
+                             EXPECT_FALSE(s.exists("tazel-work"));
+                             EXPECT_TRUE(contains(s.file(s.table), k_traveller_cp1251));
+                             const std::string wav = s.file("override/chime.wav");
+                             // Mono, 22050 Hz, 16 bits, every frame of the quarter second.
+                             EXPECT_EQ(
+                                 "RIFF\x34\x2B\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
+                                 "\x22\x56\x00\x00\x44\xAC\x00\x00\x02\x00\x10\x00"
+                                 "data\x10\x2B\x00\x00"s,
+                                 wav.substr(0, 44));
+                             EXPECT_EQ(44u + 5512 * 2, wav.size());
+                             EXPECT_EQ(s.file("later-builtins/audio/click.wav"),
+                                       s.file("override/click.wav"));
+                           });
+}
+
+// An Enhanced Edition reads UTF-8 and Ogg sounds: every read of the Russian texts (the
+// reloaded LANGUAGE file, WITH_TRA, AUTO_TRA) takes the converted copies, byte for byte,
+// and the sound goes in as it is.
+TEST(LaterSamples, BuiltinFunctionsOnAnEnhancedEdition) {
+  install_check_and_remove(
+      "later-builtins", SampleEdition::Enhanced, "1\n",
+      [](const LaterSample& s, const std::string& out) {
+        EXPECT_TRUE(contains(out, "\n" + k_greetings_utf8 + "\n")) << out;
+        EXPECT_TRUE(contains(out, "\n" + k_extra_utf8 + "\n")) << out;
+        const std::string copies = "tazel-work/lang/later-builtins/";
+        EXPECT_EQ("@10 = ~" + k_extra_utf8 + "~\r\n", s.file(copies + "russian/extra.tra"));
+        EXPECT_EQ("@1 = ~" + k_traveller_utf8 + "~\r\n", s.file(copies + "russian/greeting.tra"));
+        EXPECT_FALSE(s.exists(copies + "russian/notes.tra"));
+        // English fills the gaps; its ASCII texts convert to themselves.
+        EXPECT_EQ(s.file("later-builtins/lang/english/setup.tra"),
+                  s.file(copies + "english/setup.tra"));
+        EXPECT_TRUE(contains(s.file(s.table), k_traveller_utf8));
+        EXPECT_FALSE(contains(s.file(s.table), k_traveller_cp1251));
+        EXPECT_EQ(s.file("later-builtins/audio/chime.ogg"), s.file("override/chime.wav"));
+        EXPECT_EQ(s.file("later-builtins/audio/click.wav"), s.file("override/click.wav"));
+      });
+}
+
+// The game's identity decides, so --game-id makes the classic sample an Enhanced Edition.
+TEST(LaterSamples, BuiltinFunctionsFollowTheGivenGameId) {
+  LaterSample sample("later-builtins");
+  const RunResult run = sample.setup({"--yes", "--game-id", "bg2ee"}, "1\n");
+  EXPECT_FALSE(contains(run.out, "ERROR")) << run.out;
+  EXPECT_TRUE(contains(run.out, "\n" + k_greetings_utf8 + "\n")) << run.out;
+  EXPECT_EQ(sample.file("later-builtins/audio/chime.ogg"), sample.file("override/chime.wav"));
+}
+
+// A text that cannot be converted and a damaged sound fail their components, which leave the
+// game as it was: the copies written before the failure go again.
+TEST(LaterSamples, BuiltinFunctionsFailOnBadInput) {
+  LaterSample sample("later-builtins");
+  const std::string mod = sample.dir.file("later-builtins");
+  write_file(mod + "/broken.tp2",
+             "BACKUP ~later-builtins/backup~ SUPPORT ~nobody~\n"
+             "LANGUAGE ~Russian~ ~russian~\n"
+             "BEGIN ~Texts~\n"
+             "  LAF HANDLE_CHARSETS INT_VAR from_utf8 = 1 infer_charsets = 1\n"
+             "    STR_VAR tra_path = ~later-builtins/utf8~ END\n"
+             "BEGIN ~Sounds~\n"
+             "  LAF HANDLE_AUDIO STR_VAR audio_path = ~later-builtins/damaged~ END\n");
+  fs::create_directories(mod + "/utf8/russian");
+  write_file(mod + "/utf8/russian/a.tra", "@1 = ~" + k_extra_utf8 + "~\r\n");
+  write_file(mod + "/utf8/russian/b.tra", "@1 = ~fine~\r\n@2 = ~\xFF~\r\n");
+  fs::create_directories(mod + "/damaged");
+  const std::string ogg = sample.file("later-builtins/audio/chime.ogg");
+  write_file(mod + "/damaged/a.wav", "RIFF");
+  write_file(mod + "/damaged/b.ogg", ogg.substr(0, ogg.size() / 2));
+  const auto before = sample.files();
+  RunOptions options = in_dir(sample.dir);
+  const RunResult run = run_tazel({"later-builtins/broken.tp2", "--yes"}, options);
+  EXPECT_TRUE(contains(run.out,
+                       "HANDLE_CHARSETS: [later-builtins/utf8/russian/b.tra] line 2 "
+                       "cannot be converted from UTF-8 to CP1251"))
+      << run.out;
+  const std::string sound_failure =
+      testing_windows_program()
+          ? "[later-builtins/damaged/b.ogg] cannot be decoded: this build of Tazel has no Ogg "
+            "Vorbis decoder"
+          : "HANDLE_AUDIO: [later-builtins/damaged/b.ogg] is truncated";
+  EXPECT_TRUE(contains(run.out, sound_failure)) << run.out;
+  EXPECT_EQ("", tree_differences(before, sample.files()));
+  EXPECT_FALSE(sample.exists("override/a.wav"));
 }
 
 TEST(LaterSamples, EffectFunctions) {
@@ -320,6 +505,47 @@ TEST(LaterSamples, ScriptsAndDialogues) {
   });
 }
 
+TEST(LaterSamples, TheRemainingForms) {
+  install_check_and_remove(
+      "later-details", SampleEdition::Classic, "Typed WORDS\npatch line\n",
+      [](const LaterSample& s, const std::string& out) {
+        EXPECT_TRUE(contains(out, "\nbits 39 tests 2\n\na game of the second saga\n")) << out;
+        EXPECT_TRUE(contains(out, "\ntyped: typed words\n")) << out;
+        EXPECT_TRUE(contains(out, "a command run at once")) << out;
+        EXPECT_TRUE(contains(out, "\nthe array is empty\n")) << out;
+        EXPECT_FALSE(contains(out, "WARNING: ADD_JOURNAL")) << out;
+        EXPECT_TRUE(
+            contains(out, "\nshort 65534 -2 sbyte -128 sum 8519546 name [<NO TEXT>] LONG SWORD\n"))
+            << out;
+        EXPECT_TRUE(contains(out, "\nterminated [ab] last 74\n")) << out;
+        EXPECT_TRUE(contains(out, "\nxy one.1=first two.2=second up down 3\n")) << out;
+        EXPECT_TRUE(contains(out, "\nWARNING: a patch warning for ITM \n")) << out;
+        EXPECT_TRUE(contains(out, "\nline: patch line\n")) << out;
+        EXPECT_TRUE(contains(out, "\nmiddle 121 swapped zyz marks 2\n")) << out;
+        EXPECT_TRUE(contains(out, "\n9 columns, the first kit is the berserker\n")) << out;
+        EXPECT_TRUE(contains(out, "\nthe macro says: inside the macro\n\nlabel is still kept\n"))
+            << out;
+        EXPECT_TRUE(contains(out, "\nINSTALLED WITH WARNINGS [Patches]\n")) << out;
+        EXPECT_FALSE(contains(out, "never chosen")) << out;
+        const std::string item = s.file("override/details.itm");
+        EXPECT_EQ(
+            "\xFE\xFF\x80\x00"
+            "ab\0\0\0\0ab"s,
+            item.substr(0x40, 12));
+        EXPECT_EQ("ITM V1  STAMPED\0"s, s.file("override/forced.itm").substr(0, 16));
+        EXPECT_EQ(read_file(std::string(TAZEL_SOURCE_DIR) + "/samples/later-details/lib/mark.tpp"),
+                  s.file("override/details.txt"));
+        // The copy that changed nothing was neither written nor recorded.
+        EXPECT_EQ("override/details.itm\noverride/details.txt\noverride/XPCAP.2DA\n",
+                  s.file("later-details/backup/20/UNINSTALL.20"));
+        EXPECT_TRUE(contains(s.file("override/XPCAP.2DA"), "\r\nDETAILS 5\r\n"));
+        EXPECT_EQ(installed_log_text("~later-details/setup-later-details.tp2~ #0 #10\n"
+                                     "~later-details/setup-later-details.tp2~ #0 #20\n"
+                                     "~later-details/setup-later-details.tp2~ #0 #30\n"),
+                  s.file("Tazel.log"));
+      });
+}
+
 // --uninstall removes every component, those whose requirement it has just removed too: a
 // plain one and a choice group's member that need the first component.
 TEST(LaterRequirements, UninstallRemovesWhatNeedsARemovedComponent) {
@@ -335,8 +561,8 @@ TEST(LaterRequirements, UninstallRemovesWhatNeedsARemovedComponent) {
              "  REQUIRE_COMPONENT ~setup-mymod.tp2~ 10 ~core~\n"
              "  COPY_EXISTING ~SW1H01.ITM~ ~override/member.itm~\n");
   fs::create_directory(dir.path() / "mymod" / "backup");
-  const auto before = tree_snapshot(dir.path().string(),
-                                    {"Tazel.log", "SETUP-", "tazel.lock", "mymod/backup"});
+  const auto before =
+      tree_snapshot(dir.path().string(), {"Tazel.log", "SETUP-", "tazel.lock", "mymod/backup"});
   RunOptions options = in_dir(dir);
   options.argv0 = "./setup-mymod";
   const RunResult installed = run_tazel({"--yes"}, options);
@@ -345,9 +571,9 @@ TEST(LaterRequirements, UninstallRemovesWhatNeedsARemovedComponent) {
   const RunResult removed = run_tazel({"--uninstall"}, options);
   EXPECT_TRUE(contains(removed.out, "SUCCESSFULLY REMOVED [Member]")) << removed.out;
   EXPECT_EQ(installed_log_text(""), read_file(dir.file("Tazel.log"))) << removed.out;
-  EXPECT_EQ("", tree_differences(before, tree_snapshot(dir.path().string(),
-                                                       {"Tazel.log", "SETUP-", "tazel.lock",
-                                                        "mymod/backup"})));
+  EXPECT_EQ("", tree_differences(
+                    before, tree_snapshot(dir.path().string(),
+                                          {"Tazel.log", "SETUP-", "tazel.lock", "mymod/backup"})));
 }
 
 }  // namespace
