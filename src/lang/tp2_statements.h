@@ -389,5 +389,63 @@ struct LAUNCH_MACRO {
   std::string name;
 };
 
+// Resource patches: the items and spells of creatures, the items of stores, the map notes
+// of areas.
+
+enum class CreItemMode : std::uint8_t { Add, Replace };
+enum CreItemOption : std::uint8_t { k_cre_item_equip = 1, k_cre_item_two_handed = 2 };
+// ADD_CRE_ITEM / REPLACE_CRE_ITEM item #c1 #c2 #c3 flags slots [EQUIP] [TWOHANDED].
+struct ADD_CRE_ITEM {
+  CreItemMode mode = CreItemMode::Add;
+  std::string item;
+  std::vector<TpExprPtr> charges;  // three
+  std::string flags;
+  std::string slots;
+  std::uint8_t options = 0;
+};
+// REMOVE_CRE_ITEM item* / REMOVE_CRE_ITEMS (every item).
+struct REMOVE_CRE_ITEM {
+  std::vector<std::string> items;
+  bool every_item = false;
+};
+enum class SpellList : std::uint8_t { Known, Memorized };
+// ADD_KNOWN_SPELL / ADD_MEMORIZED_SPELL spell #level type.
+struct ADD_CRE_SPELL {
+  SpellList list = SpellList::Known;
+  std::string spell;
+  TpExprPtr level;
+  std::string type;
+};
+// REMOVE_KNOWN_SPELL / REMOVE_MEMORIZED_SPELL spell*.
+struct REMOVE_CRE_SPELL {
+  SpellList list = SpellList::Known;
+  std::vector<std::string> spells;
+};
+enum class StorePosition : std::uint8_t { First, Last, After, Before };
+// ADD_STORE_ITEM [+] item [FIRST|LAST|AFTER i|BEFORE i] #c1 #c2 #c3 flags #stock
+// [~UNLIMITED~].
+struct ADD_STORE_ITEM {
+  bool replace = false;
+  std::string item;
+  StorePosition position = StorePosition::First;
+  std::string reference;  // the items of AFTER and BEFORE
+  std::vector<TpExprPtr> charges;  // three
+  std::string flags;
+  TpExprPtr stock;
+  std::optional<std::string> supply;
+};
+// ADD_MAP_NOTE #x #y colour text.
+struct ADD_MAP_NOTE {
+  TpExprPtr x;
+  TpExprPtr y;
+  std::string colour;
+  TlkString text;
+};
+// SET_BG2_PROFICIENCY proficiency #stars.
+struct SET_BG2_PROFICIENCY {
+  TpExprPtr proficiency;
+  TpExprPtr stars;
+};
+
 }  // namespace tp
 }  // namespace tazel

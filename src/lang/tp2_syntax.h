@@ -292,7 +292,11 @@ struct TpPatch
                    tp::COUNT_2DA_ROWS, tp::COUNT_2DA_COLS, tp::READ_2DA_ENTRY, tp::SET_2DA_ENTRY,
                    tp::READ_2DA_ENTRIES_NOW, tp::READ_2DA_ENTRY_FORMER, tp::SET_2DA_ENTRY_LATER,
                    tp::SET_2DA_ENTRIES_NOW, tp::INSERT_2DA_ROW, tp::PRETTY_PRINT_2DA,
-                   tp::LAUNCH_FUNCTION, tp::LAUNCH_MACRO, tp::INCLUDE> {
+                   tp::LAUNCH_FUNCTION, tp::LAUNCH_MACRO, tp::INCLUDE,
+                   // Resource patches.
+                   tp::ADD_CRE_ITEM, tp::REMOVE_CRE_ITEM, tp::ADD_CRE_SPELL,
+                   tp::REMOVE_CRE_SPELL, tp::ADD_STORE_ITEM, tp::ADD_MAP_NOTE,
+                   tp::SET_BG2_PROFICIENCY> {
   using variant::variant;
   StatementSource source{};
 };

@@ -8,6 +8,7 @@
 
 #include "support/effect_files.h"
 #include "support/expected.h"
+#include "support/resource_builder.h"
 #include "support/runner.h"
 #include "support/sample_game.h"
 #include "support/tree.h"
@@ -107,6 +108,11 @@ TEST(LaterSamples, LexicalForms) {
 TEST(LaterSamples, HeaderAndComponentFlags) {
   install_check_and_remove("later-header", [](const LaterSample& s, const std::string& out) {
     EXPECT_TRUE(contains(out, "\nALWAYS ran 1 time(s)\n")) << out;
+    // The first README file that is there is logged, and nothing is asked.
+    EXPECT_TRUE(contains(s.file("SETUP-LATER-HEADER.DEBUG"),
+                         "Readme of [later-header/setup-later-header.tp2]: "
+                         "[later-header/readme.txt]"));
+    EXPECT_FALSE(contains(out, "Readme")) << out;
     // AUTO_EVAL_STRINGS expands the literal texts of the older statements too.
     EXPECT_TRUE(contains(out, "\nstring 5 is now Header run 1\n")) << out;
     // The group's first member that may be offered; the fixes file renamed it.
@@ -118,16 +124,51 @@ TEST(LaterSamples, HeaderAndComponentFlags) {
     EXPECT_TRUE(contains(out, "\nSkipping [Forbidden next to the base component]\n")) << out;
     EXPECT_FALSE(contains(out, "[Old]")) << out;
     EXPECT_EQ(installed_log_text("~later-header/setup-later-header.tp2~ #0 #100\n"
-                       "// later-header/setup-later-header.tp2: v2.1\n"
-                       "~later-header/setup-later-header.tp2~ #0 #200\n"
-                       "// later-header/setup-later-header.tp2: v2.1\n"
-                       "~later-header/setup-later-header.tp2~ #0 #303\n"
-                       "// later-header/setup-later-header.tp2: v2.1\n"),
+                                 "// later-header/setup-later-header.tp2: v2.1\n"
+                                 "~later-header/setup-later-header.tp2~ #0 #200\n"
+                                 "// later-header/setup-later-header.tp2: v2.1\n"
+                                 "~later-header/setup-later-header.tp2~ #0 #303\n"
+                                 "// later-header/setup-later-header.tp2: v2.1\n"),
               s.file("Tazel.log"));
     EXPECT_EQ("ITM V1  mage", s.file("override/npc.itm"));
     EXPECT_TRUE(s.exists("override/default.itm"));
     EXPECT_FALSE(s.exists("override/never.itm"));
   });
+}
+
+// A choice group is one question, its members that may be offered numbered from 1; an
+// answer that names no member asks again; choosing another member replaces the installed
+// one; and a member whose requirement no longer holds (the base component is removed
+// first) is still removed by --uninstall.
+TEST(LaterSamples, ChoiceGroupQuestions) {
+  LaterSample sample("later-header");
+  const auto before = sample.files();
+  const std::string members =
+      " 1] A mage (corrected)\n 2] A fighter (needs the base component)\n? ";
+  RunResult r = sample.setup({}, "y\n1\n");
+  EXPECT_TRUE(contains(
+      r.out, "\nInstall Component [The companion's class]\n[N]o, or choose one:\n" + members))
+      << r.out;
+  EXPECT_EQ("ITM V1  mage", sample.file("override/npc.itm"));
+
+  r = sample.setup({}, "n\nx\n2\nn\n");
+  const std::string installed =
+      "\n[R]e-Install [The companion's class], [N]o Change, [U]ninstall, or choose one:\n" +
+      members;
+  EXPECT_TRUE(contains(r.out, installed + installed + "\nRemoving [A mage (corrected)]\n"))
+      << r.out;
+  EXPECT_EQ("ITM V1  fighter", sample.file("override/npc.itm"));
+  const std::string version = "// later-header/setup-later-header.tp2: v2.1\n";
+  EXPECT_EQ(installed_log_text("~later-header/setup-later-header.tp2~ #0 #100\n" + version +
+                               "~later-header/setup-later-header.tp2~ #0 #202\n" + version +
+                               "~later-header/setup-later-header.tp2~ #0 #303\n" + version),
+            sample.file("Tazel.log"));
+
+  r = sample.setup({"--uninstall"});
+  EXPECT_TRUE(contains(r.out, "\nSUCCESSFULLY REMOVED [A fighter (needs the base component)]\n"))
+      << r.out;
+  EXPECT_EQ("", tree_differences(before, sample.files()));
+  EXPECT_EQ(installed_log_text(""), sample.file("Tazel.log"));
 }
 
 TEST(LaterSamples, ValuesAndExpressions) {
@@ -208,6 +249,32 @@ TEST(LaterSamples, FunctionsAndMacros) {
     EXPECT_TRUE(contains(out, "\nthe macro ran 3 times; step is back to 99\n")) << out;
     EXPECT_EQ("\x2C\x0E\x00\x00"s, s.file("override/fnsword.itm").substr(0x34, 4));
     EXPECT_EQ("MACRO\0\0\0"s, s.file("override/macro.itm").substr(8, 8));
+  });
+}
+
+TEST(LaterSamples, ResourcePatches) {
+  using Strings = std::vector<std::string>;
+  install_check_and_remove("later-resources", [](const LaterSample& s, const std::string& out) {
+    EXPECT_TRUE(contains(out,
+                         "\nshopkeeper: 4 items, 1 known and 3 memorized spells, 2 effects\n"))
+        << out;
+    const CreatureTables cre = read_creature(s.file("override/SHOPKP.CRE"));
+    EXPECT_EQ((Strings{"RING03 0 0", "SW1H02 0 1", "RING02 0 3", "POTN08 3 0"}), cre.items);
+    Strings slots(38, "-");
+    slots[4] = "RING03";
+    slots[5] = "RING02";
+    slots[9] = "SW1H02";
+    slots[18] = "POTN08";
+    EXPECT_EQ(slots, cre.slots);
+    EXPECT_EQ(0, cre.selected_weapon);
+    EXPECT_EQ((Strings{"SPPR103 0 0"}), cre.known_spells);
+    EXPECT_EQ((Strings{"0 0 1: SPPR103", "0 1 1: SPWI112", "1 1 1: SPWI201"}), cre.memorization);
+    EXPECT_EQ((Strings{"233 3 90", "233 2 89"}), cre.effects);
+    EXPECT_EQ((Strings{"SW1H01 0 1 4 0", "POTN08 5 0 10 1", "SW1H02 0 1 3 0", "drinks: ",
+                       "cures: SPPR103", "bought: 20"}),
+              read_store(s.file("override/SHOP01.STO")));
+    EXPECT_EQ((Strings{"1200 800 10 5", "300 400 1 2", "actors:"}),
+              read_area(s.file("override/AR0602.ARE")));
   });
 }
 
@@ -440,6 +507,47 @@ TEST(LaterSamples, ScriptsAndDialogues) {
   });
 }
 
+TEST(LaterSamples, TheRemainingForms) {
+  install_check_and_remove(
+      "later-details", SampleEdition::Classic, "Typed WORDS\npatch line\n",
+      [](const LaterSample& s, const std::string& out) {
+        EXPECT_TRUE(contains(out, "\nbits 39 tests 2\n\na game of the second saga\n")) << out;
+        EXPECT_TRUE(contains(out, "\ntyped: typed words\n")) << out;
+        EXPECT_TRUE(contains(out, "a command run at once")) << out;
+        EXPECT_TRUE(contains(out, "\nthe array is empty\n")) << out;
+        EXPECT_FALSE(contains(out, "WARNING: ADD_JOURNAL")) << out;
+        EXPECT_TRUE(
+            contains(out, "\nshort 65534 -2 sbyte -128 sum 8519546 name [<NO TEXT>] LONG SWORD\n"))
+            << out;
+        EXPECT_TRUE(contains(out, "\nterminated [ab] last 74\n")) << out;
+        EXPECT_TRUE(contains(out, "\nxy one.1=first two.2=second up down 3\n")) << out;
+        EXPECT_TRUE(contains(out, "\nWARNING: a patch warning for ITM \n")) << out;
+        EXPECT_TRUE(contains(out, "\nline: patch line\n")) << out;
+        EXPECT_TRUE(contains(out, "\nmiddle 121 swapped zyz marks 2\n")) << out;
+        EXPECT_TRUE(contains(out, "\n9 columns, the first kit is the berserker\n")) << out;
+        EXPECT_TRUE(contains(out, "\nthe macro says: inside the macro\n\nlabel is still kept\n"))
+            << out;
+        EXPECT_TRUE(contains(out, "\nINSTALLED WITH WARNINGS [Patches]\n")) << out;
+        EXPECT_FALSE(contains(out, "never chosen")) << out;
+        const std::string item = s.file("override/details.itm");
+        EXPECT_EQ(
+            "\xFE\xFF\x80\x00"
+            "ab\0\0\0\0ab"s,
+            item.substr(0x40, 12));
+        EXPECT_EQ("ITM V1  STAMPED\0"s, s.file("override/forced.itm").substr(0, 16));
+        EXPECT_EQ(read_file(std::string(TAZEL_SOURCE_DIR) + "/samples/later-details/lib/mark.tpp"),
+                  s.file("override/details.txt"));
+        // The copy that changed nothing was neither written nor recorded.
+        EXPECT_EQ("override/details.itm\noverride/details.txt\noverride/XPCAP.2DA\n",
+                  s.file("later-details/backup/20/UNINSTALL.20"));
+        EXPECT_TRUE(contains(s.file("override/XPCAP.2DA"), "\r\nDETAILS 5\r\n"));
+        EXPECT_EQ(installed_log_text("~later-details/setup-later-details.tp2~ #0 #10\n"
+                                     "~later-details/setup-later-details.tp2~ #0 #20\n"
+                                     "~later-details/setup-later-details.tp2~ #0 #30\n"),
+                  s.file("Tazel.log"));
+      });
+}
+
 // --uninstall removes every component, those whose requirement it has just removed too: a
 // plain one and a choice group's member that need the first component.
 TEST(LaterRequirements, UninstallRemovesWhatNeedsARemovedComponent) {
@@ -455,8 +563,8 @@ TEST(LaterRequirements, UninstallRemovesWhatNeedsARemovedComponent) {
              "  REQUIRE_COMPONENT ~setup-mymod.tp2~ 10 ~core~\n"
              "  COPY_EXISTING ~SW1H01.ITM~ ~override/member.itm~\n");
   fs::create_directory(dir.path() / "mymod" / "backup");
-  const auto before = tree_snapshot(dir.path().string(),
-                                    {"Tazel.log", "SETUP-", "tazel.lock", "mymod/backup"});
+  const auto before =
+      tree_snapshot(dir.path().string(), {"Tazel.log", "SETUP-", "tazel.lock", "mymod/backup"});
   RunOptions options = in_dir(dir);
   options.argv0 = "./setup-mymod";
   const RunResult installed = run_tazel({"--yes"}, options);
@@ -465,9 +573,9 @@ TEST(LaterRequirements, UninstallRemovesWhatNeedsARemovedComponent) {
   const RunResult removed = run_tazel({"--uninstall"}, options);
   EXPECT_TRUE(contains(removed.out, "SUCCESSFULLY REMOVED [Member]")) << removed.out;
   EXPECT_EQ(installed_log_text(""), read_file(dir.file("Tazel.log"))) << removed.out;
-  EXPECT_EQ("", tree_differences(before, tree_snapshot(dir.path().string(),
-                                                       {"Tazel.log", "SETUP-", "tazel.lock",
-                                                        "mymod/backup"})));
+  EXPECT_EQ("", tree_differences(
+                    before, tree_snapshot(dir.path().string(),
+                                          {"Tazel.log", "SETUP-", "tazel.lock", "mymod/backup"})));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "support/effect_files.h"
 #include "support/kit_tables.h"
+#include "support/resource_builder.h"
 #include "support/runner.h"
 #include "support/script_files.h"
 
@@ -9,7 +10,7 @@ namespace tazel::testing {
 namespace {
 
 constexpr std::uint16_t k_itm = 1005, k_spl = 1006, k_cre = 1009, k_are = 1010, k_dlg = 1011,
-                        k_eff = 1016, k_menu = 0x408, k_lua = 0x409;
+                        k_sto = 1014, k_eff = 1016, k_menu = 0x408, k_lua = 0x409;
 
 std::vector<TestString> english_strings() {
   return {{"<NO TEXT>", ""},
@@ -56,6 +57,30 @@ TestDlg shopkeeper() {
   return dlg;
 }
 
+// The shopkeeper, a mage of the first level with a long sword, a ring and a proficiency.
+std::string shopkeeper_creature() {
+  TestCreature cre;
+  cre.known_spells = {cre_known_spell("SPWI112", 0, 1)};
+  cre.memorization = {cre_memorization(0, 0, 1, 0, 0), cre_memorization(0, 1, 1, 0, 1),
+                      cre_memorization(1, 1, 0, 1, 0)};
+  cre.memorized_spells = {cre_memorized_spell("SPWI112")};
+  cre.effects = {cre_effect(233, 1, 90)};
+  cre.items = {cre_item("SW1H01", 0, 1), cre_item("RING01")};
+  cre.slots[9] = 0;  // the first weapon slot
+  cre.slots[4] = 1;  // the left ring
+  return make_creature(cre);
+}
+
+// The shopkeeper's store: a long sword for sale, a drink and a cure.
+std::string shop() {
+  TestStore store;
+  store.for_sale = {sto_item("SW1H01", 0, 1, 2)};
+  store.drinks = {fixed("", 8) + le32(7) + le32(5) + le32(20)};
+  store.cures = {fixed("SPPR103", 8) + le32(50)};
+  store.bought = {20};
+  return make_store(store);
+}
+
 // An axe, a spell and two guards whose files have abilities and effects in their lists, for
 // the effect functions.
 std::vector<TestResource> effect_resources() {
@@ -89,6 +114,8 @@ TestGame sample_game(SampleEdition edition) {
       // Where Shadows of Amn and Throne of Bhaal begin: the markers of a BG2 game.
       {"AR0602", k_are, area("AR0602"), 3},
       {"AR6200", k_are, area("AR6200"), 3},
+      {"SHOPKP", k_cre, shopkeeper_creature(), 3},
+      {"SHOP01", k_sto, shop(), 3},
   };
   for (const TestResource& file : effect_resources()) game.resources.push_back(file);
   for (const TestResource& table : kit_tables(2)) game.resources.push_back(table);
