@@ -9,6 +9,7 @@
 #include "base/platform.h"
 #include "base/progress.h"
 #include "dialog/translations.h"
+#include "eval/expand.h"
 #include "install/actions.h"
 #include "install/backup.h"
 #include "install/changed_strings.h"
@@ -78,7 +79,9 @@ void commit(RunContext& ctx, const std::vector<LogEntry>& log) {
   }
 }
 
-void commit(RunContext& ctx) { commit(ctx, ctx.installer.installed_log); }
+void commit(RunContext& ctx) {
+  commit(ctx, ctx.installer.installed_log);
+}
 
 // The later form's state of a script's run: its inline files, its header's settings and
 // the built-in variables.
@@ -89,6 +92,17 @@ void start_script(RunContext& ctx, const TpFile& tp) {
   script.auto_eval_strings = tp.auto_eval_strings;
   for (const InlineFile& file : tp.inline_files) script.inline_files.define(file);
   set_run_variables(ctx);
+}
+
+// The script's readme is the first of its README files that is there; it is only logged,
+// and nothing is asked.
+void log_readme(RunContext& ctx, const TpFile& tp) {
+  for (const std::string& written : tp.readme) {
+    const std::string file = expand(written, ctx.script->environment);
+    if (!mod_file_exists(*ctx.script, file)) continue;
+    log_only("Readme of [%s]: [%s]\n", ctx.tp2_file, file);
+    return;
+  }
 }
 
 // A component of the script being run: its position in the file and its number (its
@@ -282,22 +296,14 @@ std::string component_name(RunContext& ctx, const TpFile& tp, std::size_t index)
   return display_text(ctx.game, ctx.translations, tp.components[index].name);
 }
 
-// Whether --uninstall is to remove component `number`, which its requirement does not hold
-// back: a requirement decides what may be installed, and a run asked to remove everything
-// would otherwise leave a component whose requirement it has just removed.
-bool removed_whatever_it_requires(RunContext& ctx, std::int32_t number) {
-  return ctx.installer.always_uninstall &&
-         is_installed(ctx.installer.installed_log, ctx.tp2_file, number);
-}
-
 // A component whose requirement does not hold is skipped with the requirement's message,
-// without a question.
+// without a question. Requirements only keep a component from being installed: one that
+// is installed is offered as usual, so that it can still be removed.
 bool skipped_for_requirement(RunContext& ctx, const TpFile& tp, Offered component) {
-  if (removed_whatever_it_requires(ctx, component.number)) return false;
-  const std::size_t index = component.index;
-  const std::optional<std::string> unmet = unmet_requirement(ctx, tp.components[index]);
+  if (is_installed(ctx.installer.installed_log, ctx.tp2_file, component.number)) return false;
+  const std::optional<std::string> unmet = unmet_requirement(ctx, tp.components[component.index]);
   if (!unmet) return false;
-  log_and_print("\nSkipping [%s]\n%s\n", component_name(ctx, tp, index), *unmet);
+  log_and_print("\nSkipping [%s]\n%s\n", component_name(ctx, tp, component.index), *unmet);
   return true;
 }
 
@@ -329,7 +335,8 @@ struct Group {
 };
 
 // The answer for a group: "N", "R", "U", or a member's number from 1.
-std::string take_group_answer(RunContext& ctx, const Group& group, std::optional<std::size_t> installed) {
+std::string take_group_answer(RunContext& ctx, const Group& group,
+                              std::optional<std::size_t> installed) {
   const InstallerState& state = ctx.installer;
   if (state.always_yes) return installed ? "R" : "1";
   if (state.always_uninstall) return installed ? "U" : "N";
@@ -391,9 +398,10 @@ std::optional<Group> group_at(RunContext& ctx, const TpFile& tp, std::size_t ind
     if (group_names[i] != group_names[index]) continue;
     finished[i] = true;
     const TpComponent& component = tp.components[i];
-    const Offered member = offered(tp, i);
     if (!is_offered(ctx, component)) continue;
-    if (!removed_whatever_it_requires(ctx, member.number) && unmet_requirement(ctx, component))
+    const Offered member = offered(tp, i);
+    if (!is_installed(ctx.installer.installed_log, ctx.tp2_file, member.number) &&
+        unmet_requirement(ctx, component))
       continue;
     group.forced = group.forced || component.subcomponent->forced;
     group.members.push_back(member);
@@ -494,8 +502,8 @@ void reinstall_pass(RunContext& ctx) {
       ++ctx.installer.failed_components;
       log_and_print("ERROR Re-Installing [%s] component %d\nTry to re-install it manually.\n%s\n",
                     entry.tp2_file, entry.component, describe_exception(e));
-      kept.push_back({entry.tp2_file, entry.language, entry.component,
-                      LogStatus::Permanently_Uninstalled});
+      kept.push_back(
+          {entry.tp2_file, entry.language, entry.component, LogStatus::Permanently_Uninstalled});
     }
     commit(ctx, progress_log(kept, entries, i, reinstalled, nullptr));
   }
@@ -573,6 +581,7 @@ void run_tp2(Game& game, Translations& translations, InstallerState& installer,
   }
   load_language(ctx);
   start_script(ctx, tp);
+  log_readme(ctx, tp);
   std::optional<AbortRun> abort;
   const Offering offering = offer_components(ctx, tp, abort);
   ctx.interaction = Interaction::Unattended;

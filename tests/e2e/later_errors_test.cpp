@@ -103,6 +103,21 @@ TEST_F(LaterErrors, ParseErrorsSayWhereAndWhichWord) {
   EXPECT_EQ("the old file", read_file(dir.file("override/old.itm")));
 }
 
+// ABORT and PATCH_ABORT fail their component, which is rolled back, and end the run: no
+// later component is offered.
+TEST_F(LaterErrors, AbortEndsTheRun) {
+  for (const std::string abort :
+       {"ABORT ~stop here~\n", "COPY_EXISTING ~SWORD.ITM~ ~override~ PATCH_ABORT ~stop here~\n"}) {
+    const RunResult r = install(abort + "BEGIN ~After~\nPRINT ~never reached~\n");
+    EXPECT_TRUE(contains(r.out, "FAILURE:\nstop here\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\nERROR Installing [Broken], rolling back")) << r.out;
+    EXPECT_FALSE(contains(r.out, "never reached")) << r.out;
+    EXPECT_FALSE(contains(r.out, "[After]")) << r.out;
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("the old file", read_file(dir.file("override/old.itm"))) << abort;
+  }
+}
+
 // A thousand nested calls run; the call that would go deeper fails the component, and the
 // run goes on.
 TEST_F(LaterErrors, RecursionDeeperThanTheLimitFails) {

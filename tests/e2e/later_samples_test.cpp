@@ -108,6 +108,11 @@ TEST(LaterSamples, LexicalForms) {
 TEST(LaterSamples, HeaderAndComponentFlags) {
   install_check_and_remove("later-header", [](const LaterSample& s, const std::string& out) {
     EXPECT_TRUE(contains(out, "\nALWAYS ran 1 time(s)\n")) << out;
+    // The first README file that is there is logged, and nothing is asked.
+    EXPECT_TRUE(contains(s.file("SETUP-LATER-HEADER.DEBUG"),
+                         "Readme of [later-header/setup-later-header.tp2]: "
+                         "[later-header/readme.txt]"));
+    EXPECT_FALSE(contains(out, "Readme")) << out;
     // AUTO_EVAL_STRINGS expands the literal texts of the older statements too.
     EXPECT_TRUE(contains(out, "\nstring 5 is now Header run 1\n")) << out;
     // The group's first member that may be offered; the fixes file renamed it.
@@ -119,16 +124,51 @@ TEST(LaterSamples, HeaderAndComponentFlags) {
     EXPECT_TRUE(contains(out, "\nSkipping [Forbidden next to the base component]\n")) << out;
     EXPECT_FALSE(contains(out, "[Old]")) << out;
     EXPECT_EQ(installed_log_text("~later-header/setup-later-header.tp2~ #0 #100\n"
-                       "// later-header/setup-later-header.tp2: v2.1\n"
-                       "~later-header/setup-later-header.tp2~ #0 #200\n"
-                       "// later-header/setup-later-header.tp2: v2.1\n"
-                       "~later-header/setup-later-header.tp2~ #0 #303\n"
-                       "// later-header/setup-later-header.tp2: v2.1\n"),
+                                 "// later-header/setup-later-header.tp2: v2.1\n"
+                                 "~later-header/setup-later-header.tp2~ #0 #200\n"
+                                 "// later-header/setup-later-header.tp2: v2.1\n"
+                                 "~later-header/setup-later-header.tp2~ #0 #303\n"
+                                 "// later-header/setup-later-header.tp2: v2.1\n"),
               s.file("Tazel.log"));
     EXPECT_EQ("ITM V1  mage", s.file("override/npc.itm"));
     EXPECT_TRUE(s.exists("override/default.itm"));
     EXPECT_FALSE(s.exists("override/never.itm"));
   });
+}
+
+// A choice group is one question, its members that may be offered numbered from 1; an
+// answer that names no member asks again; choosing another member replaces the installed
+// one; and a member whose requirement no longer holds (the base component is removed
+// first) is still removed by --uninstall.
+TEST(LaterSamples, ChoiceGroupQuestions) {
+  LaterSample sample("later-header");
+  const auto before = sample.files();
+  const std::string members =
+      " 1] A mage (corrected)\n 2] A fighter (needs the base component)\n? ";
+  RunResult r = sample.setup({}, "y\n1\n");
+  EXPECT_TRUE(contains(
+      r.out, "\nInstall Component [The companion's class]\n[N]o, or choose one:\n" + members))
+      << r.out;
+  EXPECT_EQ("ITM V1  mage", sample.file("override/npc.itm"));
+
+  r = sample.setup({}, "n\nx\n2\nn\n");
+  const std::string installed =
+      "\n[R]e-Install [The companion's class], [N]o Change, [U]ninstall, or choose one:\n" +
+      members;
+  EXPECT_TRUE(contains(r.out, installed + installed + "\nRemoving [A mage (corrected)]\n"))
+      << r.out;
+  EXPECT_EQ("ITM V1  fighter", sample.file("override/npc.itm"));
+  const std::string version = "// later-header/setup-later-header.tp2: v2.1\n";
+  EXPECT_EQ(installed_log_text("~later-header/setup-later-header.tp2~ #0 #100\n" + version +
+                               "~later-header/setup-later-header.tp2~ #0 #202\n" + version +
+                               "~later-header/setup-later-header.tp2~ #0 #303\n" + version),
+            sample.file("Tazel.log"));
+
+  r = sample.setup({"--uninstall"});
+  EXPECT_TRUE(contains(r.out, "\nSUCCESSFULLY REMOVED [A fighter (needs the base component)]\n"))
+      << r.out;
+  EXPECT_EQ("", tree_differences(before, sample.files()));
+  EXPECT_EQ(installed_log_text(""), sample.file("Tazel.log"));
 }
 
 TEST(LaterSamples, ValuesAndExpressions) {
@@ -310,7 +350,8 @@ TEST(LaterSamples, BuiltinFunctionsFollowTheGivenGameId) {
 }
 
 // A text that cannot be converted and a damaged sound fail their components, which leave the
-// game as it was: the copies written before the failure go again.
+// game as it was: the copies written before the failure go again. The charset comes from
+// charset_table, whose keys match the language folder in any letter case.
 TEST(LaterSamples, BuiltinFunctionsFailOnBadInput) {
   LaterSample sample("later-builtins");
   const std::string mod = sample.dir.file("later-builtins");
@@ -318,8 +359,9 @@ TEST(LaterSamples, BuiltinFunctionsFailOnBadInput) {
              "BACKUP ~later-builtins/backup~ SUPPORT ~nobody~\n"
              "LANGUAGE ~Russian~ ~russian~\n"
              "BEGIN ~Texts~\n"
-             "  LAF HANDLE_CHARSETS INT_VAR from_utf8 = 1 infer_charsets = 1\n"
-             "    STR_VAR tra_path = ~later-builtins/utf8~ END\n"
+             "  ACTION_DEFINE_ASSOCIATIVE_ARRAY bad_charsets BEGIN Russian => CP1251 END\n"
+             "  LAF HANDLE_CHARSETS INT_VAR from_utf8 = 1\n"
+             "    STR_VAR tra_path = ~later-builtins/utf8~ charset_table = bad_charsets END\n"
              "BEGIN ~Sounds~\n"
              "  LAF HANDLE_AUDIO STR_VAR audio_path = ~later-builtins/damaged~ END\n");
   fs::create_directories(mod + "/utf8/russian");
@@ -465,6 +507,47 @@ TEST(LaterSamples, ScriptsAndDialogues) {
   });
 }
 
+TEST(LaterSamples, TheRemainingForms) {
+  install_check_and_remove(
+      "later-details", SampleEdition::Classic, "Typed WORDS\npatch line\n",
+      [](const LaterSample& s, const std::string& out) {
+        EXPECT_TRUE(contains(out, "\nbits 39 tests 2\n\na game of the second saga\n")) << out;
+        EXPECT_TRUE(contains(out, "\ntyped: typed words\n")) << out;
+        EXPECT_TRUE(contains(out, "a command run at once")) << out;
+        EXPECT_TRUE(contains(out, "\nthe array is empty\n")) << out;
+        EXPECT_FALSE(contains(out, "WARNING: ADD_JOURNAL")) << out;
+        EXPECT_TRUE(
+            contains(out, "\nshort 65534 -2 sbyte -128 sum 8519546 name [<NO TEXT>] LONG SWORD\n"))
+            << out;
+        EXPECT_TRUE(contains(out, "\nterminated [ab] last 74\n")) << out;
+        EXPECT_TRUE(contains(out, "\nxy one.1=first two.2=second up down 3\n")) << out;
+        EXPECT_TRUE(contains(out, "\nWARNING: a patch warning for ITM \n")) << out;
+        EXPECT_TRUE(contains(out, "\nline: patch line\n")) << out;
+        EXPECT_TRUE(contains(out, "\nmiddle 121 swapped zyz marks 2\n")) << out;
+        EXPECT_TRUE(contains(out, "\n9 columns, the first kit is the berserker\n")) << out;
+        EXPECT_TRUE(contains(out, "\nthe macro says: inside the macro\n\nlabel is still kept\n"))
+            << out;
+        EXPECT_TRUE(contains(out, "\nINSTALLED WITH WARNINGS [Patches]\n")) << out;
+        EXPECT_FALSE(contains(out, "never chosen")) << out;
+        const std::string item = s.file("override/details.itm");
+        EXPECT_EQ(
+            "\xFE\xFF\x80\x00"
+            "ab\0\0\0\0ab"s,
+            item.substr(0x40, 12));
+        EXPECT_EQ("ITM V1  STAMPED\0"s, s.file("override/forced.itm").substr(0, 16));
+        EXPECT_EQ(read_file(std::string(TAZEL_SOURCE_DIR) + "/samples/later-details/lib/mark.tpp"),
+                  s.file("override/details.txt"));
+        // The copy that changed nothing was neither written nor recorded.
+        EXPECT_EQ("override/details.itm\noverride/details.txt\noverride/XPCAP.2DA\n",
+                  s.file("later-details/backup/20/UNINSTALL.20"));
+        EXPECT_TRUE(contains(s.file("override/XPCAP.2DA"), "\r\nDETAILS 5\r\n"));
+        EXPECT_EQ(installed_log_text("~later-details/setup-later-details.tp2~ #0 #10\n"
+                                     "~later-details/setup-later-details.tp2~ #0 #20\n"
+                                     "~later-details/setup-later-details.tp2~ #0 #30\n"),
+                  s.file("Tazel.log"));
+      });
+}
+
 // --uninstall removes every component, those whose requirement it has just removed too: a
 // plain one and a choice group's member that need the first component.
 TEST(LaterRequirements, UninstallRemovesWhatNeedsARemovedComponent) {
@@ -480,8 +563,8 @@ TEST(LaterRequirements, UninstallRemovesWhatNeedsARemovedComponent) {
              "  REQUIRE_COMPONENT ~setup-mymod.tp2~ 10 ~core~\n"
              "  COPY_EXISTING ~SW1H01.ITM~ ~override/member.itm~\n");
   fs::create_directory(dir.path() / "mymod" / "backup");
-  const auto before = tree_snapshot(dir.path().string(),
-                                    {"Tazel.log", "SETUP-", "tazel.lock", "mymod/backup"});
+  const auto before =
+      tree_snapshot(dir.path().string(), {"Tazel.log", "SETUP-", "tazel.lock", "mymod/backup"});
   RunOptions options = in_dir(dir);
   options.argv0 = "./setup-mymod";
   const RunResult installed = run_tazel({"--yes"}, options);
@@ -490,9 +573,9 @@ TEST(LaterRequirements, UninstallRemovesWhatNeedsARemovedComponent) {
   const RunResult removed = run_tazel({"--uninstall"}, options);
   EXPECT_TRUE(contains(removed.out, "SUCCESSFULLY REMOVED [Member]")) << removed.out;
   EXPECT_EQ(installed_log_text(""), read_file(dir.file("Tazel.log"))) << removed.out;
-  EXPECT_EQ("", tree_differences(before, tree_snapshot(dir.path().string(),
-                                                       {"Tazel.log", "SETUP-", "tazel.lock",
-                                                        "mymod/backup"})));
+  EXPECT_EQ("", tree_differences(
+                    before, tree_snapshot(dir.path().string(),
+                                          {"Tazel.log", "SETUP-", "tazel.lock", "mymod/backup"})));
 }
 
 }  // namespace

@@ -1,0 +1,2 @@
+// Counts the files it was included into.
+SET marks += 1
