@@ -106,6 +106,9 @@ enum class Lookup {
 LoadedResource load_resource(Game& game, Lookup lookup, const std::string& name,
                              const std::string& extension);
 
+// Whether `full_name` (NAME.EXT) is on the installer's allowed-missing list, any letter case.
+bool allowed_to_miss(const Game& game, const std::string& full_name);
+
 // Whether load_resource (searching) would find the resource, without reading it and
 // without reporting a miss.
 bool resource_exists(const Game& game, const std::string& name, const std::string& extension);
