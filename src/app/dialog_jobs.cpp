@@ -48,7 +48,7 @@ DlgJob load_argument(Game& game, const Options& options, const DlgArgument& argu
   job.name = file_name_part(to_upper(argument.base));
   job.bytes = std::move(loaded.bytes);
   try {
-    note_dlg(job.name, job.bytes);
+    note_dlg(job.name, job.bytes, game.from_index);
   } catch (const std::exception& e) {
     log_and_print("ERROR: problem loading [%s]: %s\n", argument.base, describe_exception(e));
     throw;
@@ -75,7 +75,7 @@ void write_header(OutputChannel& out, const Game& game, const Options& options,
 }
 
 void emit_job(const Game& game, const Options& options, const FileWriter& writer, const DlgJob& job,
-              const Dialogue& dialogue, SaveGroup& outputs) {
+              const Dialogue& dialogue, TranslationNumbering& numbering, SaveGroup& outputs) {
   auto d_out = writer.open_for_writing(job.d_file, WriteMode::Text, outputs);
   std::unique_ptr<OutputChannel> tra_out;
   if (options.trans) {
@@ -91,6 +91,8 @@ void emit_job(const Game& game, const Options& options, const FileWriter& writer
   request.female = game.female();
   request.d_out = d_out.get();
   request.translation_out = tra_out.get();
+  request.numbering = &numbering;
+  request.from_index = &game.from_index;
   request.flags = options.d_output;
   emit_d(request);
 }
@@ -98,7 +100,7 @@ void emit_job(const Game& game, const Options& options, const FileWriter& writer
 Dialogue load_for_comparison(Game& game, const std::string& file) {
   SplitName parts = split_ext(file);
   LoadedResource loaded = load_resource(game, Lookup::SearchFolders, parts.base, parts.ext);
-  return load_dlg(file_name_part(parts.base), loaded.bytes);
+  return load_dlg(file_name_part(parts.base), loaded.bytes, game.from_index);
 }
 
 }  // namespace
@@ -128,12 +130,14 @@ void dlg_to_d(Game& game, const Options& options, const FileWriter& writer,
   // The files are put in place together once the last is written, flushed to disk as one
   // batch; a failure still puts in place those written before it.
   SaveGroup outputs;
+  // One text keeps one number in all the translation files of the job.
+  TranslationNumbering numbering;
   for (const DlgJob& job : jobs) {
     progress.advance();
     const Dialogue dialogue = read_dlg(job.name, job.bytes);
     if (graphs != nullptr) graphs->write(dialogue);
     try {
-      emit_job(game, options, writer, job, dialogue, outputs);
+      emit_job(game, options, writer, job, dialogue, numbering, outputs);
     } catch (const std::exception& e) {
       log_and_print("ERROR: problem creating [%s] from [%s]: %s\n", job.d_file,
                     job.argument.base, describe_exception(e));
@@ -149,7 +153,8 @@ void compare_dialogue_files(Game& game, const Options& options) {
   if (!options.dcmp_from || !options.dcmp_to) return;
   Dialogue from = load_for_comparison(game, *options.dcmp_from);
   Dialogue to = load_for_comparison(game, *options.dcmp_to);
-  compare_dlg(options.text_out(), from, to, game.dialog, game.female(), options.d_output);
+  compare_dlg(options.text_out(), from, to, game.dialog, game.female(), options.d_output,
+              game.from_index);
 }
 
 }  // namespace tazel

@@ -324,6 +324,7 @@ void run_jobs(Options& options, InstallerState& installer, RunOutcome& outcome) 
   const FileWriter writer = backup ? FileWriter(*backup) : FileWriter();
   installer.user_backup = backup.get();
   Game game = load_the_game(options);
+  game.from_index = FromIndex(options.d_output.from ? FromNotes::Kept : FromNotes::Skipped);
   recover_game(game, options, writer, backup.get());
   save_to_tables_read(game, options);
   save_tables_of_installer_runs(game, options);

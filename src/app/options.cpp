@@ -11,7 +11,6 @@
 #include "base/paths.h"
 #include "base/messages.h"
 #include "base/version.h"
-#include "game/from_index.h"
 #include "game/game_id.h"
 #include "game/settings.h"
 
@@ -466,7 +465,6 @@ void apply_options(Options& options) {
   for (const FileStep& step : options.file_steps) run_file_step(options, step);
   if (options.stop) report_stop(*options.stop);
   check_game_id(options);
-  set_from_index_enabled(options.d_output.from);
 }
 
 LoaderSettings loader_settings(const Options& options,

@@ -1,47 +1,26 @@
 #include "base/variables.h"
 
-#include <memory>
-#include <vector>
-
 #include "base/regexp.h"
 
 namespace tazel {
-namespace {
 
-struct Variable {
-  std::string name;
-  std::string value;
-  // Compiled on first use, so a definition never fails and each pattern compiles once.
-  std::shared_ptr<Regexp> pattern;
-};
-
-// Newest first.
-std::vector<Variable>& variables() {
-  static std::vector<Variable> list;
-  return list;
+void OlderFormVariables::define(const std::string& name) {
+  names_.push_back(Name{name, nullptr});
 }
 
-const Regexp& pattern_of(Variable& variable) {
-  if (!variable.pattern)
-    variable.pattern = std::make_shared<Regexp>("%" + variable.name + "%", false);
-  return *variable.pattern;
+const Regexp& OlderFormVariables::pattern_of(const Name& name) const {
+  if (!name.pattern) name.pattern = std::make_shared<Regexp>("%" + name.name + "%", false);
+  return *name.pattern;
 }
 
-}  // namespace
-
-void set_variable(const std::string& name, const std::string& value) {
-  auto& list = variables();
-  list.insert(list.begin(), Variable{name, value, nullptr});
-}
-
-std::string substitute_variables(std::string_view text) {
+std::string OlderFormVariables::substitute(std::string_view text, const Lookup& value_of) const {
   std::string result(text);
   if (result.find('%') == std::string::npos) return result;
-  for (Variable& variable : variables())
-    result = replace_matches(pattern_of(variable), result, variable.value);
+  for (auto name = names_.rbegin(); name != names_.rend(); ++name) {
+    const std::optional<std::string> value = value_of(name->name);
+    if (value) result = replace_matches(pattern_of(*name), result, *value);
+  }
   return result;
 }
-
-void reset_variables() { variables().clear(); }
 
 }  // namespace tazel

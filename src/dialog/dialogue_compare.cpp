@@ -26,7 +26,7 @@ bool states_differ(const DialogueState& a, const DialogueState& b) {
 }
 
 void compare_dlg(OutputChannel& out, const Dialogue& from, const Dialogue& to, const Tlk& male,
-                 const Tlk* female, const DOutputFlags& flags) {
+                 const Tlk* female, const DOutputFlags& flags, const FromIndex& from_index) {
   if (from.states.size() != to.states.size()) throw Failure("different number of states");
   out.write(fmt::sprintf("REPLACE %s\n\n", quoted_literal(from.name)));
   EmitRequest request;
@@ -35,6 +35,7 @@ void compare_dlg(OutputChannel& out, const Dialogue& from, const Dialogue& to, c
   request.female = female;
   request.d_out = &out;
   request.flags = flags;
+  request.from_index = &from_index;
   std::vector<std::int32_t> changed;
   for (std::size_t i = 0; i < to.states.size(); ++i) {
     if (states_differ(*from.states[i], *to.states[i]))

@@ -13,9 +13,10 @@ namespace tazel {
 bool states_differ(const DialogueState& a, const DialogueState& b);
 
 // Prints "REPLACE ~from~", every state of `to` that differs from the state of the same
-// number in `from` (printed as emit_d prints one state), and "END". Fails with "different
-// number of states", printing nothing, when the counts differ.
+// number in `from` (printed as emit_d prints one state, its "// from:" list out of
+// `from_index`), and "END". Fails with "different number of states", printing nothing, when
+// the counts differ.
 void compare_dlg(OutputChannel& out, const Dialogue& from, const Dialogue& to, const Tlk& male,
-                 const Tlk* female, const DOutputFlags& flags);
+                 const Tlk* female, const DOutputFlags& flags, const FromIndex& from_index);
 
 }  // namespace tazel

@@ -56,7 +56,7 @@ TEST(CompareDlg, ManyChangedStatesTakeLinearTime) {
   testing::TempDir dir;
   auto out = OutputChannel::open_file(dir.file("cmp.d"), WriteMode::Binary);
   const auto start = std::chrono::steady_clock::now();
-  compare_dlg(*out, from, to, Tlk{}, nullptr, DOutputFlags{});
+  compare_dlg(*out, from, to, Tlk{}, nullptr, DOutputFlags{}, FromIndex{});
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
   out->close();
   EXPECT_LT(seconds.count(), 15.0);

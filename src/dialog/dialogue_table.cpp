@@ -90,7 +90,7 @@ DialogueTable::Entry& DialogueTable::entry(const std::string& name) {
 
 Dialogue DialogueTable::load_from_game(const std::string& name) {
   LoadedResource resource = load_resource(game_, Lookup::SearchFolders, name, "DLG");
-  return load_dlg(name, resource.bytes);
+  return load_dlg(name, resource.bytes, game_.from_index);
 }
 
 bool DialogueTable::contains(const std::string& name) const {

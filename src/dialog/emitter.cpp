@@ -11,33 +11,20 @@
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/timers.h"
-#include "base/variables.h"
 #include "game/dlg.h"
-#include "game/from_index.h"
 #include "lang/literals.h"
 
 namespace tazel {
 namespace {
 
-// The numbers given to texts written into translation files: shared by every dialogue of
-// a run, so one text keeps one number.
-struct TranslationNumbering {
-  int last = 0;
-  std::unordered_map<std::string, int> by_text;
-};
-
-TranslationNumbering& numbering() {
-  static TranslationNumbering state;
-  return state;
-}
-
-// A trigger or action as a D literal: installer variables substituted, and each run of
+// A trigger or action as a D literal: the run's variables substituted, and each run of
 // white space after a ")" one LF. Normalising adds and removes no delimiter, so the text
 // before it decides the delimiter.
-void append_d_literal(std::string& out, std::string_view text) {
+void append_d_literal(std::string& out, std::string_view text,
+                      const std::function<std::string(std::string_view)>& substitute) {
   std::string substituted;
-  if (text.find('%') != std::string_view::npos) {
-    substituted = substitute_variables(text);
+  if (substitute && text.find('%') != std::string_view::npos) {
+    substituted = substitute(text);
     text = substituted;
   }
   const std::string_view delimiter = literal_delimiter(text);
@@ -232,7 +219,7 @@ class Emitter {
     }
     // The state is written in one piece; what a failure interrupts is written before its
     // message.
-    append_d_literal(text, state.trigger);
+    append_d_literal(text, state.trigger, r_.substitute_variables);
     text += " THEN BEGIN ";
     append_number(text, static_cast<long long>(i));
     if (r_.flags.from && comments) append_from_list(text, i);
@@ -263,7 +250,8 @@ class Emitter {
 
   void append_from_list(std::string& out, std::size_t i) const {
     out += " // from:";
-    for (const FromEntry& from : transitions_into(index_name_, static_cast<std::int32_t>(i))) {
+    for (const FromEntry& from :
+         r_.from_index->transitions_into(index_name_, static_cast<std::int32_t>(i))) {
       out += ' ';
       if (from.dialogue != d_.name) {
         out += from.dialogue;
@@ -277,7 +265,8 @@ class Emitter {
 
   void append_transition_line(std::string& out, const Transition& transition) {
     out += "  IF ";
-    append_d_literal(out, transition.trigger ? std::string_view(*transition.trigger) : "");
+    append_d_literal(out, transition.trigger ? std::string_view(*transition.trigger) : "",
+                     r_.substitute_variables);
     out += " THEN";
     if (transition.reply) {
       out += " REPLY ";
@@ -285,7 +274,7 @@ class Emitter {
     }
     if (transition.action) {
       out += " DO ";
-      append_d_literal(out, *transition.action);
+      append_d_literal(out, *transition.action, r_.substitute_variables);
     }
     if (transition.journal) {
       out += " JOURNAL ";
@@ -377,7 +366,7 @@ class Emitter {
 
   // The number of `male`, given out with its translation line the first time it is seen.
   int translation_number(const std::string& male, std::string_view both, std::int32_t strref) {
-    TranslationNumbering& state = numbering();
+    TranslationNumbering& state = *r_.numbering;
     auto [found, added] = state.by_text.try_emplace(male, 0);
     if (!added) return found->second;
     found->second = ++state.last;
@@ -411,11 +400,11 @@ class Emitter {
 }  // namespace
 
 void emit_d(const EmitRequest& request) {
+  if (request.translation_out && request.numbering == nullptr)
+    throw Failure("emit_d : no translation numbering");
+  if (request.flags.from && request.flags.comments && request.from_index == nullptr)
+    throw Failure("emit_d : no from-index");
   timed("emit D", [&] { Emitter(request).run(); });
-}
-
-void reset_translation_numbering() {
-  numbering() = TranslationNumbering{};
 }
 
 }  // namespace tazel

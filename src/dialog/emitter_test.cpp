@@ -9,7 +9,6 @@
 #include "base/messages.h"
 #include "base/variables.h"
 #include "game/dlg.h"
-#include "game/from_index.h"
 #include "support/runner.h"
 
 namespace tazel {
@@ -18,8 +17,6 @@ namespace {
 class EmitterTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    reset_translation_numbering();
-    reset_from_index();
     close_log();
     reset_messages();
   }
@@ -34,6 +31,9 @@ class EmitterTest : public ::testing::Test {
     request.male = &table;
     request.d_out = d_out.get();
     request.translation_out = translate ? tra_out.get() : nullptr;
+    request.numbering = &numbering;
+    request.from_index = &from_index;
+    request.substitute_variables = substitute;
     request.flags = flags;
     emit_d(request);
     tra_out->close();
@@ -42,6 +42,9 @@ class EmitterTest : public ::testing::Test {
 
   testing::TempDir dir;
   Tlk table;
+  TranslationNumbering numbering;
+  FromIndex from_index;
+  std::function<std::string(std::string_view)> substitute;
 };
 
 Dialogue one_state(TlkString say, NextTarget next) {
@@ -129,7 +132,7 @@ TEST_F(EmitterTest, CommentDelimitersInTextsShownInCommentsAreBrokenUp) {
   EXPECT_NE(std::string::npos, emit(d, true, flags).find("  SAY @1 /* ~a * / b / * / c~ #0 */\n"));
   EXPECT_EQ("// ONE translation file\n@1   = #0 /* ~a * / b / * / c~ */\n",
             testing::read_file(dir.file("out.tra")));
-  reset_translation_numbering();
+  numbering = TranslationNumbering{};
   flags.transref = false;
   emit(d, true, flags);
   EXPECT_EQ("// ONE translation file\n@1   = ~a */ b /*/ c~\n",
@@ -159,7 +162,12 @@ TEST_F(EmitterTest, WithoutCommentsBackwardWeightsCostNoMoreThanTheStates) {
 
 TEST_F(EmitterTest, TriggersAndActionsShowVariablesAndOneLineEndAfterEachParenthesis) {
   table = {TlkEntry{0, "", 0, 0, TlkText("Hi")}};
-  set_variable("who", "Bob");
+  OlderFormVariables variables;
+  variables.define("who");
+  substitute = [&variables](std::string_view text) {
+    return variables.substitute(
+        text, [](const std::string&) { return std::optional<std::string>("Bob"); });
+  };
   Dialogue d = one_state(TlkIndex{0}, Exit{});
   d.states[0]->trigger = "See(\"%who%\")\r\n  True()";
   d.states[0]->transitions[0]->trigger = "A() \t\r\nB()";
@@ -169,7 +177,6 @@ TEST_F(EmitterTest, TriggersAndActionsShowVariablesAndOneLineEndAfterEachParenth
   EXPECT_NE(std::string::npos, emit(d, false, flags)
                                    .find("IF ~See(\"Bob\")\nTrue()~ THEN BEGIN 0\n  SAY #0\n"
                                          "  IF ~A()\nB()~ THEN DO ~Kill(\"Bob\")\n~ EXIT\n"));
-  reset_variables();
 }
 
 TEST_F(EmitterTest, SingleStateModePrintsOnlyThatStateAndLeavesTheStreamOpen) {
@@ -182,6 +189,7 @@ TEST_F(EmitterTest, SingleStateModePrintsOnlyThatStateAndLeavesTheStreamOpen) {
   request.dialogue = &d;
   request.male = &table;
   request.d_out = out.get();
+  request.from_index = &from_index;
   request.single_states = std::vector<std::int32_t>{0};
   ::testing::internal::CaptureStdout();
   emit_d(request);

@@ -261,14 +261,16 @@ void parse_dlg(const std::string& bytes, const std::string& name, Dialogue* dial
 }
 
 // The dialogue of a file (no states when nothing is built), empty when the file is damaged:
-// what a damaged file held before the damage still counts as noted.
-Dialogue read_dlg_file(const std::string& name, const std::string& bytes, Reading reading,
+// what a damaged file held before the damage still counts as noted. A first reading reports
+// problems and notes in `from_index`; a reading again (no index) does neither.
+Dialogue read_dlg_file(const std::string& name, const std::string& bytes, FromIndex* from_index,
                        Building building) {
+  const Reading reading = from_index != nullptr ? Reading::First : Reading::Again;
   return timed("unmarshal DLG", [&] {
     Dialogue dialogue;
     dialogue.name = to_upper(name);
     std::optional<TransitionNotes> notes;
-    if (reading == Reading::First) notes.emplace(dialogue.name);
+    if (from_index != nullptr) notes.emplace(*from_index, dialogue.name);
     try {
       parse_dlg(bytes, dialogue.name, building == Building::Dialogue ? &dialogue : nullptr,
                 notes ? &*notes : nullptr, reading);
@@ -579,19 +581,19 @@ Image build_image(Dialogue& dialogue) {
 
 }  // namespace
 
-Dialogue load_dlg(const std::string& name, const std::string& bytes) {
-  Dialogue dialogue = read_dlg_file(name, bytes, Reading::First, Building::Dialogue);
+Dialogue load_dlg(const std::string& name, const std::string& bytes, FromIndex& from_index) {
+  Dialogue dialogue = read_dlg_file(name, bytes, &from_index, Building::Dialogue);
   log_or_print("[%s.DLG] loaded\n", name);
   return dialogue;
 }
 
-void note_dlg(const std::string& name, const std::string& bytes) {
-  read_dlg_file(name, bytes, Reading::First, Building::Nothing);
+void note_dlg(const std::string& name, const std::string& bytes, FromIndex& from_index) {
+  read_dlg_file(name, bytes, &from_index, Building::Nothing);
   log_or_print("[%s.DLG] loaded\n", name);
 }
 
 Dialogue read_dlg(const std::string& name, const std::string& bytes) {
-  return read_dlg_file(name, bytes, Reading::Again, Building::Dialogue);
+  return read_dlg_file(name, bytes, nullptr, Building::Dialogue);
 }
 
 std::string dlg_image(Dialogue& dialogue) {

@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "base/save_group.h"
 #include "game/dialogue.h"
+#include "game/from_index.h"
 
 namespace tazel {
 
@@ -25,13 +26,13 @@ inline constexpr std::uint32_t k_trans_journal_solved = 1u << 8;
 
 // Parses a DLG file, timed under "unmarshal DLG". Never fails: bad data gives a dialogue
 // with the upper-cased name, no states and flags 0 (a damaged state is reported first).
-// Prints "[name.DLG] loaded". Notes the transitions read in the from-index.
-Dialogue load_dlg(const std::string& name, const std::string& bytes);
+// Prints "[name.DLG] loaded". Notes the transitions read in `from_index`, the run's.
+Dialogue load_dlg(const std::string& name, const std::string& bytes, FromIndex& from_index);
 
 // load_dlg in two halves, for a caller that loads many files before it needs their
 // dialogues one at a time: note_dlg prints and notes what load_dlg would without building
 // the dialogue; read_dlg builds it later, printing and noting nothing.
-void note_dlg(const std::string& name, const std::string& bytes);
+void note_dlg(const std::string& name, const std::string& bytes, FromIndex& from_index);
 Dialogue read_dlg(const std::string& name, const std::string& bytes);
 
 // The whole file image of `dialogue`, timed under "marshal DLG". Renumbers every state's

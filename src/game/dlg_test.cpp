@@ -20,20 +20,21 @@ using testing::make_dlg;
 using testing::TestDlg;
 using namespace std::string_literals;
 
-// Loads `bytes`, returning the dialogue and what the load printed.
-std::pair<Dialogue, std::string> load_printing(const std::string& name, const std::string& bytes) {
-  ::testing::internal::CaptureStdout();
-  Dialogue dialogue = load_dlg(name, bytes);
-  return {std::move(dialogue), ::testing::internal::GetCapturedStdout()};
-}
-
-Dialogue quiet_load(const std::string& name, const std::string& bytes) {
-  return load_printing(name, bytes).first;
-}
-
 class DlgTest : public ::testing::Test {
  protected:
-  void TearDown() override { reset_from_index(); }
+  // Loads `bytes`, returning the dialogue and what the load printed.
+  std::pair<Dialogue, std::string> load_printing(const std::string& name,
+                                                 const std::string& bytes) {
+    ::testing::internal::CaptureStdout();
+    Dialogue dialogue = load_dlg(name, bytes, from_index);
+    return {std::move(dialogue), ::testing::internal::GetCapturedStdout()};
+  }
+
+  Dialogue quiet_load(const std::string& name, const std::string& bytes) {
+    return load_printing(name, bytes).first;
+  }
+
+  FromIndex from_index;
 };
 
 // Four states whose triggers are stored out of state order (state 3 holds trigger index 0),
@@ -254,15 +255,15 @@ TEST_F(DlgTest, BadFilesLoadAsEmptyDialogues) {
 
 TEST_F(DlgTest, LoadingNotesTransitionsInTheFromIndexUpToTheDamage) {
   quiet_load("Sample", make_dlg(sample_dlg()));
-  ASSERT_EQ(1u, transitions_into("SAMPLE", 3).size());
-  EXPECT_EQ(3, transitions_into("SAMPLE", 3)[0].state);
+  ASSERT_EQ(1u, from_index.transitions_into("SAMPLE", 3).size());
+  EXPECT_EQ(3, from_index.transitions_into("SAMPLE", 3)[0].state);
   // State 0 leads to SAMPLE 3; state 1 lists a transition past the table.
   TestDlg damaged;
   damaged.states = {{0, 0, 1, -1}, {0, 1, 1, -1}};
   damaged.transitions = {{0, 0, 0, 0, 0, "sample", 3}};
   EXPECT_TRUE(quiet_load("bad", make_dlg(damaged)).states.empty());
-  ASSERT_EQ(2u, transitions_into("SAMPLE", 3).size());
-  EXPECT_EQ("BAD", transitions_into("SAMPLE", 3)[0].dialogue);
+  ASSERT_EQ(2u, from_index.transitions_into("SAMPLE", 3).size());
+  EXPECT_EQ("BAD", from_index.transitions_into("SAMPLE", 3)[0].dialogue);
 }
 
 TEST_F(DlgTest, RepeatedRecordsCannotGrowWithoutBound) {

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "game/dialogue.h"
+
 namespace tazel {
 namespace {
 
@@ -62,8 +64,9 @@ class Heads {
   std::unordered_map<std::uint64_t, std::int32_t> sparse_;
 };
 
-struct FromIndex {
-  bool enabled = true;
+}  // namespace
+
+struct FromIndex::Data {
   // Dialogue names by number; a deque, so the views `numbers` keys with stay valid.
   std::deque<std::string> names;
   std::unordered_map<std::string_view, std::int32_t> numbers;
@@ -84,26 +87,26 @@ struct FromIndex {
   }
 };
 
-FromIndex& from_index() {
-  static FromIndex index;
-  return index;
+FromIndex::FromIndex(FromNotes notes)
+    : data_(notes == FromNotes::Kept ? std::make_unique<Data>() : nullptr) {}
+FromIndex::~FromIndex() = default;
+FromIndex::FromIndex(FromIndex&&) noexcept = default;
+FromIndex& FromIndex::operator=(FromIndex&&) noexcept = default;
+
+bool FromIndex::keeps_notes() const {
+  return data_ != nullptr;
 }
 
-}  // namespace
-
-void set_from_index_enabled(bool enabled) {
-  from_index().enabled = enabled;
-}
-
-TransitionNotes::TransitionNotes(const std::string& dialogue) : enabled_(from_index().enabled) {
-  if (!enabled_) return;
-  source_ = from_index().number_of(dialogue);
+TransitionNotes::TransitionNotes(FromIndex& index, const std::string& dialogue)
+    : index_(index.data_.get()) {
+  if (index_ == nullptr) return;
+  source_ = index_->number_of(dialogue);
   recent_[0] = {dialogue, source_};
 }
 
 void TransitionNotes::reserve(std::size_t count) {
-  if (!enabled_) return;
-  std::vector<Source>& sources = from_index().sources;
+  if (index_ == nullptr) return;
+  std::vector<Source>& sources = index_->sources;
   // Growing by at least half keeps a run that loads many dialogues from copying the whole
   // index for each one.
   const std::size_t needed = sources.size() + count;
@@ -113,8 +116,8 @@ void TransitionNotes::reserve(std::size_t count) {
 
 void TransitionNotes::add(std::int32_t state, std::int32_t transition,
                           std::string_view target_dialogue, std::int32_t target_state) {
-  if (!enabled_) return;
-  FromIndex& index = from_index();
+  if (index_ == nullptr) return;
+  FromIndex::Data& index = *index_;
   std::size_t found = 0;
   while (found < std::size(recent_) &&
          (recent_[found].number < 0 || recent_[found].name != target_dialogue))
@@ -130,8 +133,8 @@ void TransitionNotes::add(std::int32_t state, std::int32_t transition,
   index.sources.push_back(Source{source_, state, transition, earlier});
 }
 
-void note_transitions(const Dialogue& dialogue) {
-  TransitionNotes notes(dialogue.name);
+void FromIndex::note_transitions(const Dialogue& dialogue) {
+  TransitionNotes notes(*this, dialogue.name);
   for (std::size_t s = 0; s < dialogue.states.size(); ++s) {
     const auto& transitions = dialogue.states[s]->transitions;
     for (std::size_t t = 0; t < transitions.size(); ++t) {
@@ -142,9 +145,11 @@ void note_transitions(const Dialogue& dialogue) {
   }
 }
 
-std::vector<FromEntry> transitions_into(const std::string& dialogue, std::int32_t state) {
-  const FromIndex& index = from_index();
+std::vector<FromEntry> FromIndex::transitions_into(const std::string& dialogue,
+                                                   std::int32_t state) const {
   std::vector<FromEntry> found;
+  if (data_ == nullptr) return found;
+  const Data& index = *data_;
   auto number = index.numbers.find(dialogue);
   if (number == index.numbers.end()) return found;
   for (std::int32_t at = index.heads.find(number->second, state); at >= 0;
@@ -153,10 +158,6 @@ std::vector<FromEntry> transitions_into(const std::string& dialogue, std::int32_
     found.push_back(FromEntry{index.names[source.dialogue], source.state, source.transition});
   }
   return found;
-}
-
-void reset_from_index() {
-  from_index() = FromIndex{};
 }
 
 }  // namespace tazel

@@ -1,38 +1,58 @@
 // The from-index: which loaded transitions lead into each state, for the "// from:"
-// comments of emitted D files. Filled as dialogues are loaded; off with --nofrom. Dialogue
-// names are numbered once, and the transitions noted are kept in one list, each linked to
-// the one noted before it into the same state.
+// comments of emitted D files. The game of a run holds one, filled as its dialogues are
+// loaded; off with --nofrom. Dialogue names are numbered once, and the transitions noted are
+// kept in one list, each linked to the one noted before it into the same state.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "game/dialogue.h"
-
 namespace tazel {
+
+struct Dialogue;
 
 // One transition that leads into a state: from dialogue `dialogue`, state `state`, its
 // transition number `transition`.
 struct FromEntry {
-  std::string_view dialogue;  // upper case; valid until the index is reset
+  std::string_view dialogue;  // upper case; valid while the index lives
   std::int32_t state = 0;
   std::int32_t transition = 0;
 };
 
-// Whether loaded transitions are noted.
-void set_from_index_enabled(bool enabled);
+// Whether an index notes the transitions loaded (--nofrom skips them).
+enum class FromNotes { Kept, Skipped };
 
-// Notes every transition of `dialogue` (its name upper case) that leads to a state by
-// number, in state and transition order; nothing while the index is off.
-void note_transitions(const Dialogue& dialogue);
+class FromIndex {
+ public:
+  explicit FromIndex(FromNotes notes = FromNotes::Kept);
+  ~FromIndex();
+  FromIndex(FromIndex&&) noexcept;
+  FromIndex& operator=(FromIndex&&) noexcept;
 
-// The same for the transitions of one dialogue as a reader meets them, in state and
+  bool keeps_notes() const;
+
+  // Notes every transition of `dialogue` (its name upper case) that leads to a state by
+  // number, in state and transition order; nothing while the index skips notes.
+  void note_transitions(const Dialogue& dialogue);
+
+  // Every transition noted so far that leads to (dialogue, state), most recently noted
+  // first; `dialogue` is upper case.
+  std::vector<FromEntry> transitions_into(const std::string& dialogue, std::int32_t state) const;
+
+ private:
+  friend class TransitionNotes;
+  struct Data;
+  std::unique_ptr<Data> data_;
+};
+
+// The transitions of one dialogue noted in `index` as a reader meets them, in state and
 // transition order, so that they need not be walked again afterwards.
 class TransitionNotes {
  public:
-  explicit TransitionNotes(const std::string& dialogue);  // upper case
+  TransitionNotes(FromIndex& index, const std::string& dialogue);  // upper case
   // Room for `count` more transitions.
   void reserve(std::size_t count);
   // Transition `transition` of state `state` leads to state `target_state` of
@@ -41,7 +61,7 @@ class TransitionNotes {
            std::int32_t target_state);
 
  private:
-  bool enabled_;
+  FromIndex::Data* index_;  // null while the index skips notes
   std::int32_t source_ = 0;
   // The numbers of the dialogues led to most recently: transitions mostly lead into a
   // dialogue or two again and again.
@@ -51,12 +71,5 @@ class TransitionNotes {
   };
   Recent recent_[4];
 };
-
-// Every transition noted so far that leads to (dialogue, state), most recently noted
-// first; `dialogue` is upper case.
-std::vector<FromEntry> transitions_into(const std::string& dialogue, std::int32_t state);
-
-// Empties the index and enables it again (for tests).
-void reset_from_index();
 
 }  // namespace tazel

@@ -1,6 +1,7 @@
 // The loaded game: its loader settings, directory, KEY index, string tables with their text
-// index, the queue of new strings and the archives opened so far; the lookup of any resource
-// (loose files first, then archives), and the appending and replacing of strings.
+// index, the queue of new strings, the archives opened so far and the from-index of the
+// dialogues loaded; the lookup of any resource (loose files first, then archives), and the
+// appending and replacing of strings.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "base/hash_slots.h"
 #include "game/biff.h"
+#include "game/from_index.h"
 #include "game/game_id.h"
 #include "game/key.h"
 #include "game/languages.h"
@@ -51,6 +53,9 @@ struct Game {
   TableSource dialogf_source = TableSource::Given;
   // Which game this is, found once when it is loaded (game/game_id).
   GameIdentity identity;
+  // Which transitions of the dialogues loaded so far lead into each state, for the "// from:"
+  // comments of the D files written: every load of a DLG for this game notes into it.
+  FromIndex from_index;
   // Sees each dialogue a D compile saves, the command line's and the installer's (--dot);
   // empty when nothing watches.
   std::function<void(const Dialogue&)> on_dialogue_saved;

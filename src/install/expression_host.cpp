@@ -35,7 +35,7 @@ std::int64_t state_saying(RunContext& ctx, std::int64_t strref, std::string_view
   if (strref < 0) return -1;
   std::optional<LoadedResource> resource = find_resource(ctx.game, std::string(dialogue) + ".DLG");
   if (!resource) return -1;
-  const Dialogue loaded = load_dlg(to_upper(dialogue), resource->bytes);
+  const Dialogue loaded = load_dlg(to_upper(dialogue), resource->bytes, ctx.game.from_index);
   std::int64_t found = -1;
   for (std::size_t i = 0; i < loaded.states.size(); ++i) {
     const auto* index = std::get_if<TlkIndex>(&loaded.states[i]->say);

@@ -12,7 +12,6 @@
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/paths.h"
-#include "base/variables.h"
 #include "dialog/translations.h"
 #include "game/game.h"
 #include "game/settings.h"
@@ -77,12 +76,10 @@ class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     forget_directory_listings();
-    reset_variables();
     set_log(log_dir.file("test.log"));
   }
   void TearDown() override {
     reset_messages();
-    reset_variables();
     forget_directory_listings();
   }
 

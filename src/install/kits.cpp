@@ -5,7 +5,6 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/messages.h"
-#include "base/variables.h"
 #include "dialog/translations.h"
 #include "install/tables.h"
 
@@ -58,8 +57,7 @@ struct KitNumbers {
 // A kit's or a song's number under its name: for %NAME% in the texts the older form
 // substitutes into, and for the later form's expressions and expansions alike.
 void define_number(RunContext& context, const std::string& name, int number) {
-  set_variable(name, std::to_string(number));
-  context.script->environment.set(name, Value(std::int64_t{number}));
+  context.script->define_older_variable(name, Value(std::int64_t{number}));
 }
 
 KitNumbers kit_numbers(RunContext& context, const KitDefinition& kit) {

@@ -1,6 +1,5 @@
 #include "install/kits.h"
 
-#include "base/variables.h"
 #include "install/actions.h"
 #include "install/install_test_fixtures.h"
 #include "support/kit_tables.h"
@@ -57,7 +56,7 @@ TEST_F(KitTest, KitsAreNumberedAfterTheRowsBeforeThem) {
                   .ends_with("3  ONE 1 2 3 CLAB 4 0x4000 2\r\n4  TWO 1 2 3 CLAB 5 0x4000 2\r\n"));
   // A table named twice gets two rows of the number it had before the kit.
   EXPECT_TRUE(read("override/K_F_H.2DA").ends_with("1  1\r\n2  3\r\n2  3\r\n3  4\r\n"));
-  EXPECT_EQ("kit 3, kit 4", substitute_variables("kit %ONE%, kit %TWO%"));
+  EXPECT_EQ("kit 3, kit 4", context.script->substitute_variables("kit %ONE%, kit %TWO%"));
 }
 
 TEST_F(KitTest, TablesMayMissOnlyWhileTheKitIsAdded) {

@@ -9,7 +9,6 @@
 #include "base/messages.h"
 #include "base/overloaded.h"
 #include "base/regexp.h"
-#include "base/variables.h"
 #include "dialog/translations.h"
 #include "eval/expand.h"
 #include "install/buffer_patches.h"
@@ -66,7 +65,8 @@ TlkIndex resolve_patch_text(RunContext& context, const TlkString& text, const ch
 // A value of the older form: expanded, then an integer or, in a script of the later form,
 // a variable holding one.
 std::int32_t value_of(RunContext& context, const std::string& value) {
-  const std::string text = substitute_variables(expand(value, context.script->environment));
+  const ScriptState& script = *context.script;
+  const std::string text = script.substitute_variables(expand(value, script.environment));
   if (std::optional<std::int32_t> number = parse_wrapping_int32(text)) return *number;
   try {
     Evaluation evaluation(context, nullptr);
@@ -121,7 +121,8 @@ std::string replace(RunContext& context, const std::string& buffer, const tp::RE
 std::string replace_textually(RunContext& context, const std::string& buffer,
                               const tp::REPLACE_TEXTUALLY& patch) {
   const Environment& environment = context.script->environment;
-  const std::string replacement = substitute_variables(expand(patch.replacement, environment));
+  const std::string replacement =
+      context.script->substitute_variables(expand(patch.replacement, environment));
   if (patch.mode.literal && !patch.mode.ignore_case) {
     const std::string search = expand(patch.search, environment);
     return replace_within_limit("REPLACE_TEXTUALLY", buffer, search,

@@ -28,7 +28,7 @@ struct PatchCase {
 TEST_F(PatchTest, WritesInsertsAndDeletesBytes) {
   const std::string zeros(30, '\0');
   const std::string desc(0x58, '.');
-  set_variable("V", "9");
+  context.script->define_older_variable("V", Value(std::int64_t{9}));
   const PatchCase cases[] = {
       {tp::WRITE_LONG{"0x1a", "0x04030201"}, zeros, zeros.substr(0, 26) + "\1\2\3\4"},
       {tp::WRITE_LONG{"0", "0xFFFFFFFF"}, "abcd", "\xFF\xFF\xFF\xFF"},
@@ -64,8 +64,8 @@ TEST_F(PatchTest, WritesInsertsAndDeletesBytes) {
 }
 
 TEST_F(PatchTest, ReplacesTextsLiterally) {
-  set_variable("V", "9");
-  set_variable("B", "<\\\\0>");  // a template itself: <\0> once substituted
+  context.script->define_older_variable("V", Value(std::int64_t{9}));
+  context.script->define_older_variable("B", Value(std::string("<\\0>")));  // a template itself
   const PatchCase cases[] = {
       {tp::REPLACE_TEXTUALLY{"aa", "X"}, "aaa", "Xa"},
       {tp::REPLACE_TEXTUALLY{"b", ""}, "abcb", "ac"},

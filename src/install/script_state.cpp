@@ -45,6 +45,20 @@ const std::string& ScriptState::current_file() const {
   return files.empty() ? none : files.back();
 }
 
+void ScriptState::define_older_variable(const std::string& name, Value value) {
+  environment.set(name, std::move(value));
+  older_variables.define(name);
+}
+
+std::string ScriptState::substitute_variables(std::string_view text) const {
+  return older_variables.substitute(
+      text, [this](const std::string& name) -> std::optional<std::string> {
+        const Value* value = environment.find(name);
+        if (value == nullptr) return std::nullopt;
+        return value->text();
+      });
+}
+
 std::string read_mod_file(const ScriptState& script, const std::string& path) {
   if (const std::string* body = script.inline_files.find(path)) return *body;
   return load_file(path);

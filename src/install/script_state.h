@@ -1,6 +1,7 @@
-// What one .TP2 script keeps while it runs, for the later form: the variables and arrays,
-// the functions and macros, the inline files, the files read by INCLUDE, the tables kept by
-// READ_2DA_ENTRIES_NOW, and which script file is running (for the messages of its errors).
+// What one .TP2 script keeps while it runs: the variables and arrays, the names the older
+// form substitutes as %NAME%, the functions and macros, the inline files, the files read by
+// INCLUDE, the tables kept by READ_2DA_ENTRIES_NOW, and which script file is running (for the
+// messages of its errors).
 // It lives for the whole run of the script, across its components.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/variables.h"
 #include "eval/environment.h"
 #include "eval/expression.h"
 #include "eval/functions.h"
@@ -58,6 +60,10 @@ struct LaterTableEntry {
 
 struct ScriptState {
   Environment environment;
+  // The names ADD_KIT and ADD_MUSIC defined, which the older form substitutes as %NAME%
+  // into value texts, replacement texts and the triggers and actions of dialogues it
+  // decompiles; their values are the environment's.
+  OlderFormVariables older_variables;
   FunctionTable functions;
   RegexpCache regexps;
   InlineFiles inline_files;
@@ -79,6 +85,10 @@ struct ScriptState {
   bool warned = false;
 
   const std::string& current_file() const;
+  // `name` set to `value` for the later form, and substituted as %name% by the older one.
+  void define_older_variable(const std::string& name, Value value);
+  // `text` with the older form's variables substituted, their values the environment's.
+  std::string substitute_variables(std::string_view text) const;
 };
 
 // The bytes of a file a mod names: an inline file of the run, else the file on disk.

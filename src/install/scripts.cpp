@@ -82,7 +82,7 @@ std::string decompiled_script(RunContext& context, std::string_view bytes,
 // patches see only the text.
 std::string decompiled_dialogue(RunContext& context, const std::string& bytes,
                                 const std::string& name) {
-  const Dialogue loaded = load_dlg(name, bytes);
+  const Dialogue loaded = load_dlg(name, bytes, context.game.from_index);
   std::string text;
   {
     OutputChannel out(std::make_unique<TextSink>(text), name, WriteMode::Binary);
@@ -93,6 +93,10 @@ std::string decompiled_dialogue(RunContext& context, const std::string& bytes,
     request.female = context.game.female();
     request.d_out = &out;
     request.flags.header = request.flags.from = request.flags.comments = false;
+    const ScriptState& script = *context.script;
+    request.substitute_variables = [&script](std::string_view text) {
+      return script.substitute_variables(text);
+    };
     emit_d(request);
   }
   return text;

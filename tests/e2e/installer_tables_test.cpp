@@ -356,5 +356,22 @@ TEST_F(TablesTest, SongIsListedCopiedAndNumbered) {
   EXPECT_EQ("", tree_differences(before, game_state()));
 }
 
+// A song's number belongs to the script that added it: a second script of the same run
+// substitutes only the variables it defined itself.
+TEST_F(TablesTest, EachScriptOfARunHasItsOwnVariables) {
+  write_file(dir.file("mymod/mysong.mus"), "music");
+  script("BEGIN ~Song~\nADD_MUSIC ~mysong~ ~mymod/mysong.mus~\n"
+         "COPY ~mymod/mysong.mus~ ~override/first.txt~ REPLACE_TEXTUALLY ~music~ ~%mysong%~\n");
+  std::filesystem::create_directories(dir.path() / "other/backup");
+  write_file(dir.file("other/other.tp2"),
+             "BACKUP ~other/backup~\nAUTHOR ~me@example.com~\nBEGIN ~Other~\n"
+             "COPY ~mymod/mysong.mus~ ~override/second.txt~\n"
+             "  REPLACE_TEXTUALLY ~music~ ~%mysong%~\n");
+  RunResult r = run("", {"other/other.tp2", "--yes"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_EQ("2", file("override/first.txt"));
+  EXPECT_EQ("%mysong%", file("override/second.txt"));
+}
+
 }  // namespace
 }  // namespace tazel::testing

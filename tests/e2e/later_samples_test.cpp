@@ -349,7 +349,8 @@ TEST(LaterSamples, BuiltinFunctionsFollowTheGivenGameId) {
 }
 
 // A text that cannot be converted and a damaged sound fail their components, which leave the
-// game as it was: the copies written before the failure go again.
+// game as it was: the copies written before the failure go again. The charset comes from
+// charset_table, whose keys match the language folder in any letter case.
 TEST(LaterSamples, BuiltinFunctionsFailOnBadInput) {
   LaterSample sample("later-builtins");
   const std::string mod = sample.dir.file("later-builtins");
@@ -357,8 +358,9 @@ TEST(LaterSamples, BuiltinFunctionsFailOnBadInput) {
              "BACKUP ~later-builtins/backup~ SUPPORT ~nobody~\n"
              "LANGUAGE ~Russian~ ~russian~\n"
              "BEGIN ~Texts~\n"
-             "  LAF HANDLE_CHARSETS INT_VAR from_utf8 = 1 infer_charsets = 1\n"
-             "    STR_VAR tra_path = ~later-builtins/utf8~ END\n"
+             "  ACTION_DEFINE_ASSOCIATIVE_ARRAY bad_charsets BEGIN Russian => CP1251 END\n"
+             "  LAF HANDLE_CHARSETS INT_VAR from_utf8 = 1\n"
+             "    STR_VAR tra_path = ~later-builtins/utf8~ charset_table = bad_charsets END\n"
              "BEGIN ~Sounds~\n"
              "  LAF HANDLE_AUDIO STR_VAR audio_path = ~later-builtins/damaged~ END\n");
   fs::create_directories(mod + "/utf8/russian");
