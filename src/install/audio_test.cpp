@@ -37,6 +37,11 @@ TEST(Audio, WavHeaderOfPcmSamples) {
 
 #ifdef TAZEL_HAVE_VORBIS
 
+void append_page(std::string& out, const ogg_page& page) {
+  out.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
+  out.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
+}
+
 // A sine of `frequency` Hz at half the full scale, `seconds` long, on every channel, encoded
 // as Ogg Vorbis.
 std::string sine_ogg(int channels, long rate, double frequency, double seconds) {
@@ -53,16 +58,12 @@ std::string sine_ogg(int channels, long rate, double frequency, double seconds) 
   ogg_stream_init(&stream, 1);
   std::string out;
   ogg_page page;
-  auto take = [&](const ogg_page& p) {
-    out.append(reinterpret_cast<const char*>(p.header), static_cast<std::size_t>(p.header_len));
-    out.append(reinterpret_cast<const char*>(p.body), static_cast<std::size_t>(p.body_len));
-  };
   ogg_packet identification, comments, codebooks;
   vorbis_analysis_headerout(&dsp, &comment, &identification, &comments, &codebooks);
   ogg_stream_packetin(&stream, &identification);
   ogg_stream_packetin(&stream, &comments);
   ogg_stream_packetin(&stream, &codebooks);
-  while (ogg_stream_flush(&stream, &page) != 0) take(page);
+  while (ogg_stream_flush(&stream, &page) != 0) append_page(out, page);
   const long frames = std::lround(static_cast<double>(rate) * seconds);
   for (long done = 0; done <= frames;) {
     const long n = std::min(1024L, frames - done);
@@ -82,11 +83,11 @@ std::string sine_ogg(int channels, long rate, double frequency, double seconds) 
       ogg_packet packet;
       while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
         ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page) != 0) take(page);
+        while (ogg_stream_pageout(&stream, &page) != 0) append_page(out, page);
       }
     }
   }
-  while (ogg_stream_flush(&stream, &page) != 0) take(page);
+  while (ogg_stream_flush(&stream, &page) != 0) append_page(out, page);
   ogg_stream_clear(&stream);
   vorbis_block_clear(&block);
   vorbis_dsp_clear(&dsp);
@@ -107,11 +108,7 @@ std::string one_packet_ogg(std::string text) {
   ogg_stream_packetin(&stream, &packet);
   std::string out;
   ogg_page page;
-  while (ogg_stream_flush(&stream, &page) != 0) {
-    out.append(reinterpret_cast<const char*>(page.header),
-               static_cast<std::size_t>(page.header_len));
-    out.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
-  }
+  while (ogg_stream_flush(&stream, &page) != 0) append_page(out, page);
   ogg_stream_clear(&stream);
   return out;
 }
