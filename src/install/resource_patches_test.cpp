@@ -3,7 +3,10 @@
 // files of the wrong kind, version or shape.
 #include "install/resource_patches.h"
 
+#include "base/binary.h"
+#include "game/resource_blocks.h"
 #include "install/install_test_fixtures.h"
+#include "support/random.h"
 #include "support/resource_builder.h"
 
 namespace tazel {
@@ -85,7 +88,7 @@ TEST_F(ResourcePatchTest, FullSlotsMoveTheirItemToTheInventoryOrDropIt) {
   EXPECT_EQ("sw1h02", t.slots[k_weapon1]);
   EXPECT_EQ("SW1H01", t.slots[k_inv1]);
   EXPECT_EQ(0, t.selected_weapon);
-  t = creature("ADD_CRE_ITEM ~bow~ #0 #0 #0 ~NONE~ ~WEAPON2~ EQUIP TWOHANDED");
+  t = creature("ADD_CRE_ITEM ~bow~ #0 #0 #0 ~NONE~ ~WEAPON2~ TWOHANDED EQUIP");
   EXPECT_EQ("bow", t.slots[k_weapon2]);
   EXPECT_EQ("-", t.slots[k_shield]);
   EXPECT_EQ("SHLD01", t.slots[k_inv1]);
@@ -312,6 +315,61 @@ TEST_F(ResourcePatchTest, WrongFilesAndOperandsFailNamingThePatch) {
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ("error: " + expected[i], patched(cases[i].first, cases[i].second))
         << cases[i].first;
+}
+
+// Whether every memorized run of a creature whose tables are sound lies inside its table.
+bool memorization_sound(std::string bytes) {
+  BlockFile file = open_creature(bytes, "creature");
+  for (std::size_t i = 0; i < file.count(k_cre_memorization_info); ++i) {
+    const std::size_t at = file.entry(k_cre_memorization_info, i);
+    if (std::uint64_t{read_uint32(bytes, at + 8)} + read_uint32(bytes, at + 12) >
+        file.count(k_cre_memorized_spells))
+      return false;
+  }
+  return true;
+}
+
+// Creatures with random header fields and slots, patched by chains of random patches: each
+// chain either fails with a message or leaves a creature whose tables all lie in the file,
+// apart from each other, and whose memorized runs are as sound as they were.
+TEST_F(ResourcePatchTest, RandomCreaturesStaySound) {
+  const std::vector<std::string> patches = {
+      "ADD_CRE_ITEM ~new~ #1 #0 #0 ~NONE~ ~WEAPON1 INV~ EQUIP TWOHANDED",
+      "REPLACE_CRE_ITEM ~new~ #1 #0 #0 ~NONE~ ~SHIELD~",
+      "REMOVE_CRE_ITEM ~sw1h01~ ~new~",
+      "REMOVE_CRE_ITEMS",
+      "ADD_KNOWN_SPELL ~spwi201~ #1 ~wizard~",
+      "ADD_MEMORIZED_SPELL ~spwi201~ #1 ~wizard~",
+      "ADD_MEMORIZED_SPELL ~sppr101~ #0 ~priest~",
+      "REMOVE_MEMORIZED_SPELL ~spwi112~ ~spwi201~",
+      "REMOVE_KNOWN_SPELL ~spwi112~",
+      "SET_BG2_PROFICIENCY 89 0",
+      "SET_BG2_PROFICIENCY 90 2",
+  };
+  testing::Random random(20270103);
+  int patched_files = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = testing::make_creature(mage());
+    for (int change = static_cast<int>(random.below(3)); change > 0; --change) {
+      // A byte of the header's table fields, or of the tables themselves.
+      const std::size_t at = random.chance(50)
+                                 ? 0x2a0 + random.below(0x2c)
+                                 : 0x2d4 + random.below(static_cast<std::uint32_t>(bytes.size() - 0x2d4));
+      bytes[at] = static_cast<char>(random.chance(50) ? random.below(256) : 0xFF);
+    }
+    std::string source;
+    for (int n = 1 + static_cast<int>(random.below(4)); n > 0; --n)
+      source += random.pick(patches) + "\n";
+    const std::string result = patched(source, bytes);
+    if (result.starts_with("error: ")) continue;
+    ++patched_files;
+    try {
+      EXPECT_TRUE(!memorization_sound(bytes) || memorization_sound(result)) << source;
+    } catch (const Failure& failure) {
+      ADD_FAILURE() << source << failure.message();
+    }
+  }
+  EXPECT_GT(patched_files, 100);
 }
 
 }  // namespace
