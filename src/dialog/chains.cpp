@@ -50,13 +50,13 @@ std::string line_key(const ChainLine& line) {
 // One fresh label per line in order; identical lines share the target recorded last. The
 // first line's record is then replaced by `first` when given.
 std::vector<Target> line_targets(const std::vector<ChainLine>& lines,
-                                 const std::optional<Target>& first) {
+                                 const std::optional<Target>& first, ChainLabels& labels) {
   std::vector<std::string> keys;
   keys.reserve(lines.size());
   std::unordered_map<std::string, Target> records;
   for (const ChainLine& line : lines) {
     keys.push_back(line_key(line));
-    records[keys.back()] = Target{line.speaker, fresh_chain_label()};
+    records[keys.back()] = Target{line.speaker, labels.fresh()};
   }
   if (first && !keys.empty()) records[keys.front()] = *first;
   std::vector<Target> targets;
@@ -174,7 +174,7 @@ void apply_action(DialogueTable& table, const d::CHAIN2& action) {
   for (std::size_t i = 0; i < action.lines.size(); ++i) {
     const auto& [speaker, text] = action.lines[i];
     if (i + 1 < action.lines.size()) {
-      std::string next = fresh_chain_label();
+      std::string next = table.chain_labels().fresh();
       table.append_state(speaker, make_chain_state(text, current, action.lines[i + 1].first, next));
       current = next;
     } else {
@@ -185,7 +185,8 @@ void apply_action(DialogueTable& table, const d::CHAIN2& action) {
 }
 
 void apply_action(DialogueTable& table, const d::CHAIN3& action) {
-  auto targets = line_targets(action.lines, Target{action.name, action.label});
+  auto targets =
+      line_targets(action.lines, Target{action.name, action.label}, table.chain_labels());
   std::vector<StatePtr> states =
       append_lines(table, action.lines, targets, past_end_of(action.ending));
   if (states.empty()) return;
@@ -195,7 +196,7 @@ void apply_action(DialogueTable& table, const d::CHAIN3& action) {
 
 void apply_action(DialogueTable& table, const d::INTERJECT& action) {
   require_lines("INTERJECT", action.name, action.label, action.lines);
-  auto targets = line_targets(action.lines, std::nullopt);
+  auto targets = line_targets(action.lines, std::nullopt, table.chain_labels());
   append_lines(table, action.lines, targets, past_end_of(action.ending));
   add_entry_transition(table, action.name, action.label, action.variable, action.lines.front(),
                        targets.front());
@@ -205,7 +206,7 @@ void apply_action(DialogueTable& table, const d::INTERJECT& action) {
 // that has a condition, added in line order.
 void apply_action(DialogueTable& table, const d::INTERJECT_COPY_TRANS& action) {
   require_lines("INTERJECT_COPY_TRANS", action.name, action.label, action.lines);
-  auto targets = line_targets(action.lines, std::nullopt);
+  auto targets = line_targets(action.lines, std::nullopt, table.chain_labels());
   append_lines(table, action.lines, targets, {}, action.final_transitions);
   for (std::size_t i = 0; i < action.lines.size(); ++i) {
     const bool entry = i == 0 || (action.entries == InterjectEntries::EveryConditionalLine &&

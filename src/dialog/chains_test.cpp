@@ -16,7 +16,7 @@ class Chains : public CompilerTest {
  protected:
   void SetUp() override {
     CompilerTest::SetUp();
-    std::string label = fresh_chain_label();
+    std::string label = game.chain_labels.fresh();
     base = std::stoi(label.substr(7));
   }
   std::string chain(int offset) const { return "!chain_" + std::to_string(base + offset); }

@@ -300,8 +300,9 @@ void save_dialogues(const Game& game, DialogueTable& table, const std::string& o
 
 void DBatch::queue_file(const std::string& file_name, const TextHooks& hooks) {
   try {
-    std::vector<DAction> actions = timed(
-        "parsing .D files", [&] { return parse_d(file_name, read_source_file(file_name), hooks); });
+    std::vector<DAction> actions = timed("parsing .D files", [&] {
+      return parse_d(file_name, read_source_file(file_name), game_.chain_labels, hooks);
+    });
     log_or_print("[%s] parsed\n", file_name);
     queue_actions(std::move(actions));
   } catch (const std::exception& e) {

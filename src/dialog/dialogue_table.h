@@ -55,6 +55,9 @@ std::optional<std::int32_t> label_number(std::string_view label);
 class DialogueTable {
  public:
   explicit DialogueTable(Game& game) : game_(game) {}
+
+  // The run's labels for the chained states that actions add.
+  ChainLabels& chain_labels() { return game_.chain_labels; }
   DialogueTable(const DialogueTable&) = delete;
   DialogueTable& operator=(const DialogueTable&) = delete;
 

@@ -3,9 +3,6 @@
 #include <fmt/printf.h>
 
 namespace tazel {
-namespace {
-int chain_label_counter = 0;
-}  // namespace
 
 StatePtr make_state(TlkString say, std::string label, std::vector<TransitionPtr> transitions) {
   auto state = std::make_shared<DialogueState>();
@@ -22,7 +19,7 @@ StatePtr make_chain_state(TlkString say, std::string label, std::string dialogue
   return make_state(std::move(say), std::move(label), {transition});
 }
 
-std::string fresh_chain_label() { return fmt::sprintf("!chain_%d", ++chain_label_counter); }
+std::string ChainLabels::fresh() { return fmt::sprintf("!chain_%d", ++last_); }
 
 TransitionPtr copy_transition(const Transition& transition) {
   return std::make_shared<Transition>(transition);

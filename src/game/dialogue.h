@@ -87,8 +87,15 @@ StatePtr make_state(TlkString say, std::string label, std::vector<TransitionPtr>
 StatePtr make_chain_state(TlkString say, std::string label, std::string dialogue,
                           std::string next_label);
 
-// "!chain_N" with N counting from 1 over the whole run; never reset.
-std::string fresh_chain_label();
+// The labels of the states that chained lines and multi-SAY states add: "!chain_N" with N
+// counting from 1 over one run (its Game holds them), so that no two of its labels meet.
+class ChainLabels {
+ public:
+  std::string fresh();
+
+ private:
+  int last_ = 0;
+};
 
 // A deep copy of a transition: a new record that later changes to either do not reach.
 TransitionPtr copy_transition(const Transition& transition);

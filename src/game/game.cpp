@@ -61,15 +61,6 @@ void refuse_language_without_game(const LoaderSettings& settings) {
   throw Failure("--lang needs a game");
 }
 
-// The list holds upper-cased names; a resource name is the same in any letter case.
-bool allowed_to_miss(const Game& game, const std::string& full_name) {
-  const std::string name = to_upper(full_name);
-  for (const auto& allowed : game.settings.allowed_missing) {
-    if (allowed == name) return true;
-  }
-  return false;
-}
-
 [[noreturn]] void report_missing(const Game& game, Lookup lookup, const std::string& name,
                                  const std::string& extension, const std::string& full_name) {
   // One message, so that its copy on standard error is whole.
@@ -92,6 +83,15 @@ BiffArchive& archive_named(Game& game, const std::string& archive) {
 }
 
 }  // namespace
+
+// The list holds upper-cased names; a resource name is the same in any letter case.
+bool allowed_to_miss(const Game& game, const std::string& full_name) {
+  const std::string name = to_upper(full_name);
+  for (const auto& allowed : game.settings.allowed_missing) {
+    if (allowed == name) return true;
+  }
+  return false;
+}
 
 std::string find_game_dir(const LoaderSettings& settings) {
   const auto& candidates = settings.game_dirs;

@@ -12,6 +12,7 @@
 
 #include "base/hash_slots.h"
 #include "game/biff.h"
+#include "game/dialogue.h"
 #include "game/from_index.h"
 #include "game/game_id.h"
 #include "game/key.h"
@@ -20,8 +21,6 @@
 #include "game/tlk.h"
 
 namespace tazel {
-
-struct Dialogue;
 
 // The strings waiting to join the string tables, in the order they were queued, with an
 // index by text. The k-th has strref N + k for a main table of N entries: the number follows
@@ -56,6 +55,8 @@ struct Game {
   // Which transitions of the dialogues loaded so far lead into each state, for the "// from:"
   // comments of the D files written: every load of a DLG for this game notes into it.
   FromIndex from_index;
+  // The labels of the chained states its D compiles add.
+  ChainLabels chain_labels;
   // Sees each dialogue a D compile saves, the command line's and the installer's (--dot);
   // empty when nothing watches.
   std::function<void(const Dialogue&)> on_dialogue_saved;
@@ -105,6 +106,9 @@ enum class Lookup {
 // otherwise it is reported and fails.
 LoadedResource load_resource(Game& game, Lookup lookup, const std::string& name,
                              const std::string& extension);
+
+// Whether `full_name` (NAME.EXT) is on the installer's allowed-missing list, any letter case.
+bool allowed_to_miss(const Game& game, const std::string& full_name);
 
 // Whether load_resource (searching) would find the resource, without reading it and
 // without reporting a miss.

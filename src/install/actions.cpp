@@ -53,8 +53,8 @@ void queue_d_file(RunContext& ctx, DBatch& batch, const std::string& d_file, boo
   try {
     std::string text = source_text(read_mod_file(*ctx.script, d_file));
     if (evaluate) text = expand(text, ctx.script->environment);
-    std::vector<DAction> actions =
-        timed("parsing .D files", [&] { return parse_d(d_file, text, hooks); });
+    std::vector<DAction> actions = timed(
+        "parsing .D files", [&] { return parse_d(d_file, text, ctx.game.chain_labels, hooks); });
     log_or_print("[%s] parsed\n", d_file);
     batch.queue_actions(std::move(actions));
   } catch (const std::exception& e) {

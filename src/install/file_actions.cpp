@@ -177,8 +177,11 @@ void copy_matching_resources(RunContext& context, const tp::COPY& action,
 
 // A resource that is there but cannot be read (a damaged archive, say) fails the action
 // rather than counting as missing.
+// A resource found nowhere is absent without a report: asking is no error. One the game
+// lists is read, so that an archive that cannot be read fails the check with its message.
 bool exists_in_game(Game& game, const std::string& file) {
   const SplitName name = split_ext(file);
+  if (!resource_exists(game, name.base, name.ext) && !allowed_to_miss(game, file)) return false;
   try {
     load_resource(game, Lookup::SearchFolders, name.base, name.ext);
     return true;

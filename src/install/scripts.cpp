@@ -106,7 +106,8 @@ std::string decompiled_dialogue(RunContext& context, const std::string& bytes,
 std::string compiled_dialogue(RunContext& context, const std::string& text, const std::string& file,
                               const std::string& name) {
   DBatch batch(context.game, context.translations);
-  batch.process_actions(parse_d(file, text, translating_hooks(context.game, context.translations)));
+  batch.process_actions(parse_d(file, text, context.game.chain_labels,
+                                translating_hooks(context.game, context.translations)));
   DialogueTable& table = batch.table();
   if (table.contains(name)) return dlg_image(table.dialogue(name));
   if (table.names().size() == 1) return dlg_image(table.dialogue(table.names().front()));

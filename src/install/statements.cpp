@@ -2,6 +2,8 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
+
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/messages.h"
@@ -229,12 +231,17 @@ void run_php_each(RunContext& ctx, PatchTarget* target, const tp::PhpEach<S>& lo
   const std::string array = array_name(*evaluation, loop.array);
   // The keys as they were when the loop began: the body may add to the array.
   const std::vector<ArrayKey> keys = variables(ctx).keys(array);
+  // A key of fewer parts than the one before unsets the parts it lacks.
+  std::size_t parts_set = 0;
   for (const ArrayKey& key : keys) {
     Evaluation pass(ctx, target);
     const Value* value = variables(ctx).find(element_name(array, key));
     const std::string key_name = pass->variable_name(loop.key);
     for (std::size_t i = 0; i < key.size(); ++i)
       variables(ctx).set(i == 0 ? key_name : key_name + "_" + std::to_string(i), Value(key[i]));
+    for (std::size_t i = std::max<std::size_t>(key.size(), 1); i < parts_set; ++i)
+      variables(ctx).unset(key_name + "_" + std::to_string(i));
+    parts_set = std::max(parts_set, key.size());
     store(ctx, *pass, loop.value, value ? *value : Value());
     run_body(ctx, target, loop.body);
   }

@@ -17,7 +17,7 @@ namespace {
 class DGrammar : public ::testing::Test {
  protected:
   std::vector<DAction> parse(const std::string& text, const TextHooks& hooks = {}) {
-    return parse_d("t.d", text, hooks);
+    return parse_d("t.d", text, chain_labels, hooks);
   }
 
   // Parses text that must fail and returns what was printed.
@@ -26,6 +26,8 @@ class DGrammar : public ::testing::Test {
     EXPECT_THROW(parse(text), ParseError);
     return ::testing::internal::GetCapturedStdout();
   }
+
+  ChainLabels chain_labels;
 };
 
 std::string show(const TlkString& text) {
@@ -373,7 +375,7 @@ TEST_F(DGrammar, ParsesNest) {
   std::vector<DAction> inner;
   TextHooks hooks;
   hooks.immediate_translation = [&](const TlkString&) -> TlkString {
-    inner = parse_d("inner.d", "BEGIN inner IF ~~ c SAY ~i~ IF ~~ GOTO d END");
+    inner = parse_d("inner.d", "BEGIN inner IF ~~ c SAY ~i~ IF ~~ GOTO d END", chain_labels);
     return TlkIndex{7};
   };
   EXPECT_EQ(show(parse("BEGIN outer IF ~~ a SAY @1 IF ~~ GOTO b END", hooks)),

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/bytes.h"
+#include "base/error.h"
 #include "lang/grammar_support.h"
 
 namespace tazel {
@@ -137,7 +138,8 @@ std::vector<StatePtr> ParseContext::build_states(std::string trigger,
   std::string next_label = std::move(label);
   for (std::size_t i = 0; i + 1 < says.size(); ++i) {
     std::string unit = require_current_unit();
-    std::string following = fresh_chain_label();
+    if (chain_labels_ == nullptr) throw Failure("chained states outside a parse of D text");
+    std::string following = chain_labels_->fresh();
     states.push_back(
         make_chain_state(std::move(says[i]), std::move(next_label), std::move(unit), following));
     next_label = std::move(following);

@@ -164,8 +164,10 @@ using GrammarValues =
 
 class ParseContext {
  public:
-  ParseContext(Lexer& lexer, SourceKind kind, const TextHooks& hooks)
-      : lexer(lexer), kind(kind), hooks_(hooks) {}
+  // A parse of .D text is given where the labels of its chained states come from.
+  ParseContext(Lexer& lexer, SourceKind kind, const TextHooks& hooks,
+               ChainLabels* chain_labels = nullptr)
+      : lexer(lexer), kind(kind), hooks_(hooks), chain_labels_(chain_labels) {}
 
   template <typename T>
   Ref<T> put(T value) {
@@ -278,6 +280,7 @@ class ParseContext {
   void enter_open_block();
 
   const TextHooks& hooks_;
+  ChainLabels* chain_labels_;
   GrammarValues values_;
   LocalStringPool texts_;
   std::vector<DAction> pending_actions_;

@@ -180,9 +180,10 @@ namespace {
 
 template <typename Result>
 Result run_parser(const std::string& file_name, std::string_view text, SourceKind kind,
-                  const TextHooks& hooks, Result ParseContext::*result) {
+                  const TextHooks& hooks, Result ParseContext::*result,
+                  ChainLabels* chain_labels = nullptr) {
   Lexer lexer = start_lexing(file_name, text, grammar::dialect_of(kind));
-  ParseContext context(lexer, kind, hooks);
+  ParseContext context(lexer, kind, hooks, chain_labels);
   grammar::Parser parser(context);
   // Errors throw from inside; a non-zero result is the parser giving up on its own.
   if (parser.parse() != 0) throw ParseError(lexer.last_token_span());
@@ -192,8 +193,8 @@ Result run_parser(const std::string& file_name, std::string_view text, SourceKin
 }  // namespace
 
 std::vector<DAction> parse_d(const std::string& file_name, std::string_view text,
-                             const TextHooks& hooks) {
-  return run_parser(file_name, text, SourceKind::D, hooks, &ParseContext::d);
+                             ChainLabels& chain_labels, const TextHooks& hooks) {
+  return run_parser(file_name, text, SourceKind::D, hooks, &ParseContext::d, &chain_labels);
 }
 
 std::vector<TraEntry> parse_tra(const std::string& file_name, std::string_view text,

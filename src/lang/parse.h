@@ -25,9 +25,10 @@ struct LogLine {
 // Each parses the whole text of one file (already read; `file_name` is for the source
 // position and messages), handing every text it builds to `hooks`. A lexer or parse error
 // prints its message and throws ParseError, which says where. Each parse keeps its own
-// position and state, so a parse may run inside another (from a hook, say).
+// position and state, so a parse may run inside another (from a hook, say). The labels of
+// chained states come from `chain_labels`, the run's.
 std::vector<DAction> parse_d(const std::string& file_name, std::string_view text,
-                             const TextHooks& hooks = {});
+                             ChainLabels& chain_labels, const TextHooks& hooks = {});
 // A .TRA file is read by the scanner of lang/tra_scanner; the grammar's .TRA start point,
 // which reads the same, stays as the reference the scanner is tested against.
 std::vector<TraEntry> parse_tra(const std::string& file_name, std::string_view text,

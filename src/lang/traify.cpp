@@ -53,7 +53,9 @@ void add_quoted(std::vector<LiteralReplacement>& passes, std::string_view litera
 void parse_for_texts(const std::string& input, const std::string& kind, const std::string& raw,
                      const TextHooks& hooks) {
   if (kind == "D") {
-    timed("parsing .D files", [&] { parse_d(input, raw, hooks); });
+    // Only the texts are kept: the labels of the states are thrown away with them.
+    ChainLabels labels;
+    timed("parsing .D files", [&] { parse_d(input, raw, labels, hooks); });
   } else if (kind == "TP2") {
     timed("parsing .TP2 files", [&] { parse_tp2(input, raw, hooks); });
   } else {

@@ -96,6 +96,22 @@ TEST_F(InstallerTest, OneComponentInstalledFromTheConsole) {
   EXPECT_EQ("", file("mymod/backup/0/UNINSTALL.0"));
 }
 
+// Asking whether a resource exists is no error: a missing one makes the predicate false
+// without the loader's report, and the run still succeeds with status 0.
+TEST_F(InstallerTest, AMissingResourceAskedForIsNoError) {
+  script("BEGIN ~Check~\n"
+         "ACTION_IF FILE_EXISTS_IN_GAME ~NOPE.ITM~ THEN BEGIN PRINT ~there~ END\n"
+         "ACTION_IF NOT FILE_EXISTS_IN_GAME ~NOPE.ITM~ THEN BEGIN PRINT ~absent~ END\n"
+         "ACTION_IF FILE_EXISTS_IN_GAME ~sw1h01.itm~ THEN BEGIN PRINT ~present~ END\n");
+  RunResult r = run("y\n");
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_EQ("", r.err);
+  EXPECT_FALSE(contains(r.out, "ERROR")) << r.out;
+  EXPECT_FALSE(contains(r.out, "\nthere\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\nabsent\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\npresent\n")) << r.out;
+}
+
 TEST_F(InstallerTest, AnswersAreUpperCasedAndOnlyExactLettersCount) {
   script("BEGIN ~A~\nBEGIN ~B~\n");
   // "yes" and " y" ask again, and so does "x" for the second component, which "n" skips.

@@ -255,8 +255,7 @@ TEST(LaterSamples, FunctionsAndMacros) {
 TEST(LaterSamples, ResourcePatches) {
   using Strings = std::vector<std::string>;
   install_check_and_remove("later-resources", [](const LaterSample& s, const std::string& out) {
-    EXPECT_TRUE(contains(out,
-                         "\nshopkeeper: 4 items, 1 known and 3 memorized spells, 2 effects\n"))
+    EXPECT_TRUE(contains(out, "\nshopkeeper: 4 items, 1 known and 3 memorized spells, 2 effects\n"))
         << out;
     const CreatureTables cre = read_creature(s.file("override/SHOPKP.CRE"));
     EXPECT_EQ((Strings{"RING03 0 0", "SW1H02 0 1", "RING02 0 3", "POTN08 3 0"}), cre.items);
@@ -270,8 +269,8 @@ TEST(LaterSamples, ResourcePatches) {
     EXPECT_EQ((Strings{"SPPR103 0 0"}), cre.known_spells);
     EXPECT_EQ((Strings{"0 0 1: SPPR103", "0 1 1: SPWI112", "1 1 1: SPWI201"}), cre.memorization);
     EXPECT_EQ((Strings{"233 3 90", "233 2 89"}), cre.effects);
-    EXPECT_EQ((Strings{"SW1H01 0 1 4 0", "POTN08 5 0 10 1", "SW1H02 0 1 3 0", "drinks: ",
-                       "cures: SPPR103", "bought: 20"}),
+    EXPECT_EQ((Strings{"SW1H01 0 1 4 0", "POTN08 5 0 10 1", "SW1H02 0 1 3 0",
+                       "drinks: ", "cures: SPPR103", "bought: 20"}),
               read_store(s.file("override/SHOP01.STO")));
     EXPECT_EQ((Strings{"1200 800 10 5", "300 400 1 2", "actors:"}),
               read_area(s.file("override/AR0602.ARE")));
@@ -514,6 +513,8 @@ TEST(LaterSamples, TheRemainingForms) {
         EXPECT_TRUE(contains(out, "\nbits 39 tests 2\n\na game of the second saga\n")) << out;
         EXPECT_TRUE(contains(out, "\ntyped: typed words\n")) << out;
         EXPECT_TRUE(contains(out, "a command run at once")) << out;
+        // A key of one part after one of two leaves no second part behind.
+        EXPECT_TRUE(contains(out, "\nkeys: a/b c/%key_1%\n")) << out;
         EXPECT_TRUE(contains(out, "\nthe array is empty\n")) << out;
         EXPECT_FALSE(contains(out, "WARNING: ADD_JOURNAL")) << out;
         EXPECT_TRUE(
