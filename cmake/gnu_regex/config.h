@@ -25,7 +25,7 @@
 #define _GL_ATTRIBUTE_WARNING(msg) __attribute__((__warning__(msg)))
 #define _GL_ATTRIBUTE_EXTERNALLY_VISIBLE __attribute__((externally_visible))
 #define _GL_ATTRIBUTE_FALLTHROUGH __attribute__((__fallthrough__))
-#define _GL_ATTRIBUTE_FORMAT(spec) __attribute__((__format__ spec))
+#define _GL_ATTRIBUTE_FORMAT(format) __attribute__((__format__ format))
 #define _GL_ATTRIBUTE_LEAF __attribute__((__leaf__))
 #define _GL_ATTRIBUTE_MALLOC __attribute__((__malloc__))
 #define _GL_ATTRIBUTE_MAY_ALIAS __attribute__((__may_alias__))

@@ -40,7 +40,7 @@ std::string version_of(std::string_view bytes, std::string_view signature, const
 
 }  // namespace
 
-BlockFile::BlockFile(std::string& bytes, std::size_t header_size, std::vector<BlockSpec> blocks,
+BlockFile::BlockFile(std::string& bytes, std::size_t header_size, std::vector<BlockTable> blocks,
                      std::string what)
     : bytes_(bytes), header_size_(header_size), blocks_(std::move(blocks)), what_(std::move(what)) {
   if (bytes_.size() < header_size_)
@@ -61,7 +61,7 @@ void BlockFile::set_field(std::size_t at, CountWidth width, std::size_t value) {
 }
 
 std::size_t BlockFile::count(std::size_t block) const {
-  const BlockSpec& b = blocks_[block];
+  const BlockTable& b = blocks_[block];
   return b.count_width == CountWidth::Fixed ? b.fixed_count : field(b.count_field, b.count_width);
 }
 
@@ -78,7 +78,7 @@ void BlockFile::set_offset(std::size_t block, std::size_t value) {
 }
 
 void BlockFile::set_count(std::size_t block, std::size_t value) {
-  const BlockSpec& b = blocks_[block];
+  const BlockTable& b = blocks_[block];
   if (value > count_limit(b.count_width))
     throw Failure(fmt::sprintf("%s: the %s table cannot hold more than %d entries", what_, b.name,
                                count_limit(b.count_width)));
@@ -125,7 +125,7 @@ bool BlockFile::sound_place(std::size_t block) const {
 }
 
 void BlockFile::insert(std::size_t block, std::size_t index, std::string_view entries) {
-  const BlockSpec& b = blocks_[block];
+  const BlockTable& b = blocks_[block];
   const std::size_t n = count(block);
   if (n == 0 && !sound_place(block)) set_offset(block, bytes_.size());
   const std::size_t at = entry(block, std::min(index, n));
@@ -170,7 +170,7 @@ BlockFile open_creature(std::string& bytes, const std::string& what) {
       bytes.size() > k_cre_effect_version_field && bytes[k_cre_effect_version_field] != 0;
   const std::size_t effect_size = version2 ? k_cre_effect_v2_size : k_cre_effect_v1_size;
   const std::size_t base = 0x2a0 + shift;
-  std::vector<BlockSpec> blocks = {
+  std::vector<BlockTable> blocks = {
       {"known spells", base, base + 4, CountWidth::Long, k_cre_known_spell_size},
       {"spell memorization", base + 8, base + 12, CountWidth::Long, k_cre_memorization_size},
       {"memorized spells", base + 16, base + 20, CountWidth::Long, k_cre_memorized_spell_size},
@@ -183,7 +183,7 @@ BlockFile open_creature(std::string& bytes, const std::string& what) {
 
 BlockFile open_store(std::string& bytes, const std::string& what) {
   version_of(bytes, "STOR", "a store", {"V1.0"}, what);
-  std::vector<BlockSpec> blocks = {
+  std::vector<BlockTable> blocks = {
       {"items bought", 0x2c, 0x30, CountWidth::Long, 4},
       {"items for sale", 0x34, 0x38, CountWidth::Long, k_sto_item_size},
       {"drinks", 0x4c, 0x50, CountWidth::Long, 20},
@@ -194,7 +194,7 @@ BlockFile open_store(std::string& bytes, const std::string& what) {
 
 BlockFile open_area(std::string& bytes, const std::string& what) {
   version_of(bytes, "AREA", "an area", {"V1.0"}, what);
-  std::vector<BlockSpec> blocks = {
+  std::vector<BlockTable> blocks = {
       {"map notes", 0xc4, 0xc8, CountWidth::Long, k_are_map_note_size},
   };
   return BlockFile(bytes, 0x11c, std::move(blocks), what);

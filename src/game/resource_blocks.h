@@ -15,7 +15,7 @@ enum class CountWidth : std::uint8_t { Fixed, Short, Long };
 
 // One table: where the header keeps its offset and its count, and the size of an entry.
 // A table of fixed size (the item slots of a creature) has no count field.
-struct BlockSpec {
+struct BlockTable {
   const char* name;  // for messages
   std::size_t offset_field;
   std::size_t count_field;
@@ -30,14 +30,14 @@ struct BlockSpec {
 // in the header, outside the file or over another table.
 class BlockFile {
  public:
-  BlockFile(std::string& bytes, std::size_t header_size, std::vector<BlockSpec> blocks,
+  BlockFile(std::string& bytes, std::size_t header_size, std::vector<BlockTable> blocks,
             std::string what);
 
   std::size_t count(std::size_t block) const;
   std::size_t offset(std::size_t block) const;
   // Where entry `index` of the table starts in the file.
   std::size_t entry(std::size_t block, std::size_t index) const;
-  const BlockSpec& spec(std::size_t block) const { return blocks_[block]; }
+  const BlockTable& table(std::size_t block) const { return blocks_[block]; }
   std::string& bytes() { return bytes_; }
   const std::string& what() const { return what_; }
 
@@ -62,7 +62,7 @@ class BlockFile {
 
   std::string& bytes_;
   std::size_t header_size_;
-  std::vector<BlockSpec> blocks_;
+  std::vector<BlockTable> blocks_;
   std::string what_;
 };
 

@@ -15,7 +15,7 @@ using testing::le32;
 
 // A 16-byte header: table A's offset (4) and 16-bit count (2), padding, table B's offset
 // (4) and count (4); entries of A are 2 bytes, of B 3 bytes.
-std::vector<BlockSpec> specs() {
+std::vector<BlockTable> tables() {
   return {{"A", 0, 4, CountWidth::Short, 2}, {"B", 8, 12, CountWidth::Long, 3}};
 }
 std::string file(std::uint32_t a_at, std::uint16_t a_count, std::uint32_t b_at,
@@ -25,7 +25,7 @@ std::string file(std::uint32_t a_at, std::uint16_t a_count, std::uint32_t b_at,
 
 TEST(ResourceBlocks, InsertionsAndRemovalsMoveTheTablesBehind) {
   std::string bytes = file(16, 1, 18, 2, "aaBBBCCC");
-  BlockFile blocks(bytes, 16, specs(), "f");
+  BlockFile blocks(bytes, 16, tables(), "f");
   blocks.insert(0, 1, "xx");
   EXPECT_EQ(file(16, 2, 20, 2, "aaxxBBBCCC"), bytes);
   blocks.insert(1, 1, "yyy");
@@ -44,7 +44,7 @@ TEST(ResourceBlocks, InsertionsAndRemovalsMoveTheTablesBehind) {
 TEST(ResourceBlocks, AnEmptyTableOutOfPlaceGrowsAtTheEnd) {
   for (std::uint32_t a_at : {0u, 17u, 99u}) {
     std::string bytes = file(a_at, 0, 16, 2, "BBBCCC");
-    BlockFile blocks(bytes, 16, specs(), "f");
+    BlockFile blocks(bytes, 16, tables(), "f");
     blocks.insert(0, 0, "xx");
     EXPECT_EQ(file(22, 1, 16, 2, "BBBCCCxx"), bytes) << a_at;
   }
@@ -62,14 +62,14 @@ TEST(ResourceBlocks, BadTablesAndFullCountsFail) {
   for (const auto& [input, message] : cases) {
     std::string bytes = input;
     try {
-      BlockFile blocks(bytes, 16, specs(), "f");
+      BlockFile blocks(bytes, 16, tables(), "f");
       ADD_FAILURE() << message;
     } catch (const Failure& failure) {
       EXPECT_EQ(message, failure.message());
     }
   }
   std::string bytes = file(16, 0xFFFF, 16, 0, std::string(2 * 0xFFFF, 'a'));
-  BlockFile blocks(bytes, 16, specs(), "f");
+  BlockFile blocks(bytes, 16, tables(), "f");
   EXPECT_THROW(blocks.insert(0, 0, "xx"), Failure);
   EXPECT_EQ(16u + 2 * 0xFFFF, bytes.size());
 }

@@ -590,7 +590,7 @@ void set_proficiency(RunContext& ctx, PatchTarget& target, const tp::SET_BG2_PRO
   Evaluation evaluation(ctx, &target);
   const std::int64_t stars = evaluation->integer(*patch.stars);
   if (stars < 0) throw Failure(fmt::sprintf("%s: %d stars are fewer than none", what, stars));
-  const std::size_t size = file.spec(k_cre_effects).entry_size;
+  const std::size_t size = file.table(k_cre_effects).entry_size;
   const EffectFields fields = effect_fields(size);
   bool kept = stars == 0;
   for (std::size_t i = 0; i < file.count(k_cre_effects);) {
